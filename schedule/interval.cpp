@@ -84,7 +84,7 @@ interval_parse_result parse_interval_parameter(std::string_view text)
     if (mode == 't' && int64_t{count} * 60 + minutes > INT32_MAX)
         return fail(interval_failure::f7);
 
-    result.spec = {mode, count, minutes};
+    result.interval = {mode, count, minutes};
     return result;
 }
 

@@ -30,7 +30,7 @@ enum class interval_failure : uint8_t {
 };
 
 struct interval_parse_result {
-    interval_spec spec;        // meaningful only when failure is none
+    interval_spec interval;    // meaningful only when failure is none
     interval_failure failure;
 };
 

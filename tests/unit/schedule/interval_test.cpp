@@ -88,9 +88,9 @@ TEST_P(StrictIntervalTest, ParsesOrFailsWithTheFirstCheckInOrder)
     auto r = parse_interval_parameter(c.text);
     EXPECT_EQ(r.failure, c.failure) << c.text;
     if (c.failure == ok) {
-        EXPECT_EQ(r.spec.mode, c.mode) << c.text;
-        EXPECT_EQ(r.spec.count, c.count) << c.text;
-        EXPECT_EQ(r.spec.minutes, c.minutes) << c.text;
+        EXPECT_EQ(r.interval.mode, c.mode) << c.text;
+        EXPECT_EQ(r.interval.count, c.count) << c.text;
+        EXPECT_EQ(r.interval.minutes, c.minutes) << c.text;
     }
 }
 
