@@ -1,0 +1,181 @@
+// The PC services the programs ask of their machine, as plain functions.
+//
+// Every text that crosses this interface is code page 437, one byte a character,
+// exactly as the programs' fixed texts are written; the implementation converts at
+// the host's edge. Paths are DOS paths ("C:\WORK\F-PROT.!LG", "LOG", "D:"), resolved
+// by the implementation against its drives and per-drive current directories.
+// No service ends the process except end_process; failures come back as results.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+// ---- Start-up ---------------------------------------------------------------
+
+// Maps the drives, finds the current drive and directory and the program's own
+// file, and converts the command words. Called first by every program's main.
+// Returns an empty text when the machine is ready, otherwise one line saying why
+// not (working directory or program file on no drive); the caller writes it to
+// standard error and ends with its own errorlevel.
+std::string start(int argc, char** argv);
+
+// The command words: word 0 is the program's own file as a full DOS path
+// (drive, directory, name), words 1 and up are the words the user typed.
+const std::vector<std::string>& command_words();
+
+// ---- Process ------------------------------------------------------------------
+
+using exit_function = void (*)();
+
+// Adds a function to the exit-time list; end_process runs the list last
+// registered first.
+void register_at_exit(exit_function fn);
+
+// Runs the exit-time list, flushes the output streams, puts the console back as
+// found and ends the process with the low 8 bits of code as its errorlevel.
+[[noreturn]] void end_process(int code);
+
+// Runs a program and waits for it. path is resolved as a DOS path; a name
+// without extension is tried bare, then ".COM", then ".EXE", in that folder only.
+// arguments[0] is not handed to the program (it names it, as on the PC); the
+// others are, each as one word. Result: the exit code in the low byte, the
+// termination type in the high byte (1 ended by Ctrl-C or a quit signal, 2 ended
+// by any other signal), or -1 when the program could not be started (not found,
+// not runnable, command tail over 126 characters).
+int run_program(std::string_view path, const std::vector<std::string>& arguments);
+
+// ---- Drives and directories -------------------------------------------------
+
+// The current drive, 0 = A.
+int current_drive();
+
+// Makes drive (0 = A) current. A drive that does not exist changes nothing and
+// reports nothing: read current_drive back to learn the outcome.
+void select_drive(int drive);
+
+// The current directory of the current drive, full form "C:\WORK" ("C:\" at the
+// root), at most 78 characters.
+std::string current_directory();
+
+// Changes the current directory of the drive the path names (the current drive
+// when it names none); the current drive stays as it is. False when the path
+// names no existing directory.
+bool change_directory(std::string_view path);
+
+// ---- Files --------------------------------------------------------------------
+
+// Find-first with no attribute bits: true when path names a regular file that is
+// neither hidden nor system.
+bool find_first(std::string_view path);
+
+// The read-only attribute of an existing file or directory; nothing when the
+// path names nothing.
+std::optional<bool> is_read_only(std::string_view path);
+
+// Sets or clears the read-only attribute alone. False when that failed.
+bool set_read_only(std::string_view path, bool read_only);
+
+// An open binary file. Closed at process end if not before.
+struct file {
+    int handle = -1;
+};
+
+// Opens an existing file for reading.
+std::optional<file> open_read(std::string_view path);
+
+// Creates a file, or truncates an existing one, for writing. Fails for a file
+// that has the read-only attribute, for every user alike.
+std::optional<file> create_write(std::string_view path);
+
+// Reads up to size bytes; returns how many were read (0 at the end or on error).
+std::size_t read(file f, void* buffer, std::size_t size);
+
+// Writes all of the bytes; false when not all of them could be written.
+bool write(file f, const void* data, std::size_t size);
+
+// Closes the file; false when the host reported an error (data not stored).
+bool close(file f);
+
+// ---- Date and time ------------------------------------------------------------
+
+struct date {
+    int year;   // 1980-2107 on the PC
+    int month;  // 1-12
+    int day;    // 1-31
+};
+
+struct time_of_day {
+    int hour;    // 0-23
+    int minute;  // 0-59
+    int second;  // 0-59
+};
+
+date get_date();
+time_of_day get_time();
+
+// ---- Ctrl-Break -----------------------------------------------------------------
+
+// The BREAK setting (extended Ctrl-Break checking), off at start.
+bool break_setting();
+void set_break_setting(bool on);
+
+// Registers the Ctrl-C exit: called when a break reaches the program; a non-zero
+// result lets the program go on, zero ends it.
+void set_break_handler(int (*handler)());
+
+// The keyboard hook: while installed, Ctrl+C and the other signal keys reach the
+// program only as plain key codes (which key reads drop), never as a break, for the
+// program and for every program it runs. Removing it puts back what installing found.
+void install_keyboard_hook();
+void remove_keyboard_hook();
+
+// ---- Keyboard -------------------------------------------------------------------
+
+enum class key_wait {
+    normal,  // at the end of the input give 26 (^Z)
+    locked,  // keep the keyboard taken between reads; at the end of the input block for ever
+};
+
+// One key code, without echo and without a Ctrl-C check: 0 to 255; an extended
+// key gives 0 and its scan code on the next read. Ctrl+C is dropped. Blocks until
+// a key is there.
+int read_key(key_wait wait = key_wait::normal);
+
+// Reads one line of text typed at standard input, without its line end. False at
+// the end of the input.
+bool read_line(std::string& line);
+
+// ---- Output streams -------------------------------------------------------------
+
+// Standard output: unbuffered on the console, buffered when redirected.
+void write_stdout(std::string_view text);
+// Standard error: unbuffered.
+void write_stderr(std::string_view text);
+
+// ---- Direct console ---------------------------------------------------------------
+
+// Clears the screen in the current attribute and puts the cursor at (1, 1).
+void clear_screen();
+// Moves the cursor to (column, row), both from 1; a position off the 80x25 screen
+// is ignored.
+void set_cursor(int column, int row);
+// Writes text at the cursor in the current attribute; the cursor advances.
+void write_direct(std::string_view text);
+// The current attribute: foreground 0-15 (keeps the background), background 0-7
+// (keeps foreground and blink).
+void set_foreground(int colour);
+void set_background(int colour);
+
+// ---- Speaker and delay --------------------------------------------------------------
+
+void sound_on(int frequency_hz);
+void sound_off();
+void delay_ms(int milliseconds);
+
+}  // namespace dos

@@ -1,0 +1,206 @@
+// Standard output and error, and the direct console.
+//
+// When the console is a terminal the platform keeps an 80x25 model of the
+// screen from the first clear on, and draws the terminal from it; before that
+// first clear nothing is known of the screen, so stream text simply goes to the
+// terminal. Redirected stream text goes to its file as it is, in UTF-8.
+#include <errno.h>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/cp437.hpp"
+#include "platform/dos.hpp"
+#include "platform/posix/host.hpp"
+#include "platform/screen_model.hpp"
+
+namespace dos::host {
+namespace {
+
+constexpr std::size_t stdout_buffer_limit = 4096;
+
+bool stdout_is_terminal = false;
+bool stderr_is_terminal = false;
+int console_fd = -2;  // -2: not looked for yet
+std::string stdout_buffer;
+
+screen::model model;
+bool model_active = false;  // from the first clear until a child program runs
+
+int terminal_fd = -2;  // whose settings the keyboard guard and key reads change
+termios found_settings;
+bool found_settings_kept = false;
+termios settings_before_child;
+bool settings_before_child_kept = false;
+
+void write_all_to(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void draw_model() {
+    std::string out;
+    screen::render_changes(model, out);
+    write_all_to(console_terminal(), out);
+}
+
+// Appends "ESC[row;columnH" for the model's cursor, without allocating: it
+// also runs inside a signal handler.
+std::size_t format_cursor(char* out) {
+    auto put_number = [](char* p, int v) {
+        char digits[4];
+        int n = 0;
+        do digits[n++] = static_cast<char>('0' + v % 10);
+        while ((v /= 10) > 0);
+        for (int i = 0; i < n; ++i) p[i] = digits[n - 1 - i];
+        return n;
+    };
+    std::size_t len = 0;
+    out[len++] = '\x1b';
+    out[len++] = '[';
+    len += put_number(out + len, model.row + 1);
+    out[len++] = ';';
+    len += put_number(out + len, model.column + 1);
+    out[len++] = 'H';
+    return len;
+}
+
+// Gives the terminal back its whole scroll region and default colours, the
+// cursor where the model has it.
+void release_model() {
+    if (!model_active) return;
+    model_active = false;
+    char seq[32] = "\x1b[r\x1b[0m";
+    std::size_t len = 7;
+    len += format_cursor(seq + len);
+    write_all_to(console_fd, std::string_view(seq, len));
+}
+
+void write_stream(int fd, bool is_terminal, std::string_view text) {
+    if (is_terminal && model_active) {
+        screen::write_stream(model, text);
+        draw_model();
+        if (text.find('\a') != std::string_view::npos) write_all_to(console_fd, "\a");
+        return;
+    }
+    std::string utf8;
+    cp437::append_utf8(utf8, text);
+    if (fd == 1 && !is_terminal) {
+        stdout_buffer += utf8;
+        if (stdout_buffer.size() >= stdout_buffer_limit) flush_output();
+        return;
+    }
+    write_all_to(fd, utf8);
+}
+
+}  // namespace
+
+void start_console() {
+    stdout_is_terminal = ::isatty(1) == 1;
+    stderr_is_terminal = ::isatty(2) == 1;
+}
+
+int console_terminal() {
+    if (console_fd == -2) {
+        console_fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (console_fd < 0) console_fd = stderr_is_terminal ? 2 : stdout_is_terminal ? 1 : -1;
+    }
+    return console_fd;
+}
+
+int keyboard_terminal() {
+    if (terminal_fd == -2) terminal_fd = ::isatty(0) == 1 ? 0 : console_terminal();
+    return terminal_fd;
+}
+
+void keep_terminal_settings() {
+    if (found_settings_kept) return;
+    const int fd = keyboard_terminal();
+    if (fd >= 0 && ::tcgetattr(fd, &found_settings) == 0) found_settings_kept = true;
+}
+
+void restore_terminal_settings() {
+    if (found_settings_kept) ::tcsetattr(terminal_fd, TCSANOW, &found_settings);
+}
+
+void flush_output() {
+    if (stdout_buffer.empty()) return;
+    write_all_to(1, stdout_buffer);
+    stdout_buffer.clear();
+}
+
+void before_child() {
+    flush_output();
+    release_model();
+    const int fd = keyboard_terminal();
+    settings_before_child_kept = fd >= 0 && ::tcgetattr(fd, &settings_before_child) == 0;
+}
+
+// The child may leave the terminal in any state: put back the settings it found.
+void after_child() {
+    if (settings_before_child_kept) ::tcsetattr(terminal_fd, TCSANOW, &settings_before_child);
+}
+
+void restore_console() {
+    release_model();
+    restore_terminal_settings();
+}
+
+}  // namespace dos::host
+
+namespace dos {
+
+void write_stdout(std::string_view text) { host::write_stream(1, host::stdout_is_terminal, text); }
+
+void write_stderr(std::string_view text) { host::write_stream(2, host::stderr_is_terminal, text); }
+
+void clear_screen() {
+    const int fd = host::console_terminal();
+    if (fd < 0) return;
+    std::string out;
+    if (!host::model_active) {
+        out += "\x1b[1;25r";
+        host::model_active = true;
+    }
+    screen::clear(host::model);
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    host::model.drawn.fill(screen::cell{});
+    host::model.drawn_known.fill(true);
+    host::model.pending_scroll = 0;
+    screen::render_changes(host::model, out);
+    host::write_all_to(fd, out);
+}
+
+void set_cursor(int column, int row) {
+    screen::set_cursor(host::model, column, row);
+    if (host::console_terminal() < 0) return;
+    if (host::model_active) {
+        host::draw_model();
+        return;
+    }
+    char seq[16];
+    host::write_all_to(host::console_fd, std::string_view(seq, host::format_cursor(seq)));
+}
+
+void write_direct(std::string_view text) {
+    if (host::console_terminal() < 0) return;
+    if (host::model_active) {
+        screen::write_direct(host::model, text);
+        host::draw_model();
+        return;
+    }
+    std::string out = screen::sgr_for(host::model.attribute);
+    cp437::append_utf8(out, text);
+    out += screen::sgr_for(screen::start_attribute);
+    host::write_all_to(host::console_fd, out);
+}
+
+void set_foreground(int colour) { screen::set_foreground(host::model, colour); }
+
+void set_background(int colour) { screen::set_background(host::model, colour); }
+
+}  // namespace dos

@@ -1,0 +1,175 @@
+// The keyboard: key reads from standard input, the keyboard hook (the host's
+// form of taking Ctrl+C away at the keyboard), the BREAK flag and the Ctrl-C exit.
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/cp437.hpp"
+#include "platform/dos.hpp"
+#include "platform/keys.hpp"
+#include "platform/posix/host.hpp"
+
+namespace dos {
+namespace {
+
+// How long a lone Esc waits for the rest of an escape sequence.
+constexpr int escape_pause_ms = 50;
+
+bool break_flag = false;
+int (*break_handler)() = nullptr;
+
+bool hook_installed = false;
+termios settings_before_hook;
+bool settings_before_hook_kept = false;
+struct sigaction int_before_hook, quit_before_hook;
+
+std::string unread;       // bytes read but not yet decoded
+int next_code = -1;       // second code of an extended key
+bool input_ended = false;
+bool keyboard_taken = false;  // the keyboard lock keeps key mode between reads
+
+enum class byte_read { got, ended, none };
+
+byte_read read_byte(int timeout_ms) {
+    if (timeout_ms >= 0) {
+        pollfd p{0, POLLIN, 0};
+        int r;
+        while ((r = ::poll(&p, 1, timeout_ms)) < 0 && errno == EINTR) {
+        }
+        if (r == 0) return byte_read::none;
+    }
+    char c;
+    ssize_t n;
+    while ((n = ::read(0, &c, 1)) < 0 && errno == EINTR) {
+    }
+    if (n <= 0) {
+        input_ended = true;
+        return byte_read::ended;
+    }
+    unread += c;
+    return byte_read::got;
+}
+
+[[noreturn]] void wait_for_ever() {
+    for (;;) ::pause();
+}
+
+// Decodes the next key from the unread bytes, reading more as needed. False at
+// the end of the input with nothing left to decode.
+bool next_key(int& code) {
+    for (;;) {
+        keys::decoded_key d = keys::decode_key(unread, !input_ended);
+        if (!d.complete) {
+            if (unread.empty()) {
+                if (input_ended || read_byte(-1) == byte_read::ended) return false;
+                continue;
+            }
+            if (read_byte(escape_pause_ms) != byte_read::got) d = keys::decode_key(unread, false);
+            if (!d.complete) continue;
+        }
+        unread.erase(0, d.consumed);
+        if (d.count == 0) continue;
+        if (d.count == 2) next_code = d.codes[1];
+        code = d.codes[0];
+        return true;
+    }
+}
+
+void on_break_signal(int) {
+    if (break_handler != nullptr && break_handler() != 0) return;
+    host::restore_console();
+    ::signal(SIGINT, SIG_DFL);
+    ::raise(SIGINT);
+}
+
+}  // namespace
+
+bool break_setting() { return break_flag; }
+
+void set_break_setting(bool on) { break_flag = on; }
+
+void set_break_handler(int (*handler)()) {
+    break_handler = handler;
+    struct sigaction sa {};
+    sa.sa_handler = on_break_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &sa, nullptr);
+}
+
+void install_keyboard_hook() {
+    if (hook_installed) return;
+    host::keep_terminal_settings();
+    const int fd = host::keyboard_terminal();
+    if (fd >= 0 && ::tcgetattr(fd, &settings_before_hook) == 0) {
+        settings_before_hook_kept = true;
+        termios t = settings_before_hook;
+        t.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+        ::tcsetattr(fd, TCSANOW, &t);
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &int_before_hook);
+    ::sigaction(SIGQUIT, &ignore, &quit_before_hook);
+    hook_installed = true;
+}
+
+void remove_keyboard_hook() {
+    if (!hook_installed) return;
+    if (settings_before_hook_kept) ::tcsetattr(host::keyboard_terminal(), TCSANOW, &settings_before_hook);
+    ::sigaction(SIGINT, &int_before_hook, nullptr);
+    ::sigaction(SIGQUIT, &quit_before_hook, nullptr);
+    hook_installed = false;
+}
+
+int read_key(key_wait wait) {
+    if (next_code >= 0) {
+        const int code = next_code;
+        next_code = -1;
+        return code;
+    }
+    const bool terminal = ::isatty(0) == 1;
+    termios before;
+    bool switched = false;
+    if (terminal && !keyboard_taken) {
+        host::keep_terminal_settings();
+        if (::tcgetattr(0, &before) == 0) {
+            termios raw = before;
+            raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+            raw.c_cc[VMIN] = 1;
+            raw.c_cc[VTIME] = 0;
+            switched = ::tcsetattr(0, TCSANOW, &raw) == 0;
+        }
+    }
+    if (wait == key_wait::locked) keyboard_taken = true;
+    int code = 26;
+    const bool got = next_key(code);
+    if (switched && !keyboard_taken) ::tcsetattr(0, TCSANOW, &before);
+    if (!got && wait == key_wait::locked) wait_for_ever();
+    return got ? code : 26;
+}
+
+bool read_line(std::string& line) {
+    std::string bytes;
+    for (;;) {
+        if (unread.empty() && (input_ended || read_byte(-1) == byte_read::ended)) break;
+        const char c = unread.front();
+        unread.erase(0, 1);
+        if (c == '\n') break;
+        bytes += c;
+    }
+    if (bytes.empty() && input_ended) return false;
+    if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+    if (auto text = cp437::from_utf8(bytes))
+        line = std::move(*text);
+    else {
+        line.clear();
+        for (char c : bytes) line += (static_cast<unsigned char>(c) < 0x80) ? c : '?';
+    }
+    return true;
+}
+
+}  // namespace dos

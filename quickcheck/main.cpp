@@ -1,0 +1,3 @@
+#include "quickcheck/quick_checker.hpp"
+
+int main(int argc, char** argv) { quickcheck::run(argc, argv); }

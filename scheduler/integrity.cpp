@@ -1,0 +1,46 @@
+#include "scheduler/integrity.hpp"
+
+#include <array>
+#include <cstring>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include "platform/dos.hpp"
+#include "scheduler/integrity_trailer.hpp"
+
+namespace scheduler {
+
+integrity check_program_file(std::string_view dos_path) {
+    const auto f = dos::open_read(dos_path);
+    if (!f) return integrity::cannot_open;
+    XXH3_state_t state;
+    XXH3_INITSTATE(&state);
+    XXH3_128bits_reset(&state);
+    // The last trailer_size bytes read so far are held back: they may be the trailer.
+    static std::array<unsigned char, 65536 + trailer_size> buffer;
+    std::size_t held = 0;
+    for (;;) {
+        const std::size_t n = dos::read(*f, buffer.data() + held, buffer.size() - held);
+        if (n == 0) break;
+        const std::size_t total = held + n;
+        if (total > trailer_size) {
+            XXH3_128bits_update(&state, buffer.data(), total - trailer_size);
+            std::memmove(buffer.data(), buffer.data() + total - trailer_size, trailer_size);
+            held = trailer_size;
+        } else {
+            held = total;
+        }
+    }
+    dos::close(*f);
+    if (held < trailer_size ||
+        std::memcmp(buffer.data(), trailer_magic.data(), trailer_magic.size()) != 0)
+        return integrity::modified;
+    XXH128_canonical_t expected;
+    XXH128_canonicalFromHash(&expected, XXH3_128bits_digest(&state));
+    return std::memcmp(buffer.data() + trailer_magic.size(), expected.digest, trailer_hash_size) == 0
+               ? integrity::intact
+               : integrity::modified;
+}
+
+}  // namespace scheduler

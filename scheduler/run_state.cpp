@@ -1,0 +1,32 @@
+#include "scheduler/run_state.hpp"
+
+#include "platform/dos.hpp"
+#include "screens/keyboard_guard.hpp"
+
+namespace scheduler {
+
+start_state start;
+std::vector<std::string> arguments;
+
+void restore_start_directory() {
+    dos::select_drive(start.start_drive);
+    dos::change_directory(start.start_directory);
+}
+
+void exit_routine(int code) {
+    restore_start_directory();
+    dos::register_at_exit(screens::remove_keyboard_guard);
+    dos::set_break_setting(start.start_break);
+    dos::end_process(code);
+}
+
+void short_exit(int code) {
+    dos::register_at_exit(screens::remove_keyboard_guard);
+    dos::end_process(code);
+}
+
+void exit_routine_ending(int code) { exit_routine(code); }
+
+void short_exit_ending(int code) { short_exit(code); }
+
+}  // namespace scheduler

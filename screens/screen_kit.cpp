@@ -1,0 +1,91 @@
+#include "screens/screen_kit.hpp"
+
+#include "platform/dos.hpp"
+
+namespace screens {
+namespace {
+
+constexpr char block = '\xFE';  // ■
+
+// Six runs of blocks (5, 6, 6, 6, 6, 5) around five copies of the word, each
+// framed by two blanks on either side.
+std::string make_bar(std::string_view word) {
+    std::string bar(5, block);
+    for (int i = 0; i < 5; ++i) {
+        bar += "  ";
+        bar += word;
+        bar += "  ";
+        bar.append(i < 4 ? 6 : 5, block);
+    }
+    bar += '\n';
+    return bar;
+}
+
+constexpr std::string_view caption = " CADENSAV  virus scan scheduler  4.00e";
+
+void repeat_direct(char c, int count) { dos::write_direct(std::string(count, c)); }
+
+void vertical_border(int column) {
+    dos::set_cursor(column, 3);
+    for (int row = 3; row <= 16; ++row) {
+        dos::write_direct("\xBA");  // ║
+        dos::set_cursor(column, row + 1);
+    }
+}
+
+void put_at(int column, int row, std::string_view text) {
+    dos::set_cursor(column, row);
+    dos::write_direct(text);
+}
+
+}  // namespace
+
+const std::string error_bar = make_bar("ERROR");
+const std::string pause_bar = make_bar("PAUSE");
+
+int wait_for_key() {
+    const int code = dos::read_key();
+    if (code == 0) dos::read_key();
+    return code;
+}
+
+void show_message_screen(std::initializer_list<std::string_view> lines, message_ending ending,
+                         int errorlevel) {
+    dos::write_stderr(error_bar);
+    for (std::string_view line : lines) dos::write_stderr(line);
+    dos::write_stderr(key_prompt);
+    wait_for_key();
+    if (ending != continue_run) ending(errorlevel);
+}
+
+void draw_panel_base(int errorlevel) {
+    dos::clear_screen();
+    dos::set_foreground(panel_foreground);
+    dos::set_background(panel_background);
+    const std::string fill(60, ' ');
+    for (int row = 2; row <= 16; ++row) put_at(10, row, fill);
+    draw_panel_frame();
+    dos::set_cursor(52, 4);
+    dos::write_stderr("ERROR CODE " + std::to_string(errorlevel));
+}
+
+void draw_panel_frame() {
+    vertical_border(70);
+    dos::set_cursor(11, 5);
+    repeat_direct('\xC4', 59);  // ─
+    put_at(11, 4, caption);
+    dos::set_cursor(11, 2);
+    repeat_direct('\xCD', 59);  // ═
+    dos::set_cursor(11, 17);
+    repeat_direct('\xCD', 59);
+    vertical_border(10);
+    put_at(10, 2, "\xC9");   // ╔
+    put_at(10, 17, "\xC8");  // ╚
+    put_at(70, 2, "\xBB");   // ╗
+    put_at(70, 17, "\xBC");  // ╝
+    put_at(10, 5, "\xC7");   // ╟
+    put_at(70, 5, "\xB6");   // ╢
+    dos::set_cursor(11, 6);
+}
+
+}  // namespace screens
