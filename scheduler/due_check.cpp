@@ -1,0 +1,31 @@
+#include "scheduler/due_check.hpp"
+
+#include "platform/dos.hpp"
+#include "schedule/due_test.hpp"
+#include "scheduler/run_state.hpp"
+
+namespace scheduler {
+
+schedule::clock_reading read_clock() {
+    const dos::date d = dos::get_date();
+    const dos::time_of_day t = dos::get_time();
+    return {d.year, d.month, d.day, t.hour, t.minute, t.second};
+}
+
+schedule::clock_reading check_scan_due(const schedule::interval_spec& interval,
+                                       const schedule::scan_stamp& stamp) {
+    const schedule::clock_reading now = read_clock();
+    switch (schedule::scheduler_due_verdict(interval, stamp, now)) {
+        case schedule::scheduler_verdict::due:
+            break;
+        case schedule::scheduler_verdict::not_due_by_date:
+            dos::write_stdout("Date Parameter not exceeded. F-PROT virus scanning program was not run.\n");
+            exit_routine(0);
+        case schedule::scheduler_verdict::not_due_by_time:
+            dos::write_stdout("Time parameter not exceeded.  F-PROT virus scanning program not run.\n");
+            exit_routine(0);
+    }
+    return now;
+}
+
+}  // namespace scheduler
