@@ -1,0 +1,115 @@
+// The scanner path and the log path: splitting a path into its parts, and
+// turning the command line's path words into two complete upper-case paths
+// whose drives and directories have been checked.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scheduler/command_line.hpp"
+
+namespace scheduler {
+
+// ---- Pure rules ---------------------------------------------------------------
+
+// The longest path the scheduler's buffers hold, and the longest directory part.
+inline constexpr std::size_t max_path_length = 79;
+inline constexpr std::size_t max_directory_length = 65;
+
+// A path cut into its four parts, each empty when absent.
+struct path_parts {
+    std::string drive;      // "C:", 2 characters
+    std::string directory;  // "\FPROT\", at most 65 characters
+    std::string name;       // "F-PROT", at most 8 characters
+    std::string extension;  // ".EXE", at most 4 characters with the dot
+};
+
+// Leading blanks skipped, the first 80 characters after them looked at; longer
+// parts cut without notice. A last element "." or ".." belongs to the directory.
+path_parts split_path(std::string_view path);
+
+// Letters a to z become A to Z; every other character stays as it is.
+std::string upper_case(std::string_view text);
+
+// True when split_path keeps the path's drive and directory parts whole: neither
+// the 80-character limit nor the 65-character cut changes them.
+bool directory_fits(std::string_view path);
+
+// True when the path does not fit the buffers: longer than 79 characters, or a
+// directory part longer than 65 (which split_path would cut, so that a probe
+// would look at another directory than the one named).
+bool path_too_long(std::string_view path);
+
+// directory, a backslash (also when directory ends with one) and word.
+std::string join_to_directory(std::string_view directory, std::string_view word);
+
+// text, a backslash unless text already ends with one, the name part of
+// scanner_path and ".!LG".
+std::string default_log_name(std::string_view text, std::string_view scanner_path);
+
+// The state of the probe sequence: a first probe passes over a missing directory
+// part and tells a directory from anything else; later probes report it.
+enum class probe_mode { first, file, folder };
+
+struct probe_outcome {
+    probe_mode mode;         // the mode after the probe
+    bool directory_missing;  // the probe reports the directory part as missing
+};
+
+// One probe's effect on the mode. directory_part_entered: the drive and directory
+// part could be made current; whole_path_entered: so could the whole path. When
+// directory_missing is set the mode is left as it was (the run ends).
+probe_outcome next_probe_mode(probe_mode before, bool directory_part_entered,
+                              bool whole_path_entered);
+
+// The directory part a probe enters first (after the drive part), without its
+// closing separator unless it is that separator alone: \FPROT\ gives \FPROT,
+// \ stays \.
+std::string probe_directory(const path_parts& parts);
+
+// The drive number (A = 0) a drive part names, or -1 when its first character
+// is no letter A to Z (or it is empty).
+int drive_number(std::string_view drive_part);
+
+// ---- With the platform --------------------------------------------------------
+
+// The current directory (full form with drive), a backslash and word.
+std::string join_to_current_directory(std::string_view word);
+
+// The current drive and its directory just before a probe changed them.
+struct probe_point {
+    int drive = 0;
+    std::string directory;
+};
+
+struct probe_state {
+    probe_mode mode = probe_mode::first;
+    probe_point restore_point;
+};
+
+// Checks that the path's drive exists and, unless the mode is first, that its
+// directory part does; updates the mode. A missing drive or directory ends the
+// run with a message screen and errorlevel 202. Leaves the path's drive current
+// and possibly its directory changed: call restore_probe_point at once.
+void probe_path(std::string_view path, probe_state& state);
+
+// Selects the drive kept by the last probe and changes back to its directory.
+void restore_probe_point(const probe_state& state);
+
+struct resolved_paths {
+    std::string scanner_path;  // upper case, with drive letter, at most 79 characters
+    std::string log_path;      // upper case, with drive letter, at most 79 characters
+};
+
+// Step 12 of the run: the scanner path from word 1, the log path from word 2
+// when interval_position is 3, otherwise the default log name in
+// start_directory. Every drive and directory named is checked; a missing one, or
+// a path too long for the buffers, ends the run with errorlevel 202. The current
+// drive's directory is put back after every probe, but the last probed drive
+// stays current: the caller selects the start drive again.
+resolved_paths resolve_paths(const std::vector<std::string>& words, const command_line& line,
+                             const std::string& start_directory);
+
+}  // namespace scheduler
