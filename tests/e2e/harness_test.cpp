@@ -223,6 +223,15 @@ TEST(HarnessPiped, AsNobodyIsRefusedARootOnlyFile) {
     EXPECT_EQ(e2e::run_piped(cmd).out, "0\nroot only");
 }
 
+TEST(HarnessTerminal, AsNobodyOwnsItsTerminal) {
+    if (!e2e::running_as_root()) GTEST_SKIP() << "needs root to switch users";
+    e2e::command cmd = shell("printf '%s via tty' \"$(id -u)\" > /dev/tty");
+    cmd.as_nobody = true;
+    e2e::terminal t(cmd);
+    EXPECT_EQ(t.wait_for_exit(), e2e::exited(0));
+    EXPECT_EQ(t.row_text(1), "65534 via tty");
+}
+
 TEST(HarnessScratch, FilesRoundTripAndEverythingGoesAtTheEnd) {
     std::string root;
     {

@@ -62,7 +62,9 @@ bool running_as_root();
 namespace detail {
 
 // Everything the child needs, prepared before the fork: after it only
-// async-signal-safe calls are made.
+// async-signal-safe calls are made. argv and envp point into arg_text and
+// env_text, which stay put when the plan is moved (vector moves keep their
+// elements).
 struct child_plan {
     std::string program;
     std::string cwd;
