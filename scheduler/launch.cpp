@@ -1,21 +1,61 @@
 #include "scheduler/launch.hpp"
 
 #include "platform/dos.hpp"
+#include "schedule/due_test.hpp"
+#include "schedule/log_record.hpp"
+#include "scheduler/log_file.hpp"
+#include "scheduler/paths.hpp"
 #include "scheduler/run_state.hpp"
+#include "screens/alarm_panels.hpp"
 #include "screens/screen_kit.hpp"
 
 namespace scheduler {
+namespace {
 
-int launch_and_act(const std::string& scanner_path, const std::vector<std::string>& scanner_arguments) {
-    dos::write_stderr("Please Wait.  Loading F-PROT program.\n");
-    const int result = dos::run_program(scanner_path, scanner_arguments);
-    if (result == -1)
+constexpr std::string_view could_not_execute =
+    "     Please contact your PC or LAN Manager.  F-PROT.EXE could not execute.\n";
+
+void stamp_clean_scan(const schedule::clock_reading& due_test_clock) {
+    write_log_record(schedule::encode_log_record(schedule::stamp_from_clock(due_test_clock)));
+    reset_log_read_only("                        Cannot reset Log File to read_only.\n");
+}
+
+void show_alarm_panel(int scan_result) {
+    screens::draw_panel_base(scan_result);
+    reset_log_read_only("                         Cannot reset Log File to read_only.\n");
+    screens::show_panel_lines(scan_result);
+    screens::finish_alarm_panel(scan_result);
+}
+
+}  // namespace
+
+bool scanner_name_ok(std::string_view scanner_path) {
+    const std::string name = split_path(scanner_path).name;
+    return name == "F-PROT" || name == "DRYRUNNR";
+}
+
+int launch_and_act(const std::string& scanner_path, const std::vector<std::string>& scanner_arguments,
+                   const schedule::clock_reading& due_test_clock) {
+    if (!scanner_name_ok(scanner_path))
         screens::show_message_screen(
-            {"                The file " + scanner_path + " could not be found.\n",
-             "     Please contact your PC or LAN Manager.  F-PROT.EXE could not execute.\n"},
+            {"     The file parameter " + scanner_path + " is not the \"F-PROT\" program.\n", could_not_execute},
+            short_exit_ending, 202);
+    dos::write_stderr("Please Wait.  Loading F-PROT program.\n");
+    const int scan_result = dos::run_program(scanner_path, scanner_arguments);
+    if (scan_result == -1)
+        screens::show_message_screen(
+            {"                The file " + scanner_path + " could not be found.\n", could_not_execute},
             short_exit_ending, 204);
+    if (scan_result == 0) stamp_clean_scan(due_test_clock);
     restore_start_directory();
-    return result;
+    if (scan_result >= 1) show_alarm_panel(scan_result);
+    if (scan_result == 0) dos::write_stdout("\nF-PROT found no viruses.\n");
+    return scan_result;
+}
+
+int errorlevel_of_scan_result(int scan_result) {
+    if (scan_result >= 256 && (scan_result & 0xFF) == 0) return 1;
+    return scan_result & 0xFF;
 }
 
 }  // namespace scheduler

@@ -1,11 +1,17 @@
 #include "scheduler/run_driver.hpp"
 
 #include "platform/dos.hpp"
+#include "schedule/interval.hpp"
+#include "scheduler/command_line.hpp"
+#include "scheduler/due_check.hpp"
 #include "scheduler/integrity.hpp"
 #include "scheduler/launch.hpp"
+#include "scheduler/log_file.hpp"
+#include "scheduler/paths.hpp"
 #include "scheduler/run_state.hpp"
 #include "screens/keyboard_guard.hpp"
 #include "screens/screen_kit.hpp"
+#include "screens/usage_screens.hpp"
 
 namespace scheduler {
 namespace {
@@ -31,6 +37,26 @@ void check_own_file() {
     }
 }
 
+command_line line;
+
+// A help request shows the usage screen with a blank message line and ends with 0.
+void answer_help_request() {
+    if (!is_help_request(arguments)) return;
+    screens::show_usage_screen(std::string(78, ' ') + "\n", echo_words(arguments, line), start.start_break, 0);
+    short_exit(0);
+}
+
+// A bad interval parameter shows the usage screen with its reason and ends with 203.
+schedule::interval_spec parse_interval() {
+    const schedule::interval_parse_result parsed =
+        schedule::parse_interval_parameter(interval_text(arguments, line));
+    if (parsed.failure == schedule::interval_failure::none) return parsed.interval;
+    if (schedule::failure_undoes_checkout_substitution(parsed.failure)) undo_checkout_substitution(arguments, line);
+    screens::show_usage_screen(schedule::interval_failure_message(parsed.failure), echo_words(arguments, line),
+                               start.start_break, 203);
+    exit_routine(203);
+}
+
 }  // namespace
 
 void run(int argc, char** argv) {
@@ -49,15 +75,23 @@ void run(int argc, char** argv) {
     check_own_file();                           // 6
     arguments.push_back("/COMMAND");            // 7
 
-    // Until the command line is parsed in full, the scanner is word 1 as typed
-    // and gets the words after it.
-    const std::string scanner_path = arguments[1];
-    const std::vector<std::string> scanner_arguments(arguments.begin() + 1, arguments.end());
-    const int scan_result = launch_and_act(scanner_path, scanner_arguments);  // 17
+    apply_checkout_substitution(arguments, line);  // 8
+    answer_help_request();                         // 9
+    find_interval_position(arguments, line);       // 10
+    const schedule::interval_spec interval = parse_interval();  // 11
+    const resolved_paths paths = resolve_paths(arguments, line, start.start_directory);  // 12
+    restore_start_directory();                     // 13
+
+    log_file.log_path_given = line.interval_position == 3;  // 14
+    const schedule::scan_stamp stamp = schedule::decode_log_record(read_log_record(paths.log_path));
+    const schedule::clock_reading due_test_clock = check_scan_due(interval, stamp);  // 15
+
+    const std::vector<std::string> scanner_arguments = build_scanner_arguments(arguments, line);  // 16
+    const int scan_result = launch_and_act(paths.scanner_path, scanner_arguments, due_test_clock);  // 17
 
     dos::register_at_exit(screens::remove_keyboard_guard);  // 18
     dos::set_break_setting(start.start_break);
-    dos::end_process(scan_result);
+    dos::end_process(errorlevel_of_scan_result(scan_result));
 }
 
 }  // namespace scheduler

@@ -1,0 +1,113 @@
+// The scheduler's run as a whole: the scanner's result handed on, the
+// self-integrity check, the console left as found.
+#include <sys/stat.h>
+#include <termios.h>
+
+#include "suite_fixture.hpp"
+
+namespace e2e {
+namespace {
+
+constexpr tcflag_t cooked = ECHO | ICANON | ISIG;
+
+// A copy of the scheduler with one byte of its text changed.
+std::string modified_copy(const scratch_dir& scratch) {
+    const std::string path = scratch / "c/tools/cadensav";
+    std::string bytes = read_file(path);
+    const auto at = bytes.find("Please Wait.");
+    EXPECT_NE(at, std::string::npos);
+    bytes[at] = 'p';
+    write_file(path, bytes, 0755);
+    return path;
+}
+
+class RunDriver : public suite_test {};
+
+TEST_F(RunDriver, ScannerResultBecomesTheErrorlevelAndTheScannerGetsItsWordsAndCommand) {
+    for (int code : {0, 1, 2, 5, 6, 7, 8, 9, 200, 255}) {
+        const fake_scanner fprot = scanner(code);
+        const run_result r = run("cadensav", {"C:\\FPROT", "/D-0", "/HARD", "/nomem"});
+        EXPECT_EQ(r.status, exited(code)) << "scanner code " << code << "\n" << r.err;
+        EXPECT_EQ(fprot.args(), (std::vector<std::string>{"/HARD", "/nomem", "/COMMAND"}));
+        EXPECT_EQ(fprot.cwd(), scratch / "c/work") << "the scanner starts in the start directory";
+    }
+}
+
+TEST_F(RunDriver, BannerGoesToStandardError) {
+    scanner(0);
+    const run_result r = run("cadensav", {"C:\\FPROT", "/D-0"});
+    EXPECT_EQ(r.err.rfind("\nCADENSAV  Version 4.00e\n\n", 0), 0u) << r.err;
+    EXPECT_EQ(r.out.find("CADENSAV"), std::string::npos);
+}
+
+TEST_F(RunDriver, ModifiedProgramFileEndsWith205AndLeavesTheTerminalAsFound) {
+    const fake_scanner fprot = scanner(0);
+    modified_copy(scratch);
+    terminal t(program("cadensav", {"C:\\FPROT", "/D-0"}));
+    ASSERT_TRUE(t.wait_for_text("Press any key to continue."));
+    EXPECT_TRUE(t.wait_for_text("■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■"));
+    t.send("\x03");  // Ctrl+C changes nothing at the key wait
+    EXPECT_EQ(t.wait_for_exit(std::chrono::milliseconds(300)).timed_out, true);
+    t.send("\x1b[A");  // an extended key ends the wait after both its codes
+    EXPECT_EQ(t.wait_for_exit(), exited(205));
+    EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
+    EXPECT_EQ(fprot.runs(), 0);
+}
+
+TEST_F(RunDriver, ProgramFileThatCannotBeReadEndsWith200) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root to run a program as nobody";
+    const fake_scanner fprot = scanner(0);
+    set_mode(scratch / "c/tools/cadensav", 0711);  // runnable, not readable, for nobody
+    command cmd = program("cadensav", {"C:\\FPROT", "/D-0"});
+    cmd.as_nobody = true;
+    const run_result r = run_piped(cmd);
+    EXPECT_EQ(r.status, exited(200)) << r.err;
+    EXPECT_NE(r.err.find("could not be opened"), std::string::npos) << r.err;
+    EXPECT_EQ(fprot.runs(), 0);
+}
+
+TEST_F(RunDriver, WorkingDirectoryOffEveryDriveEndsWith200AndSaysWhy) {
+    command cmd = program("cadensav", {"C:\\FPROT", "/D-0"});
+    cmd.env.drives({{'C', scratch / "c/tools"}});
+    const run_result r = run_piped(cmd);
+    EXPECT_EQ(r.status, exited(200));
+    EXPECT_NE(r.err.find("lies on no drive of DOS_DRIVES"), std::string::npos) << r.err;
+}
+
+TEST_F(RunDriver, PanelBaseIsDrawnCellExact) {
+    scanner(255);
+    terminal t(program("cadensav", {"C:\\FPROT", "/D-0"}));
+    ASSERT_TRUE(t.wait_for_text("CADENSAV has stopped for a key to be pressed."));
+    // The framed rectangle, columns 10 to 70 and rows 2 to 17, is white on blue.
+    for (int row = 2; row <= 17; ++row)
+        for (int column = 10; column <= 70; ++column) {
+            ASSERT_EQ(t.foreground(column, row), 15) << column << "," << row;
+            ASSERT_EQ(t.background(column, row), 1) << column << "," << row;
+        }
+    EXPECT_EQ(t.background(9, 5), 0);
+    EXPECT_EQ(t.background(71, 5), 0);
+    EXPECT_EQ(t.background(10, 18), 0);
+    std::string top = "╔";
+    for (int i = 0; i < 59; ++i) top += "═";
+    EXPECT_EQ(t.text_at(10, 2, 61), top + "╗");
+    EXPECT_EQ(t.char_at(10, 17), U'╚');
+    EXPECT_EQ(t.char_at(70, 17), U'╝');
+    EXPECT_EQ(t.char_at(40, 17), U'═');
+    EXPECT_EQ(t.char_at(10, 5), U'╟');
+    EXPECT_EQ(t.char_at(70, 5), U'╢');
+    EXPECT_EQ(t.char_at(11, 5), U'─');
+    EXPECT_EQ(t.char_at(69, 5), U'─');
+    for (int row : {3, 4, 6, 16}) {
+        EXPECT_EQ(t.char_at(10, row), U'║') << row;
+        EXPECT_EQ(t.char_at(70, row), U'║') << row;
+    }
+    EXPECT_EQ(t.text_at(52, 4, 14), "ERROR CODE 255");
+    EXPECT_EQ(t.char_at(66, 4), U' ') << "the label ends at column 65";
+    EXPECT_NE(t.text_at(11, 4, 40).find("CADENSAV"), std::string::npos);
+    t.send("x");
+    EXPECT_EQ(t.wait_for_exit(), exited(255));
+    EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
+}
+
+}  // namespace
+}  // namespace e2e

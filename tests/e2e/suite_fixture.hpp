@@ -1,0 +1,47 @@
+// The machine most end-to-end tests start from: drives C: and D: on scratch
+// folders, the programs in C:\TOOLS, the start directory C:\WORK, a folder
+// C:\FPROT for the scanner, D:\KEEP, and the clock fixed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness/harness.hpp"
+
+namespace e2e {
+
+class suite_test : public ::testing::Test {
+protected:
+    suite_test() {
+        for (const char* dir : {"c/work", "c/fprot", "c/keep", "c/tools", "d/keep", "records"})
+            scratch.make_dir(dir);
+        set_mode(scratch / "records", 0777);
+        for (const char* program : {"cadensav", "cadnq"}) copy_program(program, scratch / "c/tools", program);
+    }
+
+    // The fake scanner C:\FPROT\F-PROT, ending with the given code.
+    fake_scanner scanner(int exit_code = 0, const std::string& folder = "c/fprot",
+                         const std::string& name = "F-PROT") {
+        return make_fake_scanner(scratch / folder, scratch / "records", {name, exit_code, 0});
+    }
+
+    command program(const std::string& name, std::vector<std::string> args) {
+        command cmd;
+        cmd.program = scratch / ("c/tools/" + name);
+        cmd.args = std::move(args);
+        cmd.env.drives({{'C', scratch / "c"}, {'D', scratch / "d"}}).fixed_clock(clock);
+        cmd.cwd = scratch / "c/work";
+        return cmd;
+    }
+
+    run_result run(const std::string& name, std::vector<std::string> args, piped_options options = {}) {
+        return run_piped(program(name, std::move(args)), options);
+    }
+
+    scratch_dir scratch;
+    std::string clock = default_clock;
+};
+
+}  // namespace e2e
