@@ -56,6 +56,11 @@ TEST_F(RunDriver, ModifiedProgramFileEndsWith205AndLeavesTheTerminalAsFound) {
 
 TEST_F(RunDriver, ProgramFileThatCannotBeReadEndsWith200) {
     if (!running_as_root()) GTEST_SKIP() << "needs root to run a program as nobody";
+#ifdef SUITE_PROGRAMS_SANITIZED
+    // The sanitizer runtime reads its options from /proc/self, which the kernel
+    // closes to a program its user cannot read.
+    GTEST_SKIP() << "a sanitized program cannot start unreadable";
+#endif
     const fake_scanner fprot = scanner(0);
     set_mode(scratch / "c/tools/cadensav", 0711);  // runnable, not readable, for nobody
     command cmd = program("cadensav", {"C:\\FPROT", "/D-0"});
