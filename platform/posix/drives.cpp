@@ -41,15 +41,28 @@ std::string upper(std::string_view s) {
     return u;
 }
 
+// Case-insensitive matches found so far. A run resolves the same few paths
+// again and again (every probe of a path enters and leaves its folders), and a
+// folder scan costs several system calls where checking a known name costs one.
+struct known_match {
+    std::string dir;
+    std::string upper_name;
+    std::string host_name;
+};
+std::vector<known_match> known_matches;
+
 // The host name of a DOS name inside a host folder: the exact name first,
 // otherwise the first entry, in byte order, that matches without regard to case.
 std::optional<std::string> match_name(const std::string& dir, const std::string& name) {
     std::string exact = cp437::to_utf8(name);
     struct stat st;
+    const std::string want = upper(name);
+    for (const known_match& k : known_matches)
+        if (k.dir == dir && k.upper_name == want && ::lstat(join(dir, k.host_name).c_str(), &st) == 0)
+            return k.host_name;
     if (::lstat(join(dir, exact).c_str(), &st) == 0) return exact;
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) return std::nullopt;
-    const std::string want = upper(name);
     std::optional<std::string> best;
     while (const dirent* e = ::readdir(d)) {
         const std::string_view entry = e->d_name;
@@ -59,7 +72,19 @@ std::optional<std::string> match_name(const std::string& dir, const std::string&
         if (!best || entry < *best) best = std::string(entry);
     }
     ::closedir(d);
+    if (best) known_matches.push_back({dir, want, *best});
     return best;
+}
+
+// The process's working directory as last set, so that a change to where it
+// already is costs nothing.
+std::string working_directory;
+
+bool enter_host_folder(const std::string& folder) {
+    if (folder == working_directory) return true;
+    if (::chdir(folder.c_str()) != 0) return false;
+    working_directory = folder;
+    return true;
 }
 
 // The drive whose folder holds a host path (the longest match), and the rest.
@@ -141,6 +166,7 @@ std::string start_drives() {
         return std::string("the working directory ") + cwd + " is too deep for DOS (over 78 characters)";
     current = on_drive->first;
     drives[current].current = std::move(*names);
+    working_directory = cwd;
     return {};
 }
 
@@ -189,7 +215,7 @@ void select_drive(int drive) {
     host::current = drive;
     // The current drive's directory is the process's working directory, so that
     // a program started now starts there.
-    (void)::chdir(host::current_host_folder(drive).c_str());
+    host::enter_host_folder(host::current_host_folder(drive));
 }
 
 std::string current_directory() {
@@ -202,7 +228,7 @@ bool change_directory(std::string_view dos_path) {
     struct stat st;
     if (::stat(r->path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     if (path::directory_text(r->drive, r->names).size() > host::longest_directory) return false;
-    if (r->drive == host::current && ::chdir(r->path.c_str()) != 0) return false;
+    if (r->drive == host::current && !host::enter_host_folder(r->path)) return false;
     host::drives[r->drive].current = r->names;
     return true;
 }
