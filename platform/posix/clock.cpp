@@ -59,3 +59,10 @@ void sound_off() {
 }
 
 }  // namespace dos
+
+namespace dos::host {
+
+// A tone must not outlive the process, however it ends.
+void silence_speaker() { sound_off(); }
+
+}  // namespace dos::host

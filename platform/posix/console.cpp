@@ -146,6 +146,7 @@ void after_child() {
 }
 
 void restore_console() {
+    silence_speaker();
     release_model();
     restore_terminal_settings();
 }

@@ -49,6 +49,9 @@ int keyboard_terminal();
 void keep_terminal_settings();
 void restore_terminal_settings();
 
+// Switches a console tone off; safe inside a signal handler.
+void silence_speaker();
+
 // Installs the handlers that put the console back on a fatal signal.
 void install_fatal_signal_handlers();
 
