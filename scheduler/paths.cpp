@@ -15,6 +15,8 @@ constexpr std::size_t name_length = 8;
 constexpr std::size_t extension_length = 4;
 
 constexpr std::string_view contact_line = "                      Please contact your PC or LAN Manager.\n";
+// The missing-drive screen sets its contact line one blank further in.
+constexpr std::string_view drive_contact_line = "                       Please contact your PC or LAN Manager.\n";
 constexpr std::string_view check_line = "                     Please check the command line parameters.\n";
 constexpr std::string_view scanner_too_long_line =
     "       The F-PROT path is too long.  Please check the command line parameters.\n";
@@ -168,7 +170,7 @@ void probe_path(std::string_view path, probe_state& state) {
     if (drive < 0 || dos::current_drive() != drive) {
         refuse_path({"          There is no " + parts.drive +
                          " drive.  Please check the command line parameters.\n",
-                     contact_line});
+                     drive_contact_line});
     }
 
     state.restore_point = {dos::current_drive(), dos::current_directory()};
