@@ -84,6 +84,9 @@ bool set_read_only(std::string_view path, bool read_only) {
     if (!r || !r->exists || ::stat(r->path.c_str(), &st) != 0) return false;
     const mode_t mode = read_only ? (st.st_mode & 07777 & ~mode_t{0222})
                                   : ((st.st_mode & 07777) | S_IWUSR);
+    // Setting an attribute to what it is succeeds on the PC; the host would
+    // refuse the chmod to anyone but the owner.
+    if (mode == (st.st_mode & 07777)) return true;
     return ::chmod(r->path.c_str(), mode) == 0;
 }
 
