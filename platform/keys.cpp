@@ -114,10 +114,7 @@ sequence_end find_sequence_end(std::string_view input) {
         const auto c = static_cast<unsigned char>(input[i]);
         // rxvt ends its modified editing keys with "$", which is an intermediate
         // byte in the standard; no terminal sends a real intermediate for a key.
-        if (c == '$' || (c >= 0x40 && c <= 0x7E)) {
-            if (body > max_sequence_body) return {sequence_end::too_long, i + 1};
-            return {sequence_end::final_byte, i};
-        }
+        if (c == '$' || (c >= 0x40 && c <= 0x7E)) return {sequence_end::final_byte, i};
         if (c >= 0x30 && c <= 0x3F && !intermediates) {
             ++body;
         } else if (c >= 0x20 && c <= 0x2F) {
@@ -128,8 +125,11 @@ sequence_end find_sequence_end(std::string_view input) {
             // is read afresh.
             return {sequence_end::broken, i};
         }
+        // Given up at the first byte too many, however much more is in view: the
+        // key read sees one byte at a time, and the keys must not depend on how
+        // the terminal's bytes were cut.
+        if (body > max_sequence_body) return {sequence_end::too_long, i + 1};
     }
-    if (body > max_sequence_body) return {sequence_end::too_long, input.size()};
     return {sequence_end::open, input.size()};
 }
 

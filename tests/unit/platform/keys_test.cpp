@@ -206,11 +206,11 @@ TEST(DecodeKey, AbsurdlyLongSequenceNeverStalls) {
     EXPECT_EQ(shown(decode_key("\x1b[" + sixteen + "~", true)), "complete consumed 19 codes");
     // One more and what is there is dropped at once, even while more may follow.
     EXPECT_EQ(shown(decode_key("\x1b[" + sixteen + "1", true)), "complete consumed 19 codes");
+    // Dropped at that same byte however much more is in view, its final byte too.
     const std::string garbage = "\x1b[" + std::string(200, ';');
-    EXPECT_EQ(shown(decode_key(garbage, true)), "complete consumed 202 codes");
-    // With its final byte in view it goes whole, final byte and all.
-    EXPECT_EQ(shown(decode_key(garbage + "A" "b", true)), "complete consumed 203 codes");
-    EXPECT_EQ(shown(decode_key("\x1bO" + std::string(40, '5') + "P", true)), "complete consumed 43 codes");
+    EXPECT_EQ(shown(decode_key(garbage, true)), "complete consumed 19 codes");
+    EXPECT_EQ(shown(decode_key(garbage + "A" "b", true)), "complete consumed 19 codes");
+    EXPECT_EQ(shown(decode_key("\x1bO" + std::string(40, '5') + "P", true)), "complete consumed 19 codes");
 }
 
 // Decodes a whole input the way a key read does: call after call, the last one
@@ -234,6 +234,42 @@ TEST(DecodeKey, AStreamOfKeys) {
               (std::vector<int>{'a', 0, up, 'b', 27, 0, pgdn, 130, 13, 0, f1 + 2, 'z', '!', 27}));
     // A reply to a terminal query mixed into the keys vanishes without a trace.
     EXPECT_EQ(decode_all("y\x1b[?62;22c\x1b[24;80Rn"), (std::vector<int>{'y', 'n'}));
+}
+
+// The key read takes one byte at a time; a terminal may deliver them in any
+// pieces. The keys are the same however the bytes were cut.
+std::vector<int> decode_byte_by_byte(std::string_view input) {
+    std::vector<int> codes;
+    std::string pending;
+    for (std::size_t i = 0; i <= input.size(); ++i) {
+        const bool more = i < input.size();
+        if (more) pending += input[i];
+        while (!pending.empty()) {
+            const decoded_key k = decode_key(pending, more);
+            if (!k.complete) break;
+            for (int n = 0; n < k.count; ++n) codes.push_back(k.codes[n]);
+            pending.erase(0, k.consumed);
+        }
+    }
+    return codes;
+}
+
+TEST(DecodeKey, SameKeysHoweverTheBytesAreCut) {
+    const std::string seventeen(17, '2');
+    const std::string inputs[] = {
+        "a\x1b[Ab\x1b\x1b[6~\x03\xc3\xa9\n\x1b[1\x1b[[Cz\xe2\x82\xac!\x1b",
+        "\x1b[15;2~\x1bOP\x1b[?62;22c\xe2\x96x",
+        // Over-long sequences, broken off by a stray byte or ended by a final one.
+        "\x1b[" + seventeen + "2\x17" "2~",
+        "\x1b[" + seventeen + "~x",
+        "\x1bO" + seventeen + "P",
+    };
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(escaped(input));
+        EXPECT_EQ(decode_byte_by_byte(input), decode_all(input));
+    }
+    // What follows the byte too many is read afresh, as the key read sees it.
+    EXPECT_EQ(decode_all("\x1b[" + seventeen + "~x"), (std::vector<int>{'~', 'x'}));
 }
 
 }  // namespace
