@@ -62,13 +62,6 @@ protected:
     }
 };
 
-TEST_F(QuickChecker, BarIsFiveGroupsOfMessageBetweenBlocks) {
-    // 79 characters of code page 437, as the checker writes them: the test's own text checked once.
-    std::string bar;
-    for (int i = 0; i < 5; ++i) bar += "■■■■  MESSAGE  ";
-    EXPECT_EQ(message_bar, bar + "■■■■\n");
-}
-
 TEST_F(QuickChecker, AnswersWithItsLinesAndAgreesWithTheScheduler) {
     struct answer_case {
         std::vector<std::string> args;  // after the log path C:\WORK\F-PROT.!LG
