@@ -93,10 +93,13 @@ bool set_read_only(std::string_view path, bool read_only) {
 std::optional<file> open_read(std::string_view path) {
     const auto r = host::resolve(path);
     if (!r || !r->exists) return std::nullopt;
-    const int fd = ::open(r->path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file opens: a folder holds no data, and a device or a
+    // pipe may never end (/dev/zero) or wait for a writer. O_NONBLOCK keeps
+    // the open itself from waiting; it changes nothing for a regular file.
+    const int fd = ::open(r->path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return std::nullopt;
     }
@@ -110,8 +113,11 @@ std::optional<file> create_write(std::string_view path) {
     if (r->exists && ::stat(r->path.c_str(), &st) == 0 &&
         (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
         return std::nullopt;
-    const int fd = ::open(r->path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A pipe that nobody reads refuses the open (O_NONBLOCK) instead of
+    // holding the run for ever; the writes then block as usual.
+    const int fd = ::open(r->path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return std::nullopt;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return file{fd};
 }
 
