@@ -147,8 +147,8 @@ enum class key_wait {
 // a key is there.
 int read_key(key_wait wait = key_wait::normal);
 
-// Reads one line of text typed at standard input, without its line end. False at
-// the end of the input.
+// Reads one line of text typed at standard input, without its line end; Ctrl+C is
+// dropped, as by read_key. False at the end of the input.
 bool read_line(std::string& line);
 
 // ---- Output streams -------------------------------------------------------------

@@ -159,6 +159,9 @@ bool read_line(std::string& line) {
         const char c = unread.front();
         unread.erase(0, 1);
         if (c == '\n') break;
+        // With the keyboard guard in force Ctrl+C reaches the terminal's
+        // reader as a plain byte; on this machine it is never typed text.
+        if (c == '\x03') continue;
         bytes += c;
     }
     if (bytes.empty() && input_ended) return false;
