@@ -1,0 +1,224 @@
+// Ctrl+C and the other signal keys cannot stop the scheduler or the scan it
+// runs, and however the scheduler ends, even killed at a key wait, the
+// terminal is left in the mode it was found in.
+#include <signal.h>
+#include <termios.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "suite_fixture.hpp"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr tcflag_t cooked = ECHO | ICANON | ISIG;
+
+const std::string footer_key_line =
+    "█               Press any other key to display the CADENSAV Help Screens.     █";
+const std::string pause_prompt = "CADENSAV has stopped for a key to be pressed.";
+const std::string dryrunnr_prompt = "Errorlevel to return (0 to 255):";
+
+// Waits until the program sits in a key read: echo and line input are off
+// for the read alone, so the terminal's settings show it.
+::testing::AssertionResult wait_for_key_read(terminal& t) {
+    const auto deadline = std::chrono::steady_clock::now() + default_timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if ((t.settings().c_lflag & (ECHO | ICANON)) == 0) return ::testing::AssertionSuccess();
+        if (!t.running()) return ::testing::AssertionFailure() << "ended before a key read:\n" << t.screen_text();
+        std::this_thread::sleep_for(5ms);
+    }
+    return ::testing::AssertionFailure() << "no key read began:\n" << t.screen_text();
+}
+
+// The last bytes written: the whole scroll region, the default colours, then
+// the cursor placed ("ESC[r ESC[0m ESC[row;columnH").
+bool ends_by_giving_the_screen_back(const std::string& bytes) {
+    const std::string release = "\x1b[r\x1b[0m\x1b[";
+    const std::size_t at = bytes.rfind(release);
+    if (at == std::string::npos) return false;
+    const std::string cursor = bytes.substr(at + release.size());
+    const std::size_t semicolon = cursor.find(';');
+    auto digits = [](const std::string& text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return semicolon != std::string::npos && !cursor.empty() && cursor.back() == 'H' &&
+           digits(cursor.substr(0, semicolon)) && digits(cursor.substr(semicolon + 1, cursor.size() - semicolon - 2));
+}
+
+class KeyboardGuard : public suite_test {
+protected:
+    // The checkout program beside the scheduler: it runs in the scanner's
+    // place and returns the errorlevel typed at its prompt.
+    void put_checkout_program_beside() { copy_program("dryrunnr", scratch / "c/tools", "DRYRUNNR.EXE"); }
+
+    // A scanner that sends itself SIGINT and SIGQUIT and then reports a clean scan.
+    void self_interrupting_scanner() {
+        write_file(scratch / "c/fprot/F-PROT", "#!/bin/sh\nkill -INT $$\nkill -QUIT $$\nexit 0\n", 0755);
+    }
+};
+
+TEST_F(KeyboardGuard, CtrlCTypedWhileTheScannerRunsChangesNothing) {
+    put_checkout_program_beside();
+    terminal t(program("cadensav", {"C:\\FPROT", "/D-0"}));
+    ASSERT_TRUE(t.wait_for_text(dryrunnr_prompt));
+    EXPECT_TRUE(t.wait_for_text("Command line received: /COMMAND"));
+    // The scanner reads its line as the terminal gives it: line input and
+    // echo on, but no signal keys.
+    const tcflag_t during_scan = t.settings().c_lflag;
+    EXPECT_EQ(during_scan & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
+    EXPECT_EQ(during_scan & ISIG, 0u);
+    t.send("\x03");
+    t.send("7\r");
+    ASSERT_TRUE(t.wait_for_text(pause_prompt));
+    EXPECT_EQ(t.screen_text().find("Please type a number"), std::string::npos);
+    EXPECT_EQ(t.text_at(52, 4, 12), "ERROR CODE 7");
+    t.send("x");
+    EXPECT_EQ(t.wait_for_exit(), exited(7));
+    EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
+}
+
+TEST_F(KeyboardGuard, CtrlCAtAMessageScreenIsNoKeyAndNoBreak) {
+    terminal t(program("cadensav", {"C:\\NOWHERE\\F-PROT", "/D-0"}));
+    ASSERT_TRUE(t.wait_for_text("Press any key to continue."));
+    ASSERT_TRUE(wait_for_key_read(t));
+    EXPECT_EQ(t.settings().c_lflag & ISIG, 0u);
+    t.send("\x03");
+    EXPECT_TRUE(t.wait_for_exit(300ms).timed_out) << "Ctrl+C ended the key wait";
+    t.send("x");
+    EXPECT_EQ(t.wait_for_exit(), exited(202));
+    EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
+}
+
+TEST_F(KeyboardGuard, CtrlCAtTheUsageScreenIsNoKey) {
+    terminal t(program("cadensav", {"/H"}));
+    ASSERT_TRUE(t.wait_for_text(footer_key_line));
+    // Had Ctrl+C counted as a key, the first help screen would have been shown
+    // and Esc would have ended the display there.
+    t.send("\x03\x03");
+    t.send("\x1b");
+    EXPECT_EQ(t.wait_for_exit(), exited(0));
+    EXPECT_EQ(t.received().find("XXXXX"), std::string::npos) << "help screen 1 was drawn";
+    EXPECT_TRUE(t.wait_for_text(footer_key_line));
+    EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
+}
+
+TEST_F(KeyboardGuard, SignalKeysArePlainKeysAtThePausePrompt) {
+    // Ctrl+\ and Ctrl+Z are keys like any other on the PC: they end the wait
+    // and neither quit nor stop the program.
+    const struct {
+        const char* name;
+        const char* bytes;
+    } keys[] = {{"Ctrl+\\", "\x1c"}, {"Ctrl+Z", "\x1a"}, {"Ctrl+C then a key", "\x03x"}};
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.name);
+        scanner(8);
+        terminal t(program("cadensav", {"C:\\FPROT", "/D-0"}));
+        ASSERT_TRUE(t.wait_for_text(pause_prompt));
+        ASSERT_TRUE(wait_for_key_read(t));
+        EXPECT_EQ(t.settings().c_lflag & ISIG, 0u);
+        t.send(key.bytes);
+        EXPECT_EQ(t.wait_for_exit(), exited(8));
+        EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
+    }
+}
+
+TEST_F(KeyboardGuard, InterruptAndQuitSignalsAreIgnoredAtAKeyWait) {
+    for (const int signal : {SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        terminal t(program("cadensav", {"/H"}));
+        ASSERT_TRUE(t.wait_for_text(footer_key_line));
+        ASSERT_TRUE(wait_for_key_read(t));
+        t.kill(signal);
+        t.send("\x1b");
+        EXPECT_EQ(t.wait_for_exit(), exited(0));
+        EXPECT_EQ(t.received().find("XXXXX"), std::string::npos) << "help screen 1 was drawn";
+        EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
+    }
+}
+
+TEST_F(KeyboardGuard, ScannerInheritsTheIgnoredInterruptAndQuit) {
+    self_interrupting_scanner();
+    const run_result r = run("cadensav", {"C:\\FPROT", "/D-0"});
+    EXPECT_EQ(r.status, exited(0)) << r.err;
+    EXPECT_EQ(r.out, "\nF-PROT found no viruses.\n");
+}
+
+TEST_F(KeyboardGuard, TerminatedAtAKeyWaitLeavesTheTerminalAsFound) {
+    const struct {
+        const char* where;
+        std::vector<std::string> words;
+        int scanner_code;
+        std::string text;
+        bool drawn;  // from a cleared screen on
+    } waits[] = {
+        {"message screen", {"C:\\NOWHERE\\F-PROT", "/D-0"}, 0, "Press any key to continue.", false},
+        {"pause prompt", {"C:\\FPROT", "/D-0"}, 7, pause_prompt, true},
+        {"usage screen", {"/H"}, 0, footer_key_line, false},
+        {"help screen", {"/H"}, 0, "Screen 1 of 4.", true},
+    };
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        for (const auto& wait : waits) {
+            SCOPED_TRACE(std::string(wait.where) + ", signal " + std::to_string(signal));
+            scanner(wait.scanner_code);
+            terminal t(program("cadensav", wait.words));
+            if (wait.text == "Screen 1 of 4.") {
+                ASSERT_TRUE(t.wait_for_text(footer_key_line));
+                t.send("x");
+            }
+            ASSERT_TRUE(t.wait_for_text(wait.text));
+            ASSERT_TRUE(wait_for_key_read(t));
+            EXPECT_EQ(t.settings().c_lflag & ISIG, 0u);
+            t.kill(signal);
+            EXPECT_EQ(t.wait_for_exit(), killed_by(signal));
+            EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
+            if (wait.drawn) {
+                // A drawn screen gives back the whole scroll region and the default
+                // colours, the cursor left where the screen had it.
+                EXPECT_TRUE(ends_by_giving_the_screen_back(t.received()))
+                    << testing::PrintToString(t.received().substr(t.received().size() - 40));
+            }
+        }
+    }
+}
+
+TEST_F(KeyboardGuard, EveryEndOfTheRunPutsTheTerminalBack) {
+    const struct {
+        const char* name;
+        std::vector<std::string> words;
+        int scanner_code;
+        const char* keys;
+        int errorlevel;
+    } runs[] = {
+        {"not due", {"C:\\FPROT", "/D-5"}, 0, "", 0},
+        {"clean scan", {"C:\\FPROT", "/D-0"}, 0, "", 0},
+        {"help screens", {"/H"}, 0, "abcd", 0},
+        {"bad interval", {"C:\\FPROT", "/Q-1"}, 0, "\x1b", 203},
+        {"bad path", {"C:\\NOWHERE\\F-PROT", "/D-0"}, 0, "x", 202},
+        {"alarm panel", {"C:\\FPROT", "/D-0"}, 6, "x", 6},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        scanner(r.scanner_code);
+        // A log record from a minute ago makes a five-day interval not due.
+        if (std::string(r.name) == "not due") {
+            scanner(0);
+            ASSERT_EQ(run("cadensav", {"C:\\FPROT", "/D-0"}).status, exited(0));
+        }
+        terminal t(program("cadensav", r.words));
+        if (*r.keys != '\0') {
+            ASSERT_TRUE(wait_for_key_read(t));
+            t.send(r.keys);
+        }
+        EXPECT_EQ(t.wait_for_exit(), exited(r.errorlevel));
+        EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
+        remove_tree(scratch / "c/work/F-PROT.!LG");
+    }
+}
+
+}  // namespace
+}  // namespace e2e
