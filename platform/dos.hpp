@@ -147,6 +147,11 @@ enum class key_wait {
 // a key is there.
 int read_key(key_wait wait = key_wait::normal);
 
+// Takes the keyboard for good, as the keyboard lock does: from now on typed keys
+// wait unechoed for a key read, as in the PC's keyboard buffer, until the process
+// ends and the console is put back.
+void take_keyboard();
+
 // Reads one line of text typed at standard input, without its line end; Ctrl+C is
 // dropped, as by read_key. False at the end of the input.
 bool read_line(std::string& line);

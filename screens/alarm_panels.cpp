@@ -98,6 +98,8 @@ void show_panel_lines(int errorlevel) {
 
 void finish_alarm_panel(int errorlevel) {
     if (virus_found(errorlevel)) {
+        // Keys typed during the tone already belong to the lock: never echoed.
+        dos::take_keyboard();
         sound_alarm_tone();
         lock_keyboard();
     }

@@ -125,25 +125,37 @@ void remove_keyboard_hook() {
     hook_installed = false;
 }
 
+namespace {
+
+// Key mode on a terminal: no echo, no line input, one byte is enough. True when
+// switched; before then holds the settings to go back to.
+bool switch_to_key_mode(termios& before) {
+    if (keyboard_taken || ::isatty(0) != 1) return false;
+    host::keep_terminal_settings();
+    if (::tcgetattr(0, &before) != 0) return false;
+    termios raw = before;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return ::tcsetattr(0, TCSANOW, &raw) == 0;
+}
+
+}  // namespace
+
+void take_keyboard() {
+    termios before;
+    switch_to_key_mode(before);
+    keyboard_taken = true;
+}
+
 int read_key(key_wait wait) {
     if (next_code >= 0) {
         const int code = next_code;
         next_code = -1;
         return code;
     }
-    const bool terminal = ::isatty(0) == 1;
     termios before;
-    bool switched = false;
-    if (terminal && !keyboard_taken) {
-        host::keep_terminal_settings();
-        if (::tcgetattr(0, &before) == 0) {
-            termios raw = before;
-            raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-            raw.c_cc[VMIN] = 1;
-            raw.c_cc[VTIME] = 0;
-            switched = ::tcsetattr(0, TCSANOW, &raw) == 0;
-        }
-    }
+    const bool switched = switch_to_key_mode(before);
     if (wait == key_wait::locked) keyboard_taken = true;
     int code = 26;
     const bool got = next_key(code);

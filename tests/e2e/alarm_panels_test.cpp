@@ -122,6 +122,7 @@ protected:
         ASSERT_TRUE(t.wait_until([&] { return t.bells() > 0; })) << "the alarm tone";
         expect_panel(t, code, lines);
         for (int row : {22, 23}) EXPECT_EQ(t.row_text(row), "") << "no pause prompt";
+        t.send("#w\x03\r");  // typed during the tone: taken by the lock, not shown
         EXPECT_TRUE(t.wait_for_exit(6s).timed_out) << "the tone lasts 5 seconds, then the lock holds";
         // Ctrl+C, Ctrl+\, Ctrl+Z, Enter, Esc, an extended key and plain keys.
         t.send("#q\x03\x1c\x1a\r\x1b");
