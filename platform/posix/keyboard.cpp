@@ -106,7 +106,9 @@ void install_keyboard_hook() {
     if (fd >= 0 && ::tcgetattr(fd, &settings_before_hook) == 0) {
         settings_before_hook_kept = true;
         termios t = settings_before_hook;
-        t.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+        // Signal keys arrive as plain bytes, and a Ctrl+C read by a program's
+        // line input leaves no "^C" behind: the key is simply gone, as on the PC.
+        t.c_lflag &= ~static_cast<tcflag_t>(ISIG | ECHOCTL);
         ::tcsetattr(fd, TCSANOW, &t);
     }
     struct sigaction ignore {};

@@ -73,7 +73,9 @@ TEST_F(KeyboardGuard, CtrlCTypedWhileTheScannerRunsChangesNothing) {
     EXPECT_EQ(during_scan & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
     EXPECT_EQ(during_scan & ISIG, 0u);
     t.send("\x03");
-    t.send("7\r");
+    t.send("7");
+    EXPECT_TRUE(t.wait_for_text("(0 to 255): 7")) << "Ctrl+C left a mark on the screen";
+    t.send("\r");
     ASSERT_TRUE(t.wait_for_text(pause_prompt));
     EXPECT_EQ(t.screen_text().find("Please type a number"), std::string::npos);
     EXPECT_EQ(t.text_at(52, 4, 12), "ERROR CODE 7");
