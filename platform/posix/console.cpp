@@ -120,7 +120,10 @@ int keyboard_terminal() {
 void keep_terminal_settings() {
     if (found_settings_kept) return;
     const int fd = keyboard_terminal();
-    if (fd >= 0 && ::tcgetattr(fd, &found_settings) == 0) found_settings_kept = true;
+    if (fd >= 0 && ::tcgetattr(fd, &found_settings) == 0) {
+        found_settings_kept = true;
+        install_fatal_signal_handlers();
+    }
 }
 
 void restore_terminal_settings() {
@@ -164,6 +167,7 @@ void clear_screen() {
     if (fd < 0) return;
     std::string out;
     if (!host::model_active) {
+        host::install_fatal_signal_handlers();
         out += "\x1b[1;25r";
         host::model_active = true;
     }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <unordered_map>
 
 #include "platform/cp437.hpp"
 #include "platform/dos.hpp"
@@ -41,26 +42,24 @@ std::string upper(std::string_view s) {
     return u;
 }
 
-// Case-insensitive matches found so far. A run resolves the same few paths
-// again and again (every probe of a path enters and leaves its folders), and a
-// folder scan costs several system calls where checking a known name costs one.
-struct known_match {
-    std::string dir;
-    std::string upper_name;
-    std::string host_name;
+// Names already found, by drive and upper-case DOS path ("C\FPROT\F-PROT"):
+// the host path and the name as the host spells it. A run resolves the same few
+// paths again and again (every probe enters and leaves its folders), and a
+// lookup costs system calls. Only a program the run starts can change what
+// exists, so the table is forgotten after each one; nothing missing is kept.
+struct found_name {
+    std::string host_path;
+    std::string dos_name;
 };
-std::vector<known_match> known_matches;
+std::unordered_map<std::string, found_name> found_names;
 
 // The host name of a DOS name inside a host folder: the exact name first,
 // otherwise the first entry, in byte order, that matches without regard to case.
 std::optional<std::string> match_name(const std::string& dir, const std::string& name) {
     std::string exact = cp437::to_utf8(name);
     struct stat st;
-    const std::string want = upper(name);
-    for (const known_match& k : known_matches)
-        if (k.dir == dir && k.upper_name == want && ::lstat(join(dir, k.host_name).c_str(), &st) == 0)
-            return k.host_name;
     if (::lstat(join(dir, exact).c_str(), &st) == 0) return exact;
+    const std::string want = upper(name);
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) return std::nullopt;
     std::optional<std::string> best;
@@ -72,7 +71,6 @@ std::optional<std::string> match_name(const std::string& dir, const std::string&
         if (!best || entry < *best) best = std::string(entry);
     }
     ::closedir(d);
-    if (best) known_matches.push_back({dir, want, *best});
     return best;
 }
 
@@ -151,6 +149,8 @@ std::string current_host_folder(int drive) {
 
 }  // namespace
 
+void forget_found_names() { found_names.clear(); }
+
 std::string start_drives() {
     if (const char* spec = ::getenv("DOS_DRIVES"))
         map_drives(spec);
@@ -189,11 +189,20 @@ std::optional<resolved> resolve(std::string_view dos_path) {
     r.drive = drive;
     r.path = drives[drive].folder;
     r.exists = true;
+    std::string key(1, static_cast<char>('A' + drive));
     for (const std::string& name : *names) {
+        key += '\\';
+        key += upper(name);
         if (r.exists) {
+            if (const auto known = found_names.find(key); known != found_names.end()) {
+                r.path = known->second.host_path;
+                r.names.push_back(known->second.dos_name);
+                continue;
+            }
             if (auto host_name = match_name(r.path, name)) {
                 r.path = join(r.path, *host_name);
                 r.names.push_back(cp437::from_utf8(*host_name).value_or(name));
+                found_names.emplace(key, found_name{r.path, r.names.back()});
                 continue;
             }
             r.exists = false;

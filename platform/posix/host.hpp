@@ -29,6 +29,9 @@ std::optional<std::string> dos_form_of(const std::string& host_path);
 // drive does not exist or the path holds a name no DOS name may hold.
 std::optional<resolved> resolve(std::string_view dos_path);
 
+// Forgets what resolve has found: a program that ran may have changed it.
+void forget_found_names();
+
 // Hidden or system by the host's marks.
 bool is_hidden_or_system(const std::string& host_path);
 
@@ -52,7 +55,9 @@ void restore_terminal_settings();
 // Switches a console tone off; safe inside a signal handler.
 void silence_speaker();
 
-// Installs the handlers that put the console back on a fatal signal.
+// Installs, once, the handlers that put the console back on a fatal signal:
+// called before the first change to the terminal, so that a run that never
+// touches one pays nothing for them.
 void install_fatal_signal_handlers();
 
 }  // namespace dos::host

@@ -66,6 +66,9 @@ std::size_t exit_function_count = 0;
 }  // namespace
 
 void install_fatal_signal_handlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
     struct sigaction sa {};
     sa.sa_handler = on_fatal_signal;
     sigemptyset(&sa.sa_mask);
@@ -79,7 +82,6 @@ void install_fatal_signal_handlers() {
 namespace dos {
 
 std::string start(int argc, char** argv) {
-    host::install_fatal_signal_handlers();
     host::start_console();
     host::words.clear();
     host::words.emplace_back();
@@ -146,6 +148,7 @@ int run_program(std::string_view path, const std::vector<std::string>& arguments
         }
     }
     host::after_child();
+    host::forget_found_names();
     return result;
 }
 
