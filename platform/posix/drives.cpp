@@ -8,6 +8,7 @@
 
 #include <array>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/cp437.hpp"
 #include "platform/dos.hpp"
@@ -74,14 +75,15 @@ std::optional<std::string> match_name(const std::string& dir, const std::string&
     return best;
 }
 
-// The process's working directory as last set, so that a change to where it
-// already is costs nothing.
-std::string working_directory;
+// Host folders known to be folders, so that a probe that enters the same
+// folder again asks the host nothing. Forgotten with the found names.
+std::unordered_set<std::string> known_folders;
 
-bool enter_host_folder(const std::string& folder) {
-    if (folder == working_directory) return true;
-    if (::chdir(folder.c_str()) != 0) return false;
-    working_directory = folder;
+bool is_folder(const std::string& host_path) {
+    if (known_folders.count(host_path) != 0) return true;
+    struct stat st;
+    if (::stat(host_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    known_folders.insert(host_path);
     return true;
 }
 
@@ -140,16 +142,19 @@ void map_drives(const char* spec) {
     }
 }
 
-std::string current_host_folder(int drive) {
-    const drive_state& d = drives[drive];
+}  // namespace
+
+std::string current_host_folder() {
+    const drive_state& d = drives[current];
     std::string p = d.folder;
     for (const std::string& name : d.current) p = join(p, cp437::to_utf8(name));
     return p;
 }
 
-}  // namespace
-
-void forget_found_names() { found_names.clear(); }
+void forget_found_names() {
+    found_names.clear();
+    known_folders.clear();
+}
 
 std::string start_drives() {
     if (const char* spec = ::getenv("DOS_DRIVES"))
@@ -166,7 +171,6 @@ std::string start_drives() {
         return std::string("the working directory ") + cwd + " is too deep for DOS (over 78 characters)";
     current = on_drive->first;
     drives[current].current = std::move(*names);
-    working_directory = cwd;
     return {};
 }
 
@@ -222,9 +226,6 @@ int current_drive() { return host::current; }
 void select_drive(int drive) {
     if (drive < 0 || drive >= 26 || !host::drives[drive].exists) return;
     host::current = drive;
-    // The current drive's directory is the process's working directory, so that
-    // a program started now starts there.
-    host::enter_host_folder(host::current_host_folder(drive));
 }
 
 std::string current_directory() {
@@ -234,10 +235,8 @@ std::string current_directory() {
 bool change_directory(std::string_view dos_path) {
     const auto r = host::resolve(dos_path);
     if (!r || !r->exists) return false;
-    struct stat st;
-    if (::stat(r->path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (!host::is_folder(r->path)) return false;
     if (path::directory_text(r->drive, r->names).size() > host::longest_directory) return false;
-    if (r->drive == host::current && !host::enter_host_folder(r->path)) return false;
     host::drives[r->drive].current = r->names;
     return true;
 }

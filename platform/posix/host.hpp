@@ -29,6 +29,10 @@ std::optional<std::string> dos_form_of(const std::string& host_path);
 // drive does not exist or the path holds a name no DOS name may hold.
 std::optional<resolved> resolve(std::string_view dos_path);
 
+// The host folder of the current drive's current directory: where a program
+// that is started now starts.
+std::string current_host_folder();
+
 // Forgets what resolve has found: a program that ran may have changed it.
 void forget_found_names();
 

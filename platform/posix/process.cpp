@@ -132,8 +132,15 @@ int run_program(std::string_view path, const std::vector<std::string>& arguments
     argv.push_back(nullptr);
 
     host::before_child();
+    // The program starts in the current drive's current directory. The
+    // scheduler's own working directory never moves: every path it opens is
+    // resolved to a full host path, so only a child needs the DOS one.
+    posix_spawn_file_actions_t start_in;
+    ::posix_spawn_file_actions_init(&start_in);
+    ::posix_spawn_file_actions_addchdir_np(&start_in, host::current_host_folder().c_str());
     pid_t pid;
-    const int spawn_error = ::posix_spawn(&pid, file->c_str(), nullptr, nullptr, argv.data(), environ);
+    const int spawn_error = ::posix_spawn(&pid, file->c_str(), &start_in, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&start_in);
     int result = -1;
     if (spawn_error == 0) {
         int status = 0;
