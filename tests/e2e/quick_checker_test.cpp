@@ -4,61 +4,24 @@
 #include <string>
 #include <vector>
 
+#include "program_texts.hpp"
 #include "suite_fixture.hpp"
 
 namespace e2e {
 namespace {
 
-const std::string message_bar =
-    "■■■■  MESSAGE  ■■■■  MESSAGE  ■■■■  MESSAGE  ■■■■  MESSAGE  ■■■■  MESSAGE  ■■■■\n";
-const std::string scanning_needed = "                               Scanning needed.\n";
-const std::string date_not_exceeded = message_bar +
-                                      "               CADENPRO program Date\\Parameter not exceeded.\n"
-                                      "                           No Scanning Needed. \n";
-const std::string time_not_exceeded = "   CADENPRO program Time parameter not exceeded.  No scanning needed.\n";
-const std::string exceeded = message_bar + "                      CADNQ Date\\Time Parameter Exceeded.\n" + scanning_needed;
-const std::string not_found = message_bar + "                           CADNQ Log File not found.\n" + scanning_needed;
-const std::string banner = "\nCADNQ  Version 4.00\n";
-
-const std::string scheduler_clean = "\nF-PROT found no viruses.\n";
-const std::string scheduler_date_not_due =
-    "Date Parameter not exceeded. F-PROT virus scanning program was not run.\n";
-const std::string scheduler_time_not_due = "Time parameter not exceeded.  F-PROT virus scanning program not run.\n";
-
 class QuickChecker : public suite_test {
 protected:
-    // The scheduler's default log: F-PROT.!LG in the start directory C:\WORK.
-    std::string log() const { return scratch / "c/work/F-PROT.!LG"; }
-
     run_result quick_with(const std::string& when, std::vector<std::string> args) {
         clock = when;
         return run("cadnq", std::move(args));
     }
 
-    run_result quick_at(const std::string& when, const std::string& interval) {
-        return quick_with(when, {"C:\\WORK\\F-PROT.!LG", interval});
-    }
-
-    run_result scheduler_at(const std::string& when, const std::string& interval) {
-        clock = when;
-        return run("cadensav", {"C:\\FPROT", interval});
-    }
-
-    // A clean scan by the scheduler at `when`; the record it stamped.
-    std::string stamp_at(const std::string& when) {
-        const fake_scanner fprot = scanner(0);
-        const run_result r = scheduler_at(when, "/D-0");
-        EXPECT_EQ(r.status, exited(0)) << r.err;
-        EXPECT_EQ(fprot.runs(), 1);
-        const std::string record = read_file(log());
-        EXPECT_EQ(record.size(), 20u);
-        return record;
-    }
 
     void expect_answer(const run_result& r, const std::string& lines, int errorlevel) {
         EXPECT_EQ(r.status, exited(errorlevel)) << r.err;
         EXPECT_EQ(r.out, lines);
-        EXPECT_EQ(r.err, banner);
+        EXPECT_EQ(r.err, quick_banner);
     }
 };
 
@@ -72,35 +35,35 @@ TEST_F(QuickChecker, AnswersWithItsLinesAndAgreesWithTheScheduler) {
         bool scheduler_takes_it;  // the scheduler accepts the same interval parameter
     };
     const answer_case cases[] = {
-        {{"/D-1"}, "2026-06-01 00:01:00", "2026-06-01 23:59:00", date_not_exceeded, 0, true},
-        {{"/D-1"}, "2026-06-01 00:01:00", "2026-06-02 00:00:00", exceeded, 1, true},
-        {{"/d-2"}, "2026-06-01 10:15:00", "2026-06-02 23:59:00", date_not_exceeded, 0, true},
-        {{"/D-2"}, "2026-06-01 10:15:00", "2026-06-03 00:00:00", exceeded, 1, true},
-        {{"/D-1"}, "2024-12-31 23:00:00", "2025-01-01 00:00:00", exceeded, 1, true},
-        {{"/D-732"}, "1995-12-31 12:00:00", "1998-01-01 12:00:00", date_not_exceeded, 0, true},
+        {{"/D-1"}, "2026-06-01 00:01:00", "2026-06-01 23:59:00", quick_date_not_exceeded, 0, true},
+        {{"/D-1"}, "2026-06-01 00:01:00", "2026-06-02 00:00:00", quick_exceeded, 1, true},
+        {{"/d-2"}, "2026-06-01 10:15:00", "2026-06-02 23:59:00", quick_date_not_exceeded, 0, true},
+        {{"/D-2"}, "2026-06-01 10:15:00", "2026-06-03 00:00:00", quick_exceeded, 1, true},
+        {{"/D-1"}, "2024-12-31 23:00:00", "2025-01-01 00:00:00", quick_exceeded, 1, true},
+        {{"/D-732"}, "1995-12-31 12:00:00", "1998-01-01 12:00:00", quick_date_not_exceeded, 0, true},
         // Ties count as passed: exactly 36 hours after the stamped minute.
-        {{"/T-36"}, "2026-06-01 10:15:00", "2026-06-02 22:14:00", time_not_exceeded, 0, true},
-        {{"/T-36"}, "2026-06-01 10:15:00", "2026-06-02 22:15:00", exceeded, 1, true},
-        {{"/t-36"}, "2026-06-01 10:15:00", "2026-06-02 22:14:00", time_not_exceeded, 0, true},
-        {{"/T-36"}, "2026-06-01 10:15:30", "2026-06-02 22:15:00", exceeded, 1, true},
-        {{"/T-2"}, "1996-12-31 23:00:00", "1997-01-01 00:59:00", time_not_exceeded, 0, true},
-        {{"/T-2"}, "1996-12-31 23:00:00", "1997-01-01 01:00:00", exceeded, 1, true},
-        {{"/T-1:90"}, "2026-06-01 10:15:00", "2026-06-01 12:44:00", time_not_exceeded, 0, true},
-        {{"/T-1:90"}, "2026-06-01 10:15:00", "2026-06-01 12:45:00", exceeded, 1, true},
-        {{"/T-0"}, "2026-06-01 10:15:00", "2026-06-01 10:15:00", exceeded, 1, true},
-        {{"/D-0"}, "2026-06-01 10:15:00", "2026-06-01 10:15:00", exceeded, 1, true},
-        {{"/D-2147483647"}, "2026-06-01 10:15:00", "2027-06-01 10:15:00", date_not_exceeded, 0, true},
-        {{"/T-35791394:7"}, "2026-06-01 10:15:00", "2027-06-01 10:15:00", time_not_exceeded, 0, true},
+        {{"/T-36"}, "2026-06-01 10:15:00", "2026-06-02 22:14:00", quick_time_not_exceeded, 0, true},
+        {{"/T-36"}, "2026-06-01 10:15:00", "2026-06-02 22:15:00", quick_exceeded, 1, true},
+        {{"/t-36"}, "2026-06-01 10:15:00", "2026-06-02 22:14:00", quick_time_not_exceeded, 0, true},
+        {{"/T-36"}, "2026-06-01 10:15:30", "2026-06-02 22:15:00", quick_exceeded, 1, true},
+        {{"/T-2"}, "1996-12-31 23:00:00", "1997-01-01 00:59:00", quick_time_not_exceeded, 0, true},
+        {{"/T-2"}, "1996-12-31 23:00:00", "1997-01-01 01:00:00", quick_exceeded, 1, true},
+        {{"/T-1:90"}, "2026-06-01 10:15:00", "2026-06-01 12:44:00", quick_time_not_exceeded, 0, true},
+        {{"/T-1:90"}, "2026-06-01 10:15:00", "2026-06-01 12:45:00", quick_exceeded, 1, true},
+        {{"/T-0"}, "2026-06-01 10:15:00", "2026-06-01 10:15:00", quick_exceeded, 1, true},
+        {{"/D-0"}, "2026-06-01 10:15:00", "2026-06-01 10:15:00", quick_exceeded, 1, true},
+        {{"/D-2147483647"}, "2026-06-01 10:15:00", "2027-06-01 10:15:00", quick_date_not_exceeded, 0, true},
+        {{"/T-35791394:7"}, "2026-06-01 10:15:00", "2027-06-01 10:15:00", quick_time_not_exceeded, 0, true},
         // The quick checker's own, lenient reading of the parameter.
-        {{"/T-:30"}, "2026-06-01 10:15:00", "2026-06-01 10:44:00", time_not_exceeded, 0, false},
-        {{"/T-:30"}, "2026-06-01 10:15:00", "2026-06-01 10:45:00", exceeded, 1, false},
-        {{"/D-1:30"}, "2026-06-01 10:15:00", "2026-06-01 23:59:00", date_not_exceeded, 0, false},
-        {{"/D-1:30"}, "2026-06-01 10:15:00", "2026-06-02 00:00:00", exceeded, 1, false},
-        {{"XT+5"}, "2026-06-01 10:15:00", "2026-06-01 15:14:00", time_not_exceeded, 0, false},
-        {{"XT+5"}, "2026-06-01 10:15:00", "2026-06-01 15:15:00", exceeded, 1, false},
-        {{"/Q-5"}, "2026-06-01 10:15:00", "2026-06-01 10:16:00", exceeded, 1, false},
+        {{"/T-:30"}, "2026-06-01 10:15:00", "2026-06-01 10:44:00", quick_time_not_exceeded, 0, false},
+        {{"/T-:30"}, "2026-06-01 10:15:00", "2026-06-01 10:45:00", quick_exceeded, 1, false},
+        {{"/D-1:30"}, "2026-06-01 10:15:00", "2026-06-01 23:59:00", quick_date_not_exceeded, 0, false},
+        {{"/D-1:30"}, "2026-06-01 10:15:00", "2026-06-02 00:00:00", quick_exceeded, 1, false},
+        {{"XT+5"}, "2026-06-01 10:15:00", "2026-06-01 15:14:00", quick_time_not_exceeded, 0, false},
+        {{"XT+5"}, "2026-06-01 10:15:00", "2026-06-01 15:15:00", quick_exceeded, 1, false},
+        {{"/Q-5"}, "2026-06-01 10:15:00", "2026-06-01 10:16:00", quick_exceeded, 1, false},
         // Only the first two words count.
-        {{"/D-1", "/T-0", "junk"}, "2026-06-01 10:15:00", "2026-06-01 10:16:00", date_not_exceeded, 0, true},
+        {{"/D-1", "/T-0", "junk"}, "2026-06-01 10:15:00", "2026-06-01 10:16:00", quick_date_not_exceeded, 0, true},
     };
     for (const answer_case& c : cases) {
         SCOPED_TRACE(c.args[0] + " stamped " + c.stamped + ", asked " + c.asked);
@@ -146,9 +109,9 @@ TEST_F(QuickChecker, LogOfSeveralRecordsIsDecidedByItsLastWhileTheSchedulerReads
         write_file(log(), l.bytes);
         const run_result q = quick_at("2026-06-03 12:00:00", "/D-1");
         if (l.last_is_today)
-            expect_answer(q, date_not_exceeded, 0);
+            expect_answer(q, quick_date_not_exceeded, 0);
         else
-            expect_answer(q, exceeded, 1);
+            expect_answer(q, quick_exceeded, 1);
 
         const fake_scanner fprot = scanner(0);
         const run_result s = scheduler_at("2026-06-03 12:00:00", "/D-1");
@@ -180,7 +143,7 @@ TEST_F(QuickChecker, HiddenLogIsAbsentForTheSchedulerButReadByTheChecker) {
         if (c.attrib) set_dos_attrib(path, c.attrib);
 
         expect_answer(quick_with("2026-06-01 10:16:00", {std::string("C:\\WORK\\") + c.host_name, "/D-1"}),
-                      date_not_exceeded, 0);
+                      quick_date_not_exceeded, 0);
         EXPECT_EQ(read_file(path), record);
         if (!c.attrib) continue;  // a DOS path cannot name the dotted file for the scheduler
         EXPECT_EQ(dos_attrib(path), std::optional<std::string>(c.attrib));
@@ -196,7 +159,7 @@ TEST_F(QuickChecker, HiddenLogIsAbsentForTheSchedulerButReadByTheChecker) {
 TEST_F(QuickChecker, ReadOnlyLogIsReadAndLeftReadOnly) {
     const std::string record = stamp_at("2026-06-01 10:15:00");
     set_mode(log(), 0444);
-    expect_answer(quick_at("2026-06-01 10:16:00", "/T-1"), time_not_exceeded, 0);
+    expect_answer(quick_at("2026-06-01 10:16:00", "/T-1"), quick_time_not_exceeded, 0);
     EXPECT_EQ(mode_of(log()), 0444u);
     EXPECT_EQ(read_file(log()), record);
 }
@@ -207,7 +170,7 @@ TEST_F(QuickChecker, LogFoundThroughRelativeAndCaseBlindPaths) {
     for (const char* word : {"F-PROT.!LG", "f-prot.!lg", "C:F-PROT.!LG", "..\\WORK\\F-PROT.!LG",
                              "C:/work//F-PROT.!LG", "D:\\KEEP\\LOG.1", "D:KEEP\\LOG.1"}) {
         SCOPED_TRACE(word);
-        expect_answer(quick_with("2026-06-01 10:16:00", {word, "/D-1"}), date_not_exceeded, 0);
+        expect_answer(quick_with("2026-06-01 10:16:00", {word, "/D-1"}), quick_date_not_exceeded, 0);
     }
 }
 
@@ -216,7 +179,7 @@ TEST_F(QuickChecker, LogThatCannotBeOpenedIsNotFound) {
     for (const char* word : {"C:\\WORK\\NONE.!LG", "Q:\\F-PROT.!LG", "C:\\NOSUCH\\F-PROT.!LG", "C:\\WORK",
                              "C:\\WORK\\F-PROT.!LG\\X", ""}) {
         SCOPED_TRACE(word);
-        expect_answer(quick_with("2026-06-01 10:16:00", {word, "/D-1"}), not_found, 1);
+        expect_answer(quick_with("2026-06-01 10:16:00", {word, "/D-1"}), quick_not_found, 1);
     }
 }
 
@@ -227,7 +190,7 @@ TEST_F(QuickChecker, LogTheUserMayNotReadIsNotFound) {
     clock = "2026-06-01 10:16:00";
     command cmd = program("cadnq", {"C:\\WORK\\F-PROT.!LG", "/D-1"});
     cmd.as_nobody = true;
-    expect_answer(run_piped(cmd), not_found, 1);
+    expect_answer(run_piped(cmd), quick_not_found, 1);
 }
 
 TEST_F(QuickChecker, ClockSetBackBelowTheStamp) {
@@ -239,8 +202,8 @@ TEST_F(QuickChecker, ClockSetBackBelowTheStamp) {
     };
     const set_back cases[] = {
         // By date there is no check for a stamp in the future.
-        {"/D-5", "2026-06-01 10:15:00", date_not_exceeded, 0},
-        {"/d-0", "2026-06-02 10:14:00", exceeded, 1},  // same date: elapsed 0
+        {"/D-5", "2026-06-01 10:15:00", quick_date_not_exceeded, 0},
+        {"/d-0", "2026-06-02 10:14:00", quick_exceeded, 1},  // same date: elapsed 0
         // By time, and with no mode, a stamp in the future ends with 1 and says nothing.
         {"/T-1", "2026-06-01 10:15:00", "", 1},
         {"/T-0", "2026-06-02 10:14:00", "", 1},

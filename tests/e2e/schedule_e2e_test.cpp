@@ -6,54 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "program_texts.hpp"
 #include "suite_fixture.hpp"
 
 namespace e2e {
 namespace {
 
-const std::string clean_line = "\nF-PROT found no viruses.\n";
-const std::string date_not_due = "Date Parameter not exceeded. F-PROT virus scanning program was not run.\n";
-const std::string time_not_due = "Time parameter not exceeded.  F-PROT virus scanning program not run.\n";
-const std::string quick_time_not_exceeded =
-    "   CADENPRO program Time parameter not exceeded.  No scanning needed.\n";
-const std::string quick_exceeded =
-    "■■■■  MESSAGE  ■■■■  MESSAGE  ■■■■  MESSAGE  ■■■■  MESSAGE  ■■■■  MESSAGE  ■■■■\n"
-    "                      CADNQ Date\\Time Parameter Exceeded.\n"
-    "                               Scanning needed.\n";
-
 class ScheduleEndToEnd : public suite_test {
 protected:
-    // The default log: F-PROT.!LG in the start directory C:\WORK.
-    std::string log() const { return scratch / "c/work/F-PROT.!LG"; }
-
-    // The scheduler with the scanner C:\FPROT and the default log, at `when`.
-    run_result scheduler_at(const std::string& when, const std::string& interval) {
-        clock = when;
-        return run("cadensav", {"C:\\FPROT", interval});
-    }
-
-    // The quick checker on the default log, at `when`.
-    run_result quick_at(const std::string& when, const std::string& interval) {
-        clock = when;
-        return run("cadnq", {"C:\\WORK\\F-PROT.!LG", interval});
-    }
-
-    // A clean scan at `when` (a zero interval is always due); the stamped record.
-    std::string stamp_at(const std::string& when) {
-        const fake_scanner fprot = scanner(0);
-        const run_result r = scheduler_at(when, "/D-0");
-        EXPECT_EQ(r.status, exited(0)) << r.err;
-        EXPECT_EQ(fprot.runs(), 1);
-        const std::string record = read_file(log());
-        EXPECT_EQ(record.size(), 20u);
-        return record;
-    }
-
     // A run that found the scan due and the scanner clean: the scanner started
     // once more, the result line, errorlevel 0, a fresh 20-byte record.
     void expect_clean_scan(const run_result& r, const fake_scanner& fprot, int runs_before) {
         EXPECT_EQ(r.status, exited(0)) << r.err;
-        EXPECT_EQ(r.out, clean_line);
+        EXPECT_EQ(r.out, scheduler_clean);
         EXPECT_EQ(fprot.runs(), runs_before + 1);
         EXPECT_EQ(read_file(log()).size(), 20u);
     }
@@ -77,22 +42,22 @@ TEST_F(ScheduleEndToEnd, CleanScanStampsTheLogAndTheIntervalRunsFromThatStamp) {
         const std::string& not_due_line;
     };
     const interval_case cases[] = {
-        {"/D-1", "2026-06-01 00:01:00", "2026-06-01 23:59:00", "2026-06-02 00:00:00", date_not_due},
-        {"/d-2", "2026-06-01 10:15:00", "2026-06-02 23:59:00", "2026-06-03 00:00:00", date_not_due},
+        {"/D-1", "2026-06-01 00:01:00", "2026-06-01 23:59:00", "2026-06-02 00:00:00", scheduler_date_not_due},
+        {"/d-2", "2026-06-01 10:15:00", "2026-06-02 23:59:00", "2026-06-03 00:00:00", scheduler_date_not_due},
         // Across the end of a leap year: its day 366 against day 1.
-        {"/D-1", "2024-12-31 23:00:00", "2024-12-31 23:59:00", "2025-01-01 00:00:00", date_not_due},
+        {"/D-1", "2024-12-31 23:00:00", "2024-12-31 23:59:00", "2025-01-01 00:00:00", scheduler_date_not_due},
         // Over two year boundaries only the stamp year's leap day counts.
-        {"/D-732", "1995-12-31 12:00:00", "1998-01-01 12:00:00", "1998-01-02 00:00:00", date_not_due},
-        {"/T-2", "2026-06-01 10:15:00", "2026-06-01 12:14:00", "2026-06-01 12:15:00", time_not_due},
-        {"/t-0:30", "2026-06-01 10:15:00", "2026-06-01 10:44:00", "2026-06-01 10:45:00", time_not_due},
-        {"/T-1:90", "2026-06-01 10:15:00", "2026-06-01 12:44:00", "2026-06-01 12:45:00", time_not_due},
-        {"/T-2", "1996-12-31 23:00:00", "1997-01-01 00:59:00", "1997-01-01 01:00:00", time_not_due},
-        {"/T-2", "1995-12-31 23:00:00", "1996-01-01 00:59:00", "1996-01-01 01:00:00", time_not_due},
+        {"/D-732", "1995-12-31 12:00:00", "1998-01-01 12:00:00", "1998-01-02 00:00:00", scheduler_date_not_due},
+        {"/T-2", "2026-06-01 10:15:00", "2026-06-01 12:14:00", "2026-06-01 12:15:00", scheduler_time_not_due},
+        {"/t-0:30", "2026-06-01 10:15:00", "2026-06-01 10:44:00", "2026-06-01 10:45:00", scheduler_time_not_due},
+        {"/T-1:90", "2026-06-01 10:15:00", "2026-06-01 12:44:00", "2026-06-01 12:45:00", scheduler_time_not_due},
+        {"/T-2", "1996-12-31 23:00:00", "1997-01-01 00:59:00", "1997-01-01 01:00:00", scheduler_time_not_due},
+        {"/T-2", "1995-12-31 23:00:00", "1996-01-01 00:59:00", "1996-01-01 01:00:00", scheduler_time_not_due},
         // Ties count as passed: exactly 36 hours after the stamped minute.
-        {"/T-36", "2026-06-01 10:15:00", "2026-06-02 22:14:00", "2026-06-02 22:15:00", time_not_due},
+        {"/T-36", "2026-06-01 10:15:00", "2026-06-02 22:14:00", "2026-06-02 22:15:00", scheduler_time_not_due},
         // Seconds play no part, on either side.
-        {"/T-36", "2026-06-01 10:15:30", "2026-06-02 22:14:30", "2026-06-02 22:15:00", time_not_due},
-        {"/T-1", "2026-06-01 10:00:50", "2026-06-01 10:59:30", "2026-06-01 11:00:00", time_not_due},
+        {"/T-36", "2026-06-01 10:15:30", "2026-06-02 22:14:30", "2026-06-02 22:15:00", scheduler_time_not_due},
+        {"/T-1", "2026-06-01 10:00:50", "2026-06-01 10:59:30", "2026-06-01 11:00:00", scheduler_time_not_due},
     };
     for (const interval_case& c : cases) {
         SCOPED_TRACE(std::string(c.interval) + " stamped " + c.stamped);
@@ -144,7 +109,7 @@ TEST_F(ScheduleEndToEnd, ClockSetBackBelowTheStampIsDueInBothModesAndStampsTheEa
         expect_clean_scan(scheduler_at("2026-06-01 10:15:00", interval), fprot, 0);
         const std::string earlier = read_file(log());
         // Had the later stamp stayed, this would be a stamp in the future, and due.
-        expect_not_due(scheduler_at("2026-06-01 10:16:00", "/T-1"), time_not_due, fprot, 1, earlier);
+        expect_not_due(scheduler_at("2026-06-01 10:16:00", "/T-1"), scheduler_time_not_due, fprot, 1, earlier);
     }
 }
 
@@ -172,7 +137,7 @@ TEST_F(ScheduleEndToEnd, LargestIntervalsAreKeptWhole) {
         const std::string record = stamp_at("2026-06-01 10:15:00");
         const fake_scanner fprot = scanner(0);
         const run_result r = scheduler_at("2027-06-01 10:15:00", interval);
-        expect_not_due(r, interval[1] == 'D' ? date_not_due : time_not_due, fprot, 0, record);
+        expect_not_due(r, interval[1] == 'D' ? scheduler_date_not_due : scheduler_time_not_due, fprot, 0, record);
     }
 }
 
@@ -181,14 +146,14 @@ TEST_F(ScheduleEndToEnd, ReadOnlyLogIsReadOnlyAgainAfterEveryKindOfRun) {
     set_mode(log(), 0444);
     fake_scanner fprot = scanner(0);
 
-    expect_not_due(scheduler_at("2026-06-01 11:00:00", "/D-1"), date_not_due, fprot, 0, first);
+    expect_not_due(scheduler_at("2026-06-01 11:00:00", "/D-1"), scheduler_date_not_due, fprot, 0, first);
     EXPECT_EQ(mode_of(log()), 0444u) << "after a run that was not due";
 
     expect_clean_scan(scheduler_at("2026-06-02 11:00:00", "/D-1"), fprot, 0);
     EXPECT_EQ(mode_of(log()), 0444u) << "after a clean scan";
     const std::string second = read_file(log());
     EXPECT_NE(second, first) << "the record is rewritten";
-    expect_not_due(scheduler_at("2026-06-02 23:00:00", "/D-1"), date_not_due, fprot, 1, second);
+    expect_not_due(scheduler_at("2026-06-02 23:00:00", "/D-1"), scheduler_date_not_due, fprot, 1, second);
     EXPECT_EQ(mode_of(log()), 0444u);
 
     fprot = scanner(1);
@@ -242,7 +207,7 @@ TEST_F(ScheduleEndToEnd, LogFileOfAnyContentGetsAVerdictTheQuickCheckerSharesAnd
         fake_scanner fprot = scanner(2);
         const run_result alarmed = scheduler_at(when, "/T-24");
         if (quick_not_due) {
-            expect_not_due(alarmed, time_not_due, fprot, 0, l.bytes);
+            expect_not_due(alarmed, scheduler_time_not_due, fprot, 0, l.bytes);
             continue;
         }
         EXPECT_EQ(alarmed.status, exited(2)) << "the scanner's result is the errorlevel\n" << alarmed.err;
@@ -252,7 +217,7 @@ TEST_F(ScheduleEndToEnd, LogFileOfAnyContentGetsAVerdictTheQuickCheckerSharesAnd
         fprot = scanner(0);
         expect_clean_scan(scheduler_at(when, "/T-24"), fprot, 0);
         const std::string stamped = read_file(log());
-        expect_not_due(scheduler_at(when, "/T-24"), time_not_due, fprot, 1, stamped);
+        expect_not_due(scheduler_at(when, "/T-24"), scheduler_time_not_due, fprot, 1, stamped);
     }
 }
 

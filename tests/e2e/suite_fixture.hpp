@@ -40,6 +40,32 @@ protected:
         return run_piped(program(name, std::move(args)), options);
     }
 
+    // The default log: F-PROT.!LG in the start directory C:\WORK.
+    std::string log() const { return scratch / "c/work/F-PROT.!LG"; }
+
+    // The scheduler with the scanner C:\FPROT and the default log, at `when`.
+    run_result scheduler_at(const std::string& when, const std::string& interval) {
+        clock = when;
+        return run("cadensav", {"C:\\FPROT", interval});
+    }
+
+    // The quick checker on the default log, at `when`.
+    run_result quick_at(const std::string& when, const std::string& interval) {
+        clock = when;
+        return run("cadnq", {"C:\\WORK\\F-PROT.!LG", interval});
+    }
+
+    // A clean scan at `when` (a zero interval is always due); the stamped record.
+    std::string stamp_at(const std::string& when) {
+        const fake_scanner fprot = scanner(0);
+        const run_result r = scheduler_at(when, "/D-0");
+        EXPECT_EQ(r.status, exited(0)) << r.err;
+        EXPECT_EQ(fprot.runs(), 1);
+        const std::string record = read_file(log());
+        EXPECT_EQ(record.size(), 20u);
+        return record;
+    }
+
     scratch_dir scratch;
     std::string clock = default_clock;
 };
