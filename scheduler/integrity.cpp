@@ -11,6 +11,27 @@
 
 namespace scheduler {
 
+#if SUITE_HASH_AVX2
+namespace avx2 {
+void hash_update(XXH3_state_t* state, const void* data, std::size_t size);
+}
+#endif
+
+namespace {
+
+void hash_update(XXH3_state_t* state, const void* data, std::size_t size) {
+#if SUITE_HASH_AVX2
+    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    if (has_avx2) {
+        avx2::hash_update(state, data, size);
+        return;
+    }
+#endif
+    XXH3_128bits_update(state, data, size);
+}
+
+}  // namespace
+
 integrity check_program_file(std::string_view dos_path) {
     const auto f = dos::open_read(dos_path);
     if (!f) return integrity::cannot_open;
@@ -25,7 +46,7 @@ integrity check_program_file(std::string_view dos_path) {
         if (n == 0) break;
         const std::size_t total = held + n;
         if (total > trailer_size) {
-            XXH3_128bits_update(&state, buffer.data(), total - trailer_size);
+            hash_update(&state, buffer.data(), total - trailer_size);
             std::memmove(buffer.data(), buffer.data() + total - trailer_size, trailer_size);
             held = trailer_size;
         } else {
