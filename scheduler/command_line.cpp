@@ -11,10 +11,6 @@ namespace {
 
 constexpr std::string_view checkout_name = "DRYRUNNR.EXE";
 
-std::string_view word_at(const std::vector<std::string>& words, std::size_t index) {
-    return index < words.size() ? std::string_view(words[index]) : std::string_view();
-}
-
 bool is_upper_letter(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_lower_letter(char c) { return c >= 'a' && c <= 'z'; }
 
@@ -36,6 +32,10 @@ bool begins_with_letter_form(std::string_view word) {
 }  // namespace
 
 // ---- Pure rules ---------------------------------------------------------------
+
+std::string_view word_at(const std::vector<std::string>& words, std::size_t index) {
+    return index < words.size() ? std::string_view(words[index]) : std::string_view();
+}
 
 std::optional<std::string> checkout_path_for(const std::string& own_file) {
     if (!directory_fits(own_file)) return std::nullopt;

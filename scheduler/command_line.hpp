@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace scheduler {
@@ -21,6 +22,9 @@ struct command_line {
 };
 
 // ---- Pure rules ---------------------------------------------------------------
+
+// The word at index, or an empty text when there is none.
+std::string_view word_at(const std::vector<std::string>& words, std::size_t index);
 
 // The own file's drive and directory followed by "DRYRUNNR.EXE". Nothing when
 // the own file's directory does not fit the path buffers, so that no other

@@ -83,10 +83,6 @@ std::string path_from_word(std::string_view word) {
     return upper_case(join_to_current_directory(word));
 }
 
-std::string_view word_at(const std::vector<std::string>& words, std::size_t index) {
-    return index < words.size() ? std::string_view(words[index]) : std::string_view();
-}
-
 void probe_and_restore(std::string_view path, probe_state& state) {
     probe_path(path, state);
     restore_probe_point(state);
