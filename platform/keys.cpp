@@ -203,6 +203,9 @@ decoded_key decode_key(std::string_view input, bool more_may_follow) {
         case esc:
             if (input.size() == 1) return more_may_follow ? incomplete() : plain(1, esc);
             if (input[1] == '[' || input[1] == 'O') return decode_sequence(input, more_may_follow);
+            // Terminals send Alt+key as Esc and the key: Ctrl+Alt+C is Ctrl+C
+            // all the same, and gone.
+            if (input[1] == ctrl_c) return dropped(2);
             return plain(1, esc);  // Esc itself; the next byte is a key of its own
         default: break;
     }

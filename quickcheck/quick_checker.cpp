@@ -1,5 +1,8 @@
 #include "quickcheck/quick_checker.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "platform/dos.hpp"
 #include "schedule/due_test.hpp"
 #include "schedule/log_record.hpp"
@@ -29,14 +32,20 @@ bool saved_break = false;
 
 // The last whole 20-byte block of the file; the bytes of a short last block
 // land over the front of it, as they always have. Nothing when the file cannot
-// be opened.
+// be opened. Read in runs of whole blocks, so that a long file costs few reads.
 std::optional<schedule::log_record> read_last_log_record(std::string_view path) {
     const auto f = dos::open_read(path);
     if (!f) return std::nullopt;
+    constexpr std::size_t block = std::tuple_size_v<schedule::log_record>;
+    static std::array<unsigned char, 204 * block> run;
     schedule::log_record record{};
-    while (dos::read(*f, record.data(), record.size()) == record.size()) {
+    for (;;) {
+        const std::size_t n = dos::read(*f, run.data(), run.size());
+        const std::size_t whole = n / block;
+        if (whole > 0) std::copy_n(run.data() + (whole - 1) * block, block, record.data());
+        std::copy_n(run.data() + whole * block, n % block, record.data());
+        if (n < run.size()) return record;
     }
-    return record;
 }
 
 schedule::clock_reading read_clock() {

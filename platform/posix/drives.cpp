@@ -43,7 +43,7 @@ std::string upper(std::string_view s) {
     return u;
 }
 
-// Names already found, by drive and upper-case DOS path ("C\FPROT\F-PROT"):
+// Names already found, by drive and DOS path as written ("C\FPROT\F-PROT"):
 // the host path and the name as the host spells it. A run resolves the same few
 // paths again and again (every probe enters and leaves its folders), and a
 // lookup costs system calls. Only a program the run starts can change what
@@ -193,10 +193,12 @@ std::optional<resolved> resolve(std::string_view dos_path) {
     r.drive = drive;
     r.path = drives[drive].folder;
     r.exists = true;
+    // Keyed by the names as written: "WORK" and "work" may name different
+    // folders, since an exact match comes before any other.
     std::string key(1, static_cast<char>('A' + drive));
     for (const std::string& name : *names) {
         key += '\\';
-        key += upper(name);
+        key += name;
         if (r.exists) {
             if (const auto known = found_names.find(key); known != found_names.end()) {
                 r.path = known->second.host_path;

@@ -20,7 +20,9 @@ constexpr unsigned hidden_bit = 0x2;
 constexpr unsigned system_bit = 0x4;
 
 unsigned dos_attribute_bits(const std::string& host_path) {
-    char value[64];
+    // File servers write the hex text, a NUL and a binary record after it:
+    // room for all of it, though only the text is read.
+    char value[512];
     const ssize_t n = ::getxattr(host_path.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
     if (n < 3) return 0;
     value[n] = '\0';

@@ -60,6 +60,7 @@ bool command_tail_fits(const std::vector<std::string>& arguments) {
 }
 
 std::vector<std::string> words;
+sigset_t child_defaults;  // signals a started program gets back as the default
 std::array<exit_function, 32> exit_functions{};
 std::size_t exit_function_count = 0;
 
@@ -69,12 +70,36 @@ void install_fatal_signal_handlers() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    // A stack of its own, so that even a stack overflow puts the console back.
+    static char alternate_stack[64 * 1024];
+    stack_t ss{};
+    ss.ss_sp = alternate_stack;
+    ss.ss_size = sizeof alternate_stack;
+    ::sigaltstack(&ss, nullptr);
     struct sigaction sa {};
     sa.sa_handler = on_fatal_signal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int s : {SIGTERM, SIGHUP, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXCPU, SIGXFSZ})
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+    // Every signal whose default ends the process; one the caller left
+    // ignored stays ignored.
+    for (int s : {SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU,
+                  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT}) {
+        struct sigaction before;
+        if (::sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
         ::sigaction(s, &sa, nullptr);
+    }
+}
+
+// No service ends the process: a write to a closed pipe or past the file size
+// limit fails and says so instead. A program that is started gets back the
+// defaults the caller gave.
+void ignore_write_signals() {
+    struct sigaction ignore {}, before;
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigemptyset(&child_defaults);
+    for (int s : {SIGPIPE, SIGXFSZ})
+        if (::sigaction(s, &ignore, &before) == 0 && before.sa_handler != SIG_IGN) sigaddset(&child_defaults, s);
 }
 
 }  // namespace dos::host
@@ -82,6 +107,7 @@ void install_fatal_signal_handlers() {
 namespace dos {
 
 std::string start(int argc, char** argv) {
+    host::ignore_write_signals();
     host::start_console();
     host::words.clear();
     host::words.emplace_back();
@@ -138,8 +164,20 @@ int run_program(std::string_view path, const std::vector<std::string>& arguments
     posix_spawn_file_actions_t start_in;
     ::posix_spawn_file_actions_init(&start_in);
     ::posix_spawn_file_actions_addchdir_np(&start_in, host::current_host_folder().c_str());
+    // A caller that left SIGCHLD ignored would have the kernel reap the child
+    // unasked, and its result would be lost: wait with the default in force
+    // (which the child then inherits too).
+    struct sigaction child_default {}, child_before;
+    child_default.sa_handler = SIG_DFL;
+    sigemptyset(&child_default.sa_mask);
+    ::sigaction(SIGCHLD, &child_default, &child_before);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setsigdefault(&attributes, &host::child_defaults);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid;
-    const int spawn_error = ::posix_spawn(&pid, file->c_str(), &start_in, nullptr, argv.data(), environ);
+    const int spawn_error = ::posix_spawn(&pid, file->c_str(), &start_in, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&start_in);
     int result = -1;
     if (spawn_error == 0) {
@@ -154,6 +192,7 @@ int run_program(std::string_view path, const std::vector<std::string>& arguments
                 result = (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT) ? 0x100 : 0x200;
         }
     }
+    ::sigaction(SIGCHLD, &child_before, nullptr);
     host::after_child();
     host::forget_found_names();
     return result;

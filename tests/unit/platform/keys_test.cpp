@@ -152,6 +152,8 @@ const decode_case decode_cases[] = {
     {"lone Esc after the pause", "\x1b", false, "complete consumed 1 codes 27"},
     {"Esc then a letter", "\x1b" "a", true, "complete consumed 1 codes 27"},
     {"Esc then a capital", "\x1bX", false, "complete consumed 1 codes 27"},
+    // Terminals send Alt+key as Esc and the key: Ctrl+Alt+C is swallowed like Ctrl+C.
+    {"Ctrl+Alt+C", "\x1b\x03", true, "complete consumed 2 codes"},
     {"Esc Esc", "\x1b\x1b", true, "complete consumed 1 codes 27"},
     {"Esc then Enter", "\x1b\r", true, "complete consumed 1 codes 27"},
     {"UTF-8 e acute", "\xc3\xa9", true, "complete consumed 2 codes 130"},
