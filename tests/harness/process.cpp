@@ -1,5 +1,7 @@
 #include "harness/process.hpp"
 
+#include <dirent.h>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace e2e {
 
@@ -67,6 +70,29 @@ void block_faketime_shared_memory() {
     if (fd >= 0) ::close(fd);
 }
 
+// A process that was killed leaves its objects behind, and the library, in a
+// later process that happens to get the same process id, dies at start when
+// it finds them (shm_open fails). Process ids wrap soon here (a few tens of
+// thousands), so before every start the objects of processes that are gone
+// are removed: between two starts too few ids pass for one to come round.
+void sweep_stale_faketime_objects() {
+    DIR* shm = ::opendir("/dev/shm");
+    if (shm == nullptr) return;
+    const int dir_fd = ::dirfd(shm);
+    while (const dirent* e = ::readdir(shm)) {
+        const std::string_view name = e->d_name;
+        std::string_view digits;
+        for (std::string_view prefix : {std::string_view("faketime_shm_"), std::string_view("sem.faketime_sem_")})
+            if (name.substr(0, prefix.size()) == prefix) digits = name.substr(prefix.size());
+        if (digits.empty()) continue;
+        long pid = 0;
+        for (char c : digits) pid = (c >= '0' && c <= '9') ? pid * 10 + (c - '0') : -1;
+        if (pid <= 0) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlinkat(dir_fd, e->d_name, 0);
+    }
+    ::closedir(shm);
+}
+
 [[noreturn]] void fail_start(int error_fd, int stage) {
     const start_failure failure{stage, errno};
     [[maybe_unused]] const ssize_t n = ::write(error_fd, &failure, sizeof failure);
@@ -76,6 +102,7 @@ void block_faketime_shared_memory() {
 }  // namespace
 
 child_plan plan_child(const command& cmd) {
+    sweep_stale_faketime_objects();
     child_plan plan;
     plan.program = cmd.program;
     plan.cwd = cmd.cwd;
