@@ -39,13 +39,13 @@ int launch_and_act(const std::string& scanner_path, const std::vector<std::strin
     if (!scanner_name_ok(scanner_path))
         screens::show_message_screen(
             {"     The file parameter " + scanner_path + " is not the \"F-PROT\" program.\n", could_not_execute},
-            short_exit_ending, 202);
+            short_exit, 202);
     dos::write_stderr("Please Wait.  Loading F-PROT program.\n");
     const int scan_result = dos::run_program(scanner_path, scanner_arguments);
     if (scan_result == -1)
         screens::show_message_screen(
             {"                The file " + scanner_path + " could not be found.\n", could_not_execute},
-            short_exit_ending, 204);
+            short_exit, 204);
     if (scan_result == 0) stamp_clean_scan(due_test_clock);
     restore_start_directory();
     if (scan_result >= 1) show_alarm_panel(scan_result);

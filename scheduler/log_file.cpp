@@ -27,12 +27,12 @@ void put_back_read_only_at_exit() {
         screens::show_message_screen(
             {"          Cannot open the Log File " + log_file.log_path + "\n",
              "                       Please contact your PC or LAN Manager.\n"},
-            short_exit_ending, 201);
+            short_exit, 201);
     else
         screens::show_message_screen(
             {"          Can not open the Log File " + log_file.log_path + "\n",
              "                        Please contact your PC or LAN Manager.\n"},
-            short_exit_ending, 201);
+            short_exit, 201);
     short_exit(201);
 }
 
@@ -52,12 +52,12 @@ schedule::log_record read_log_record(const std::string& log_path) {
     if (!dos::set_read_only(log_path, false))
         screens::show_message_screen({"Could not make " + log_path + " a read and write file\n",
                                       "                      Please contact your PC or LAN Manager.\n"},
-                                     exit_routine_ending, 200);
+                                     exit_routine, 200);
     log_file.open_file = dos::open_read(log_path);
     if (!log_file.open_file)
         screens::show_message_screen({" Cannot open the Log File " + log_path + "\n",
                                       "                      Please contact your PC or LAN Manager.\n"},
-                                     exit_routine_ending, 200);
+                                     exit_routine, 200);
     dos::read(*log_file.open_file, record.data(), record.size());
     return record;
 }

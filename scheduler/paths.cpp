@@ -68,7 +68,7 @@ void append_backslash_unless_there(std::string& text) {
 
 // Ends the run at a path failure: message screen, then the full exit.
 [[noreturn]] void refuse_path(std::initializer_list<std::string_view> lines) {
-    screens::show_message_screen(lines, exit_routine_ending, 202);
+    screens::show_message_screen(lines, exit_routine, 202);
     exit_routine(202);  // not reached: the ending does not return
 }
 

@@ -27,12 +27,12 @@ void check_own_file() {
         case integrity::cannot_open:
             screens::show_message_screen(
                 {"          The program file " + arguments[0] + " could not be opened.\n", contact_line},
-                short_exit_ending, 200);
+                short_exit, 200);
             break;
         case integrity::modified:
             screens::show_message_screen(
                 {"   The CADENSAV program file has been modified.  It may carry a virus.\n", contact_line},
-                short_exit_ending, 205);
+                short_exit, 205);
             break;
     }
 }

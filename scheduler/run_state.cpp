@@ -25,8 +25,4 @@ void short_exit(int code) {
     dos::end_process(code);
 }
 
-void exit_routine_ending(int code) { exit_routine(code); }
-
-void short_exit_ending(int code) { short_exit(code); }
-
 }  // namespace scheduler

@@ -28,8 +28,4 @@ extern std::vector<std::string> arguments;
 // Selects the start drive and changes back to the start directory.
 void restore_start_directory();
 
-// The message-screen endings for the two exit forms.
-void exit_routine_ending(int code);
-void short_exit_ending(int code);
-
 }  // namespace scheduler
