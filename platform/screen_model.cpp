@@ -102,10 +102,11 @@ void write_direct(model& m, std::string_view text) {
     }
 }
 
-void set_cursor(model& m, int column, int row) {
-    if (column < 1 || column > columns || row < 1 || row > rows) return;
+bool set_cursor(model& m, int column, int row) {
+    if (column < 1 || column > columns || row < 1 || row > rows) return false;
     m.column = column - 1;
     m.row = row - 1;
+    return true;
 }
 
 void set_foreground(model& m, int colour) {

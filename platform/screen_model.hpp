@@ -46,8 +46,8 @@ void write_stream(model& m, std::string_view text);
 // feed keeps the column.
 void write_direct(model& m, std::string_view text);
 
-// Cursor to (column, row) from 1; off-screen positions are ignored.
-void set_cursor(model& m, int column, int row);
+// Cursor to (column, row) from 1; off-screen positions are ignored (false).
+bool set_cursor(model& m, int column, int row);
 
 void set_foreground(model& m, int colour);
 void set_background(model& m, int colour);

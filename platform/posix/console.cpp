@@ -181,8 +181,7 @@ void clear_screen() {
 }
 
 void set_cursor(int column, int row) {
-    if (column < 1 || column > screen::columns || row < 1 || row > screen::rows) return;
-    screen::set_cursor(host::model, column, row);
+    if (!screen::set_cursor(host::model, column, row)) return;
     if (host::console_terminal() < 0) return;
     if (host::model_active) {
         host::draw_model();
