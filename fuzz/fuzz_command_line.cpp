@@ -15,13 +15,13 @@
 
 #include "fuzz/fuzz_check.hpp"
 #include "schedule/interval.hpp"
-#include "scheduler/command_line.hpp"
-#include "scheduler/paths.hpp"
+#include "cadensav/command_line.hpp"
+#include "cadensav/paths.hpp"
 
 namespace fuzz {
 namespace {
 
-using scheduler::command_line;
+using cadensav::command_line;
 
 std::vector<std::string> words_of(std::string_view input) {
     std::vector<std::string> words;
@@ -40,16 +40,16 @@ bool ends_with_separator(std::string_view text) {
 }
 
 void check_checkout_path(const std::string& own_file) {
-    const std::optional<std::string> path = scheduler::checkout_path_for(own_file);
-    FUZZ_REQUIRE(path.has_value() == scheduler::directory_fits(own_file));
+    const std::optional<std::string> path = cadensav::checkout_path_for(own_file);
+    FUZZ_REQUIRE(path.has_value() == cadensav::directory_fits(own_file));
     if (!path) return;
-    const scheduler::path_parts own = scheduler::split_path(own_file);
+    const cadensav::path_parts own = cadensav::split_path(own_file);
     FUZZ_REQUIRE(*path == own.drive + own.directory + "DRYRUNNR.EXE");
-    FUZZ_REQUIRE(path->size() <= scheduler::max_path_length);
+    FUZZ_REQUIRE(path->size() <= cadensav::max_path_length);
     // A program file's directory ends with its separator; then the checkout
     // program is looked for in that directory and no other.
     if (own.directory.empty() || ends_with_separator(own.directory)) {
-        const scheduler::path_parts checkout = scheduler::split_path(*path);
+        const cadensav::path_parts checkout = cadensav::split_path(*path);
         FUZZ_REQUIRE(checkout.drive == own.drive);
         FUZZ_REQUIRE(checkout.directory == own.directory);
         FUZZ_REQUIRE(checkout.name == "DRYRUNNR" && checkout.extension == ".EXE");
@@ -73,7 +73,7 @@ void check_substitution(const std::vector<std::string>& typed, const std::string
         std::vector<std::string> words = typed;
         command_line line;
         line.checkout_path = checkout_path;
-        scheduler::substitute_checkout(words, line, found);
+        cadensav::substitute_checkout(words, line, found);
         if (!found) {
             FUZZ_REQUIRE(words == typed);
             FUZZ_REQUIRE(!line.echo_inserted && line.typed_scanner_word.empty());
@@ -87,14 +87,14 @@ void check_substitution(const std::vector<std::string>& typed, const std::string
         FUZZ_REQUIRE(line.echo_inserted == (!is_interval_start(typed, 3) && !begins_with_letter_form(typed[1])));
 
         // The echo: word 1, the typed word when inserted, then words 2 on.
-        const std::vector<std::string> echo = scheduler::echo_words(words, line);
+        const std::vector<std::string> echo = cadensav::echo_words(words, line);
         std::vector<std::string> want{words[1]};
         if (line.echo_inserted) want.push_back(typed[1]);
         want.insert(want.end(), words.begin() + 2, words.end());
         FUZZ_REQUIRE(echo == want);
         FUZZ_REQUIRE(echo.back() == "/COMMAND");
 
-        scheduler::restore_typed_scanner_word(words, line, true);
+        cadensav::restore_typed_scanner_word(words, line, true);
         FUZZ_REQUIRE(words == typed);
         FUZZ_REQUIRE(!line.echo_inserted);
     }
@@ -102,22 +102,22 @@ void check_substitution(const std::vector<std::string>& typed, const std::string
 
 void check_layout(const std::vector<std::string>& words) {
     const bool help = words.size() <= 2 || words[1] == "?" || words[1] == "/H" || words[1] == "/h";
-    FUZZ_REQUIRE(scheduler::is_help_request(words) == help);
+    FUZZ_REQUIRE(cadensav::is_help_request(words) == help);
 
     command_line line;
-    scheduler::find_interval_position(words, line);
+    cadensav::find_interval_position(words, line);
     const bool slash = words.size() > 2 && !words[2].empty() && words[2][0] == '/';
     FUZZ_REQUIRE(line.interval_position == (slash ? 2 : 3));
     const auto position = static_cast<std::size_t>(line.interval_position);
 
-    const std::string interval = scheduler::interval_text(words, line);
-    FUZZ_REQUIRE(interval == (position < words.size() ? scheduler::upper_case(words[position]) : ""));
+    const std::string interval = cadensav::interval_text(words, line);
+    FUZZ_REQUIRE(interval == (position < words.size() ? cadensav::upper_case(words[position]) : ""));
 
-    const std::vector<std::string> echo = scheduler::echo_words(words, line);
+    const std::vector<std::string> echo = cadensav::echo_words(words, line);
     FUZZ_REQUIRE(echo == std::vector<std::string>(words.begin() + 1, words.end()));
 
     // Entry 0 names the program; then the words behind the interval parameter.
-    const std::vector<std::string> arguments = scheduler::build_scanner_arguments(words, line);
+    const std::vector<std::string> arguments = cadensav::build_scanner_arguments(words, line);
     FUZZ_REQUIRE(!arguments.empty() && arguments[0] == words[1]);
     const std::size_t rest = words.size() > position + 1 ? words.size() - position - 1 : 0;
     FUZZ_REQUIRE(arguments.size() == 1 + rest);
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     check_checkout_path(words[0]);
     check_layout(words);
     if (words.size() >= 2) {
-        const std::optional<std::string> checkout = scheduler::checkout_path_for(words[0]);
+        const std::optional<std::string> checkout = cadensav::checkout_path_for(words[0]);
         check_substitution(words, checkout.value_or(std::string()));
     }
     return 0;

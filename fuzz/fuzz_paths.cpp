@@ -14,13 +14,13 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
-#include "scheduler/paths.hpp"
+#include "cadensav/paths.hpp"
 
 namespace fuzz {
 namespace {
 
-using scheduler::path_parts;
-using scheduler::probe_mode;
+using cadensav::path_parts;
+using cadensav::probe_mode;
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -45,9 +45,9 @@ bool same(const path_parts& a, const path_parts& b) {
 }
 
 void check_split(std::string_view path) {
-    const path_parts parts = scheduler::split_path(path);
+    const path_parts parts = cadensav::split_path(path);
     FUZZ_REQUIRE(parts.drive.size() <= 2);
-    FUZZ_REQUIRE(parts.directory.size() <= scheduler::max_directory_length);
+    FUZZ_REQUIRE(parts.directory.size() <= cadensav::max_directory_length);
     FUZZ_REQUIRE(parts.name.size() <= 8);
     FUZZ_REQUIRE(parts.extension.size() <= 4);
 
@@ -70,26 +70,26 @@ void check_split(std::string_view path) {
         FUZZ_REQUIRE(parts.name == last.substr(0, dot).substr(0, 8));
         FUZZ_REQUIRE(parts.extension
                      == (dot == std::string_view::npos ? std::string_view() : last.substr(dot, 4)));
-        if (parts.directory.size() < scheduler::max_directory_length)
+        if (parts.directory.size() < cadensav::max_directory_length)
             FUZZ_REQUIRE(parts.directory.empty() || ends_with_separator(parts.directory));
     }
 
     // Blanks in front are skipped; upper-casing the text upper-cases the parts.
-    FUZZ_REQUIRE(same(scheduler::split_path("   " + std::string(path)), parts));
-    const path_parts upper = scheduler::split_path(scheduler::upper_case(path));
-    FUZZ_REQUIRE(upper.drive == scheduler::upper_case(parts.drive));
-    FUZZ_REQUIRE(upper.directory == scheduler::upper_case(parts.directory));
-    FUZZ_REQUIRE(upper.name == scheduler::upper_case(parts.name));
-    FUZZ_REQUIRE(upper.extension == scheduler::upper_case(parts.extension));
+    FUZZ_REQUIRE(same(cadensav::split_path("   " + std::string(path)), parts));
+    const path_parts upper = cadensav::split_path(cadensav::upper_case(path));
+    FUZZ_REQUIRE(upper.drive == cadensav::upper_case(parts.drive));
+    FUZZ_REQUIRE(upper.directory == cadensav::upper_case(parts.directory));
+    FUZZ_REQUIRE(upper.name == cadensav::upper_case(parts.name));
+    FUZZ_REQUIRE(upper.extension == cadensav::upper_case(parts.extension));
 
-    const int drive = scheduler::drive_number(parts.drive);
+    const int drive = cadensav::drive_number(parts.drive);
     if (!parts.drive.empty() && parts.drive[0] >= 'A' && parts.drive[0] <= 'Z')
         FUZZ_REQUIRE(drive == parts.drive[0] - 'A');
     else
         FUZZ_REQUIRE(drive == -1);
 
     // The probe enters the directory part without its closing separator.
-    const std::string probed = scheduler::probe_directory(parts);
+    const std::string probed = cadensav::probe_directory(parts);
     if (parts.directory.size() > 1 && ends_with_separator(parts.directory))
         FUZZ_REQUIRE(probed == parts.directory.substr(0, parts.directory.size() - 1));
     else
@@ -98,10 +98,10 @@ void check_split(std::string_view path) {
 
 // What the buffers accept is what the probes look at.
 void check_length_rule(std::string_view path) {
-    const bool too_long = scheduler::path_too_long(path);
-    FUZZ_REQUIRE(too_long == (path.size() > scheduler::max_path_length || !scheduler::directory_fits(path)));
+    const bool too_long = cadensav::path_too_long(path);
+    FUZZ_REQUIRE(too_long == (path.size() > cadensav::max_path_length || !cadensav::directory_fits(path)));
     if (too_long) return;
-    const path_parts parts = scheduler::split_path(path);
+    const path_parts parts = cadensav::split_path(path);
     const std::string_view whole = without_leading_blanks(path);
     FUZZ_REQUIRE(begins_with(whole, parts.drive + parts.directory));
     // Nothing of the directory is left behind the parts.
@@ -109,25 +109,25 @@ void check_length_rule(std::string_view path) {
 }
 
 void check_upper_case(std::string_view text) {
-    const std::string upper = scheduler::upper_case(text);
+    const std::string upper = cadensav::upper_case(text);
     FUZZ_REQUIRE(upper.size() == text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         FUZZ_REQUIRE(upper[i] == (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c));
     }
-    FUZZ_REQUIRE(scheduler::upper_case(upper) == upper);
+    FUZZ_REQUIRE(cadensav::upper_case(upper) == upper);
 }
 
 void check_default_log_name(std::string_view directory, std::string_view scanner_path) {
-    const std::string log = scheduler::default_log_name(directory, scanner_path);
-    const std::string name = scheduler::split_path(scanner_path).name;
+    const std::string log = cadensav::default_log_name(directory, scanner_path);
+    const std::string name = cadensav::split_path(scanner_path).name;
     const std::string separator = directory.empty() || directory.back() != '\\' ? "\\" : "";
     FUZZ_REQUIRE(log == std::string(directory) + separator + name + ".!LG");
     // The callers pass a directory with its drive (the start directory, or a
     // completed log path); then the name and extension read back.
     const bool has_drive = directory.size() >= 2 && directory[1] == ':';
-    if (has_drive && !scheduler::path_too_long(log)) {
-        const path_parts parts = scheduler::split_path(log);
+    if (has_drive && !cadensav::path_too_long(log)) {
+        const path_parts parts = cadensav::split_path(log);
         FUZZ_REQUIRE(parts.name == name);
         FUZZ_REQUIRE(parts.extension == ".!LG");
     }
@@ -138,8 +138,8 @@ void check_probe_modes() {
     for (const probe_mode before : {probe_mode::first, probe_mode::file, probe_mode::folder}) {
         for (const bool directory_entered : {false, true}) {
             for (const bool whole_entered : {false, true}) {
-                const scheduler::probe_outcome o =
-                    scheduler::next_probe_mode(before, directory_entered, whole_entered);
+                const cadensav::probe_outcome o =
+                    cadensav::next_probe_mode(before, directory_entered, whole_entered);
                 if (before == probe_mode::first) {
                     FUZZ_REQUIRE(!o.directory_missing);
                     FUZZ_REQUIRE(o.mode == (whole_entered ? probe_mode::folder : probe_mode::file));

@@ -10,7 +10,7 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-#include "scheduler/integrity_trailer.hpp"
+#include "cadensav/integrity_trailer.hpp"
 
 namespace {
 
@@ -23,8 +23,8 @@ std::vector<unsigned char> digest_of(const unsigned char* data, std::size_t size
 }  // namespace
 
 int main(int argc, char** argv) {
-    using scheduler::trailer_magic;
-    using scheduler::trailer_size;
+    using cadensav::trailer_magic;
+    using cadensav::trailer_size;
     if (argc != 2) {
         std::cerr << "usage: stamp PROGRAM-FILE\n";
         return 2;

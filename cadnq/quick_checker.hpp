@@ -1,8 +1,8 @@
 // cadnq: says whether a scan is due, without running anything.
 #pragma once
 
-namespace quickcheck {
+namespace cadnq {
 
 [[noreturn]] void run(int argc, char** argv);
 
-}  // namespace quickcheck
+}  // namespace cadnq

@@ -1,15 +1,15 @@
-#include "scheduler/launch.hpp"
+#include "cadensav/launch.hpp"
 
 #include "platform/dos.hpp"
 #include "schedule/due_test.hpp"
 #include "schedule/log_record.hpp"
-#include "scheduler/log_file.hpp"
-#include "scheduler/paths.hpp"
-#include "scheduler/run_state.hpp"
+#include "cadensav/log_file.hpp"
+#include "cadensav/paths.hpp"
+#include "cadensav/run_state.hpp"
 #include "screens/alarm_panels.hpp"
 #include "screens/screen_kit.hpp"
 
-namespace scheduler {
+namespace cadensav {
 namespace {
 
 constexpr std::string_view could_not_execute =
@@ -58,4 +58,4 @@ int errorlevel_of_scan_result(int scan_result) {
     return scan_result & 0xFF;
 }
 
-}  // namespace scheduler
+}  // namespace cadensav

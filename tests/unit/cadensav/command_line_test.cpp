@@ -1,4 +1,4 @@
-#include "scheduler/command_line.hpp"
+#include "cadensav/command_line.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +27,9 @@ std::string joined(const words_t& words) {
 }
 
 TEST(CheckoutPath, IsOwnDriveAndDirectoryWithCheckoutName) {
-    EXPECT_EQ(scheduler::checkout_path_for(own_file), checkout);
-    EXPECT_EQ(scheduler::checkout_path_for("D:\\CADENSAV"), "D:\\DRYRUNNR.EXE");
-    EXPECT_EQ(scheduler::checkout_path_for("C:\\A\\B\\C\\CADENSAV.EXE"), "C:\\A\\B\\C\\DRYRUNNR.EXE");
+    EXPECT_EQ(cadensav::checkout_path_for(own_file), checkout);
+    EXPECT_EQ(cadensav::checkout_path_for("D:\\CADENSAV"), "D:\\DRYRUNNR.EXE");
+    EXPECT_EQ(cadensav::checkout_path_for("C:\\A\\B\\C\\CADENSAV.EXE"), "C:\\A\\B\\C\\DRYRUNNR.EXE");
 }
 
 TEST(CheckoutPath, NoneWhenOwnDirectoryWouldBeCut) {
@@ -37,8 +37,8 @@ TEST(CheckoutPath, NoneWhenOwnDirectoryWouldBeCut) {
     // where another DRYRUNNR.EXE may lie.
     const std::string parent = "\\TOOLS\\" + std::string(57, 'X') + "\\";
     ASSERT_EQ(parent.size(), 65u);
-    EXPECT_EQ(scheduler::checkout_path_for("C:" + parent + "CADENSAV.EXE"), "C:" + parent + "DRYRUNNR.EXE");
-    EXPECT_EQ(scheduler::checkout_path_for("C:" + parent + "SUB\\CADENSAV.EXE"), std::nullopt);
+    EXPECT_EQ(cadensav::checkout_path_for("C:" + parent + "CADENSAV.EXE"), "C:" + parent + "DRYRUNNR.EXE");
+    EXPECT_EQ(cadensav::checkout_path_for("C:" + parent + "SUB\\CADENSAV.EXE"), std::nullopt);
 }
 
 struct substitution_case {
@@ -82,10 +82,10 @@ TEST(CheckoutSubstitution, DecidesEchoAndReplacesWordOne) {
         SCOPED_TRACE(joined(c.typed) + (c.found ? " (found)" : " (not found)"));
         words_t words = argument_list(c.typed);
         const words_t before = words;
-        scheduler::command_line line;
+        cadensav::command_line line;
         line.checkout_path = checkout;
 
-        scheduler::substitute_checkout(words, line, c.found);
+        cadensav::substitute_checkout(words, line, c.found);
 
         EXPECT_EQ(line.echo_inserted, c.echo_inserted);
         ASSERT_EQ(words.size(), before.size());
@@ -102,33 +102,33 @@ TEST(CheckoutSubstitution, DecidesEchoAndReplacesWordOne) {
 
 TEST(CheckoutSubstitution, UndoPutsTypedWordBackWhenStillFound) {
     words_t words = argument_list({"\\FPROT", "/X-1"});
-    scheduler::command_line line;
+    cadensav::command_line line;
     line.checkout_path = checkout;
-    scheduler::substitute_checkout(words, line, true);
+    cadensav::substitute_checkout(words, line, true);
     ASSERT_TRUE(line.echo_inserted);
 
     words_t kept = words;
-    scheduler::command_line kept_line = line;
-    scheduler::restore_typed_scanner_word(kept, kept_line, false);
+    cadensav::command_line kept_line = line;
+    cadensav::restore_typed_scanner_word(kept, kept_line, false);
     EXPECT_EQ(kept[1], checkout);
     EXPECT_TRUE(kept_line.echo_inserted);
 
-    scheduler::restore_typed_scanner_word(words, line, true);
+    cadensav::restore_typed_scanner_word(words, line, true);
     EXPECT_EQ(words, argument_list({"\\FPROT", "/X-1"}));
     EXPECT_FALSE(line.echo_inserted);
-    EXPECT_EQ(scheduler::echo_words(words, line), (words_t{"\\FPROT", "/X-1", "/COMMAND"}));
+    EXPECT_EQ(cadensav::echo_words(words, line), (words_t{"\\FPROT", "/X-1", "/COMMAND"}));
 }
 
 TEST(CheckoutSubstitution, HelpWordIsNoLongerSeenAfterIt) {
     words_t words = argument_list({"?"});
-    ASSERT_TRUE(scheduler::is_help_request(words));
-    scheduler::command_line line;
+    ASSERT_TRUE(cadensav::is_help_request(words));
+    cadensav::command_line line;
     line.checkout_path = checkout;
-    scheduler::substitute_checkout(words, line, true);
-    EXPECT_FALSE(scheduler::is_help_request(words));
-    scheduler::find_interval_position(words, line);
+    cadensav::substitute_checkout(words, line, true);
+    EXPECT_FALSE(cadensav::is_help_request(words));
+    cadensav::find_interval_position(words, line);
     EXPECT_EQ(line.interval_position, 2);
-    EXPECT_EQ(scheduler::interval_text(words, line), "/COMMAND");
+    EXPECT_EQ(cadensav::interval_text(words, line), "/COMMAND");
 }
 
 TEST(HelpRequest, IsNoWordsOrExactHelpWord) {
@@ -152,7 +152,7 @@ TEST(HelpRequest, IsNoWordsOrExactHelpWord) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(joined(c.typed));
-        EXPECT_EQ(scheduler::is_help_request(argument_list(c.typed)), c.help);
+        EXPECT_EQ(cadensav::is_help_request(argument_list(c.typed)), c.help);
     }
 }
 
@@ -176,10 +176,10 @@ TEST(IntervalPosition, IsTwoWhenWordTwoBeginsWithSlash) {
     for (const auto& c : cases) {
         SCOPED_TRACE(joined(c.typed));
         const words_t words = argument_list(c.typed);
-        scheduler::command_line line;
-        scheduler::find_interval_position(words, line);
+        cadensav::command_line line;
+        cadensav::find_interval_position(words, line);
         EXPECT_EQ(line.interval_position, c.position);
-        EXPECT_EQ(scheduler::interval_text(words, line), c.text);
+        EXPECT_EQ(cadensav::interval_text(words, line), c.text);
     }
 }
 
@@ -199,10 +199,10 @@ TEST(ScannerArguments, AreWordOneThenWordsAfterInterval) {
     for (const auto& c : cases) {
         SCOPED_TRACE(joined(c.typed));
         const words_t words = argument_list(c.typed);
-        scheduler::command_line line;
-        scheduler::find_interval_position(words, line);
+        cadensav::command_line line;
+        cadensav::find_interval_position(words, line);
         ASSERT_EQ(line.interval_position, c.position);
-        const words_t arguments = scheduler::build_scanner_arguments(words, line);
+        const words_t arguments = cadensav::build_scanner_arguments(words, line);
         ASSERT_FALSE(arguments.empty());
         EXPECT_EQ(arguments[0], c.typed[0]);
         EXPECT_EQ(words_t(arguments.begin() + 1, arguments.end()), c.scanner_gets);
@@ -211,44 +211,44 @@ TEST(ScannerArguments, AreWordOneThenWordsAfterInterval) {
 
 TEST(ScannerArguments, NameTheCheckoutProgramAfterSubstitution) {
     words_t words = argument_list({"C:\\FPROT", "/D-1", "/HARD"});
-    scheduler::command_line line;
+    cadensav::command_line line;
     line.checkout_path = checkout;
-    scheduler::substitute_checkout(words, line, true);
-    scheduler::find_interval_position(words, line);
-    EXPECT_EQ(scheduler::build_scanner_arguments(words, line), (words_t{checkout, "/HARD", "/COMMAND"}));
+    cadensav::substitute_checkout(words, line, true);
+    cadensav::find_interval_position(words, line);
+    EXPECT_EQ(cadensav::build_scanner_arguments(words, line), (words_t{checkout, "/HARD", "/COMMAND"}));
 }
 
 TEST(EchoWords, AreWordsOneOnWithoutInsertion) {
-    scheduler::command_line line;
-    EXPECT_EQ(scheduler::echo_words(argument_list({}), line), words_t{"/COMMAND"});
-    EXPECT_EQ(scheduler::echo_words(argument_list({"?"}), line), (words_t{"?", "/COMMAND"}));
-    EXPECT_EQ(scheduler::echo_words(argument_list({"C:\\FPROT", "LOG", "/X-1", "/HARD"}), line),
+    cadensav::command_line line;
+    EXPECT_EQ(cadensav::echo_words(argument_list({}), line), words_t{"/COMMAND"});
+    EXPECT_EQ(cadensav::echo_words(argument_list({"?"}), line), (words_t{"?", "/COMMAND"}));
+    EXPECT_EQ(cadensav::echo_words(argument_list({"C:\\FPROT", "LOG", "/X-1", "/HARD"}), line),
               (words_t{"C:\\FPROT", "LOG", "/X-1", "/HARD", "/COMMAND"}));
 }
 
 TEST(EchoWords, PutTypedWordAfterCheckoutPathWhenInserted) {
     // As after substituting for \FPROT: the checkout path, then the typed word.
     words_t words = argument_list({"\\FPROT", "LOG", "/X-1"});
-    scheduler::command_line line;
+    cadensav::command_line line;
     line.checkout_path = checkout;
-    scheduler::substitute_checkout(words, line, true);
+    cadensav::substitute_checkout(words, line, true);
     ASSERT_TRUE(line.echo_inserted);
-    EXPECT_EQ(scheduler::echo_words(words, line),
+    EXPECT_EQ(cadensav::echo_words(words, line),
               (words_t{checkout, "\\FPROT", "LOG", "/X-1", "/COMMAND"}));
 
     // A substitution that leaves echo_inserted false echoes the checkout path only.
     words_t lettered = argument_list({"C:\\FPROT", "/X-1"});
-    scheduler::command_line lettered_line;
+    cadensav::command_line lettered_line;
     lettered_line.checkout_path = checkout;
-    scheduler::substitute_checkout(lettered, lettered_line, true);
-    EXPECT_EQ(scheduler::echo_words(lettered, lettered_line), (words_t{checkout, "/X-1", "/COMMAND"}));
+    cadensav::substitute_checkout(lettered, lettered_line, true);
+    EXPECT_EQ(cadensav::echo_words(lettered, lettered_line), (words_t{checkout, "/X-1", "/COMMAND"}));
 
     // No words typed: the appended word was word 1 and is echoed after the path.
     words_t none = argument_list({});
-    scheduler::command_line none_line;
+    cadensav::command_line none_line;
     none_line.checkout_path = checkout;
-    scheduler::substitute_checkout(none, none_line, true);
-    EXPECT_EQ(scheduler::echo_words(none, none_line), (words_t{checkout, "/COMMAND"}));
+    cadensav::substitute_checkout(none, none_line, true);
+    EXPECT_EQ(cadensav::echo_words(none, none_line), (words_t{checkout, "/COMMAND"}));
 }
 
 }  // namespace

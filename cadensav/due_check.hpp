@@ -5,7 +5,7 @@
 #include "schedule/interval.hpp"
 #include "schedule/log_record.hpp"
 
-namespace scheduler {
+namespace cadensav {
 
 // Reads the date, then the time.
 schedule::clock_reading read_clock();
@@ -15,4 +15,4 @@ schedule::clock_reading read_clock();
 schedule::clock_reading check_scan_due(const schedule::interval_spec& interval,
                                        const schedule::scan_stamp& stamp);
 
-}  // namespace scheduler
+}  // namespace cadensav

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace scheduler {
+namespace cadensav {
 
 // Saved at start and put back by the exits.
 struct start_state {
@@ -28,4 +28,4 @@ extern std::vector<std::string> arguments;
 // Selects the start drive and changes back to the start directory.
 void restore_start_directory();
 
-}  // namespace scheduler
+}  // namespace cadensav

@@ -1,10 +1,10 @@
-#include "scheduler/due_check.hpp"
+#include "cadensav/due_check.hpp"
 
 #include "platform/dos.hpp"
 #include "schedule/due_test.hpp"
-#include "scheduler/run_state.hpp"
+#include "cadensav/run_state.hpp"
 
-namespace scheduler {
+namespace cadensav {
 
 schedule::clock_reading read_clock() {
     const dos::date d = dos::get_date();
@@ -28,4 +28,4 @@ schedule::clock_reading check_scan_due(const schedule::interval_spec& interval,
     return now;
 }
 
-}  // namespace scheduler
+}  // namespace cadensav

@@ -1,19 +1,19 @@
-#include "scheduler/run_driver.hpp"
+#include "cadensav/run_driver.hpp"
 
 #include "platform/dos.hpp"
 #include "schedule/interval.hpp"
-#include "scheduler/command_line.hpp"
-#include "scheduler/due_check.hpp"
-#include "scheduler/integrity.hpp"
-#include "scheduler/launch.hpp"
-#include "scheduler/log_file.hpp"
-#include "scheduler/paths.hpp"
-#include "scheduler/run_state.hpp"
+#include "cadensav/command_line.hpp"
+#include "cadensav/due_check.hpp"
+#include "cadensav/integrity.hpp"
+#include "cadensav/launch.hpp"
+#include "cadensav/log_file.hpp"
+#include "cadensav/paths.hpp"
+#include "cadensav/run_state.hpp"
 #include "screens/keyboard_guard.hpp"
 #include "screens/screen_kit.hpp"
 #include "screens/usage_screens.hpp"
 
-namespace scheduler {
+namespace cadensav {
 namespace {
 
 constexpr std::string_view banner = "\nCADENSAV  Version 4.00e\n\n";
@@ -94,4 +94,4 @@ void run(int argc, char** argv) {
     dos::end_process(errorlevel_of_scan_result(scan_result));
 }
 
-}  // namespace scheduler
+}  // namespace cadensav

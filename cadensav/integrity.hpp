@@ -3,11 +3,11 @@
 
 #include <string_view>
 
-namespace scheduler {
+namespace cadensav {
 
 enum class integrity { intact, cannot_open, modified };
 
 // Reads the file through the platform and compares it with its trailer.
 integrity check_program_file(std::string_view dos_path);
 
-}  // namespace scheduler
+}  // namespace cadensav

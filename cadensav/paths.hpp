@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "scheduler/command_line.hpp"
+#include "cadensav/command_line.hpp"
 
-namespace scheduler {
+namespace cadensav {
 
 // ---- Pure rules ---------------------------------------------------------------
 
@@ -112,4 +112,4 @@ struct resolved_paths {
 resolved_paths resolve_paths(const std::vector<std::string>& words, const command_line& line,
                              const std::string& start_directory);
 
-}  // namespace scheduler
+}  // namespace cadensav

@@ -1,12 +1,12 @@
-#include "scheduler/paths.hpp"
+#include "cadensav/paths.hpp"
 
 #include <initializer_list>
 
 #include "platform/dos.hpp"
-#include "scheduler/run_state.hpp"
+#include "cadensav/run_state.hpp"
 #include "screens/screen_kit.hpp"
 
-namespace scheduler {
+namespace cadensav {
 namespace {
 
 constexpr std::size_t split_look_limit = 80;
@@ -228,4 +228,4 @@ resolved_paths resolve_paths(const std::vector<std::string>& words, const comman
     return paths;
 }
 
-}  // namespace scheduler
+}  // namespace cadensav

@@ -1,12 +1,12 @@
-#include "scheduler/command_line.hpp"
+#include "cadensav/command_line.hpp"
 
 #include <cstddef>
 #include <string_view>
 
 #include "platform/dos.hpp"
-#include "scheduler/paths.hpp"
+#include "cadensav/paths.hpp"
 
-namespace scheduler {
+namespace cadensav {
 namespace {
 
 constexpr std::string_view checkout_name = "DRYRUNNR.EXE";
@@ -105,4 +105,4 @@ std::vector<std::string> build_scanner_arguments(const std::vector<std::string>&
     return scanner_arguments;
 }
 
-}  // namespace scheduler
+}  // namespace cadensav

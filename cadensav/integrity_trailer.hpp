@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <string_view>
 
-namespace scheduler {
+namespace cadensav {
 
 inline constexpr std::string_view trailer_magic = "CADSEAL1";
 inline constexpr std::size_t trailer_hash_size = 16;
 inline constexpr std::size_t trailer_size = 8 + trailer_hash_size;
 
-}  // namespace scheduler
+}  // namespace cadensav

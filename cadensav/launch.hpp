@@ -7,7 +7,7 @@
 
 #include "schedule/calendar.hpp"
 
-namespace scheduler {
+namespace cadensav {
 
 // True when the name part of the path is exactly F-PROT or DRYRUNNR.
 bool scanner_name_ok(std::string_view scanner_path);
@@ -24,4 +24,4 @@ int launch_and_act(const std::string& scanner_path, const std::vector<std::strin
 // scanner broken off by a signal is never reported as a clean 0.
 int errorlevel_of_scan_result(int scan_result);
 
-}  // namespace scheduler
+}  // namespace cadensav

@@ -9,7 +9,7 @@
 #include "platform/dos.hpp"
 #include "schedule/log_record.hpp"
 
-namespace scheduler {
+namespace cadensav {
 
 struct log_file_state {
     std::string log_path;
@@ -33,4 +33,4 @@ void write_log_record(const schedule::log_record& record);
 // back; a failure shows a message screen with the given line and the run goes on.
 void reset_log_read_only(std::string_view message_line);
 
-}  // namespace scheduler
+}  // namespace cadensav

@@ -1,8 +1,8 @@
 // The scheduler's run, from the first instruction to the end of the process.
 #pragma once
 
-namespace scheduler {
+namespace cadensav {
 
 [[noreturn]] void run(int argc, char** argv);
 
-}  // namespace scheduler
+}  // namespace cadensav

@@ -1,4 +1,4 @@
-#include "quickcheck/quick_checker.hpp"
+#include "cadnq/quick_checker.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include "schedule/log_record.hpp"
 #include "schedule/quick_interval.hpp"
 
-namespace quickcheck {
+namespace cadnq {
 namespace {
 
 constexpr std::string_view banner = "\nCADNQ  Version 4.00\n";
@@ -91,4 +91,4 @@ void run(int argc, char** argv) {
     say_and_finish({message_bar, "                      CADNQ Date\\Time Parameter Exceeded.\n", scanning_needed}, 1);
 }
 
-}  // namespace quickcheck
+}  // namespace cadnq

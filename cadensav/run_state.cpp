@@ -1,9 +1,9 @@
-#include "scheduler/run_state.hpp"
+#include "cadensav/run_state.hpp"
 
 #include "platform/dos.hpp"
 #include "screens/keyboard_guard.hpp"
 
-namespace scheduler {
+namespace cadensav {
 
 start_state start;
 std::vector<std::string> arguments;
@@ -25,4 +25,4 @@ void short_exit(int code) {
     dos::end_process(code);
 }
 
-}  // namespace scheduler
+}  // namespace cadensav

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace scheduler {
+namespace cadensav {
 
 struct command_line {
     int interval_position = 0;       // 2 or 3: index of the interval parameter
@@ -67,4 +67,4 @@ std::vector<std::string> echo_words(const std::vector<std::string>& words, const
 std::vector<std::string> build_scanner_arguments(const std::vector<std::string>& words,
                                                  const command_line& line);
 
-}  // namespace scheduler
+}  // namespace cadensav

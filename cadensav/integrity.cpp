@@ -1,4 +1,4 @@
-#include "scheduler/integrity.hpp"
+#include "cadensav/integrity.hpp"
 
 #include <array>
 #include <cstring>
@@ -7,9 +7,9 @@
 #include <xxhash.h>
 
 #include "platform/dos.hpp"
-#include "scheduler/integrity_trailer.hpp"
+#include "cadensav/integrity_trailer.hpp"
 
-namespace scheduler {
+namespace cadensav {
 
 #if SUITE_HASH_AVX2
 namespace avx2 {
@@ -64,4 +64,4 @@ integrity check_program_file(std::string_view dos_path) {
                : integrity::modified;
 }
 
-}  // namespace scheduler
+}  // namespace cadensav

@@ -1,9 +1,9 @@
-#include "scheduler/log_file.hpp"
+#include "cadensav/log_file.hpp"
 
-#include "scheduler/run_state.hpp"
+#include "cadensav/run_state.hpp"
 #include "screens/screen_kit.hpp"
 
-namespace scheduler {
+namespace cadensav {
 namespace {
 
 void close_open_file() {
@@ -82,4 +82,4 @@ void reset_log_read_only(std::string_view message_line) {
         screens::show_message_screen({message_line}, screens::continue_run, 0);
 }
 
-}  // namespace scheduler
+}  // namespace cadensav

@@ -1,4 +1,4 @@
-#include "scheduler/paths.hpp"
+#include "cadensav/paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using scheduler::probe_mode;
+using cadensav::probe_mode;
 
 struct split_case {
     std::string path;
@@ -65,7 +65,7 @@ const split_case split_cases[] = {
 TEST(SplitPath, CutsPathIntoFourParts) {
     for (const split_case& c : split_cases) {
         SCOPED_TRACE(c.path);
-        const scheduler::path_parts parts = scheduler::split_path(c.path);
+        const cadensav::path_parts parts = cadensav::split_path(c.path);
         EXPECT_EQ(parts.drive, c.drive);
         EXPECT_EQ(parts.directory, c.directory);
         EXPECT_EQ(parts.name, c.name);
@@ -75,7 +75,7 @@ TEST(SplitPath, CutsPathIntoFourParts) {
 
 TEST(SplitPath, CutsDirectoryToItsFirst65Characters) {
     const std::string directory = "\\" + std::string(70, 'D') + "\\";
-    const scheduler::path_parts parts = scheduler::split_path("C:" + directory + "X.EXE");
+    const cadensav::path_parts parts = cadensav::split_path("C:" + directory + "X.EXE");
     EXPECT_EQ(parts.directory, directory.substr(0, 65));
     EXPECT_EQ(parts.name, "X");
     EXPECT_EQ(parts.extension, ".EXE");
@@ -90,7 +90,7 @@ TEST(SplitPath, KeepsLimitsAndLosesNothingUncut) {
         std::string path(random() % 100, ' ');
         for (char& c : path) c = alphabet[random() % alphabet.size()];
         SCOPED_TRACE(path);
-        const scheduler::path_parts parts = scheduler::split_path(path);
+        const cadensav::path_parts parts = cadensav::split_path(path);
         ASSERT_LE(parts.drive.size(), 2u);
         ASSERT_LE(parts.directory.size(), 65u);
         ASSERT_LE(parts.name.size(), 8u);
@@ -102,7 +102,7 @@ TEST(SplitPath, KeepsLimitsAndLosesNothingUncut) {
 
         const std::string looked_at = path.substr(std::min(path.find_first_not_of(' '), path.size()));
         const std::string together = parts.drive + parts.directory + parts.name + parts.extension;
-        if (looked_at.size() <= 80 && scheduler::directory_fits(path) && parts.name.size() < 8 &&
+        if (looked_at.size() <= 80 && cadensav::directory_fits(path) && parts.name.size() < 8 &&
             parts.extension.size() < 4) {
             ASSERT_EQ(together, looked_at);
         }
@@ -110,44 +110,44 @@ TEST(SplitPath, KeepsLimitsAndLosesNothingUncut) {
 }
 
 TEST(UpperCase, ChangesLettersAToZOnly) {
-    EXPECT_EQ(scheduler::upper_case("c:\\fprot\\f-prot.exe"), "C:\\FPROT\\F-PROT.EXE");
-    EXPECT_EQ(scheduler::upper_case("/d-2"), "/D-2");
+    EXPECT_EQ(cadensav::upper_case("c:\\fprot\\f-prot.exe"), "C:\\FPROT\\F-PROT.EXE");
+    EXPECT_EQ(cadensav::upper_case("/d-2"), "/D-2");
     // The neighbours of the two letter ranges, and code page 437 letters.
-    EXPECT_EQ(scheduler::upper_case("@[`{az"), "@[`{AZ");
-    EXPECT_EQ(scheduler::upper_case("\x84\x81\x94\xE1"), "\x84\x81\x94\xE1");
-    EXPECT_EQ(scheduler::upper_case(""), "");
+    EXPECT_EQ(cadensav::upper_case("@[`{az"), "@[`{AZ");
+    EXPECT_EQ(cadensav::upper_case("\x84\x81\x94\xE1"), "\x84\x81\x94\xE1");
+    EXPECT_EQ(cadensav::upper_case(""), "");
 }
 
 TEST(PathTooLong, RefusesMoreThan79Characters) {
     const std::string fits = "C:\\" + std::string(50, 'D') + "\\" + std::string(25, 'N');
     ASSERT_EQ(fits.size(), 79u);
-    EXPECT_FALSE(scheduler::path_too_long(fits));
-    EXPECT_TRUE(scheduler::path_too_long(fits + "N"));
-    EXPECT_FALSE(scheduler::path_too_long("C:\\FPROT\\F-PROT"));
+    EXPECT_FALSE(cadensav::path_too_long(fits));
+    EXPECT_TRUE(cadensav::path_too_long(fits + "N"));
+    EXPECT_FALSE(cadensav::path_too_long("C:\\FPROT\\F-PROT"));
 }
 
 TEST(PathTooLong, RefusesDirectoryPartThatWouldBeCut) {
     // 65 characters of directory part are kept whole, 66 would be cut.
     const std::string at_limit = "C:\\" + std::string(63, 'D') + "\\F-PROT";
     const std::string over_limit = "C:\\" + std::string(64, 'D') + "\\F-PROT";
-    EXPECT_FALSE(scheduler::path_too_long(at_limit));
-    EXPECT_TRUE(scheduler::path_too_long(over_limit));
+    EXPECT_FALSE(cadensav::path_too_long(at_limit));
+    EXPECT_TRUE(cadensav::path_too_long(over_limit));
     EXPECT_LE(over_limit.size(), 79u);
 }
 
 TEST(DirectoryFits, TellsWhetherTheCutsChangeDriveAndDirectory) {
-    EXPECT_TRUE(scheduler::directory_fits("C:\\TOOLS\\CADENSAV.EXE"));
-    EXPECT_TRUE(scheduler::directory_fits("C:\\TOOLS\\AVERYLONGNAME.EXE"));  // name cut only
-    EXPECT_FALSE(scheduler::directory_fits("C:\\" + std::string(70, 'D') + "\\CADENSAV.EXE"));
+    EXPECT_TRUE(cadensav::directory_fits("C:\\TOOLS\\CADENSAV.EXE"));
+    EXPECT_TRUE(cadensav::directory_fits("C:\\TOOLS\\AVERYLONGNAME.EXE"));  // name cut only
+    EXPECT_FALSE(cadensav::directory_fits("C:\\" + std::string(70, 'D') + "\\CADENSAV.EXE"));
     // The last separator lies beyond the 80 characters looked at.
-    EXPECT_FALSE(scheduler::directory_fits("C:\\" + std::string(60, 'D') + "\\" +
+    EXPECT_FALSE(cadensav::directory_fits("C:\\" + std::string(60, 'D') + "\\" +
                                            std::string(20, 'E') + "\\X"));
 }
 
 TEST(JoinToDirectory, AddsBackslashEvenAfterOne) {
-    EXPECT_EQ(scheduler::join_to_directory("C:\\WORK", "FPROT"), "C:\\WORK\\FPROT");
-    EXPECT_EQ(scheduler::join_to_directory("C:\\WORK", "\\FPROT"), "C:\\WORK\\\\FPROT");
-    EXPECT_EQ(scheduler::join_to_directory("C:\\", "FPROT"), "C:\\\\FPROT");
+    EXPECT_EQ(cadensav::join_to_directory("C:\\WORK", "FPROT"), "C:\\WORK\\FPROT");
+    EXPECT_EQ(cadensav::join_to_directory("C:\\WORK", "\\FPROT"), "C:\\WORK\\\\FPROT");
+    EXPECT_EQ(cadensav::join_to_directory("C:\\", "FPROT"), "C:\\\\FPROT");
 }
 
 struct log_name_case {
@@ -168,7 +168,7 @@ const log_name_case log_name_cases[] = {
 TEST(DefaultLogName, IsScannerNameWithLogExtension) {
     for (const log_name_case& c : log_name_cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(scheduler::default_log_name(c.text, c.scanner_path), c.log_name);
+        EXPECT_EQ(cadensav::default_log_name(c.text, c.scanner_path), c.log_name);
     }
 }
 
@@ -204,8 +204,8 @@ TEST(ProbeMode, FollowsStateTable) {
         SCOPED_TRACE(::testing::Message() << "before " << static_cast<int>(c.before) << " directory "
                                           << c.directory_part_entered << " whole "
                                           << c.whole_path_entered);
-        const scheduler::probe_outcome outcome =
-            scheduler::next_probe_mode(c.before, c.directory_part_entered, c.whole_path_entered);
+        const cadensav::probe_outcome outcome =
+            cadensav::next_probe_mode(c.before, c.directory_part_entered, c.whole_path_entered);
         EXPECT_EQ(outcome.directory_missing, c.directory_missing);
         EXPECT_EQ(outcome.mode, c.after);
     }
@@ -227,19 +227,19 @@ TEST(ProbeDirectory, DropsClosingSeparatorButKeepsRoot) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(scheduler::probe_directory(scheduler::split_path(c.path)), c.directory);
+        EXPECT_EQ(cadensav::probe_directory(cadensav::split_path(c.path)), c.directory);
     }
 }
 
 TEST(DriveNumber, CountsFromAAndRefusesOtherCharacters) {
-    EXPECT_EQ(scheduler::drive_number("A:"), 0);
-    EXPECT_EQ(scheduler::drive_number("C:"), 2);
-    EXPECT_EQ(scheduler::drive_number("Z:"), 25);
-    EXPECT_EQ(scheduler::drive_number(""), -1);
-    EXPECT_EQ(scheduler::drive_number("c:"), -1);  // paths are upper-cased before a probe
-    EXPECT_EQ(scheduler::drive_number("@:"), -1);
-    EXPECT_EQ(scheduler::drive_number("[:"), -1);
-    EXPECT_EQ(scheduler::drive_number("1:"), -1);
+    EXPECT_EQ(cadensav::drive_number("A:"), 0);
+    EXPECT_EQ(cadensav::drive_number("C:"), 2);
+    EXPECT_EQ(cadensav::drive_number("Z:"), 25);
+    EXPECT_EQ(cadensav::drive_number(""), -1);
+    EXPECT_EQ(cadensav::drive_number("c:"), -1);  // paths are upper-cased before a probe
+    EXPECT_EQ(cadensav::drive_number("@:"), -1);
+    EXPECT_EQ(cadensav::drive_number("[:"), -1);
+    EXPECT_EQ(cadensav::drive_number("1:"), -1);
 }
 
 }  // namespace

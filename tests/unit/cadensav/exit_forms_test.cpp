@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/dos.hpp"
-#include "scheduler/run_state.hpp"
+#include "cadensav/run_state.hpp"
 
 namespace {
 
@@ -35,7 +35,7 @@ protected:
         char name[] = "cadensav";
         char* argv[] = {name, nullptr};
         if (!dos::start(1, argv).empty()) abort();
-        scheduler::start = {false, dos::current_drive(), dos::current_directory()};
+        cadensav::start = {false, dos::current_drive(), dos::current_directory()};
         dos::change_directory("C:\\FPROT");
         dos::select_drive(3);
         dos::change_directory("D:\\KEEP");
@@ -49,7 +49,7 @@ TEST_F(ExitForms, ExitRoutinePutsBackTheStartDriveAndDirectory) {
     EXPECT_EXIT(
         {
             start_and_wander();
-            scheduler::exit_routine(202);
+            cadensav::exit_routine(202);
         },
         ::testing::ExitedWithCode(202), "ends on drive C in C:\\\\work\n");
 }
@@ -58,7 +58,7 @@ TEST_F(ExitForms, ShortExitLeavesThemAsTheyAre) {
     EXPECT_EXIT(
         {
             start_and_wander();
-            scheduler::short_exit(201);
+            cadensav::short_exit(201);
         },
         ::testing::ExitedWithCode(201), "ends on drive D in D:\\\\keep\n");
 }
@@ -67,10 +67,10 @@ TEST_F(ExitForms, ExitRoutinePutsBackTheBreakSetting) {
     EXPECT_EXIT(
         {
             start_and_wander();
-            scheduler::start.start_break = true;
+            cadensav::start.start_break = true;
             dos::set_break_setting(false);
             dos::register_at_exit([] { dos::write_stderr(dos::break_setting() ? "BREAK on\n" : "BREAK off\n"); });
-            scheduler::exit_routine(203);
+            cadensav::exit_routine(203);
         },
         ::testing::ExitedWithCode(203), "BREAK on\n");
 }

@@ -1,0 +1,3 @@
+#include "cadnq/quick_checker.hpp"
+
+int main(int argc, char** argv) { cadnq::run(argc, argv); }

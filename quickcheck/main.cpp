@@ -1,3 +1,0 @@
-#include "quickcheck/quick_checker.hpp"
-
-int main(int argc, char** argv) { quickcheck::run(argc, argv); }
