@@ -3,6 +3,7 @@
 #include "platform/dos.hpp"
 #include "schedule/due_test.hpp"
 #include "cadensav/run_state.hpp"
+#include "cadensav/texts.hpp"
 
 namespace cadensav {
 
@@ -19,10 +20,10 @@ schedule::clock_reading check_scan_due(const schedule::interval_spec& interval,
         case schedule::scheduler_verdict::due:
             break;
         case schedule::scheduler_verdict::not_due_by_date:
-            dos::write_stdout("Date Parameter not exceeded. F-PROT virus scanning program was not run.\n");
+            dos::write_stdout(texts::not_due_by_date);
             exit_routine(0);
         case schedule::scheduler_verdict::not_due_by_time:
-            dos::write_stdout("Time parameter not exceeded.  F-PROT virus scanning program not run.\n");
+            dos::write_stdout(texts::not_due_by_time);
             exit_routine(0);
     }
     return now;

@@ -9,6 +9,6 @@ namespace cadensav {
 
 inline constexpr std::string_view trailer_magic = "CADSEAL1";
 inline constexpr std::size_t trailer_hash_size = 16;
-inline constexpr std::size_t trailer_size = 8 + trailer_hash_size;
+inline constexpr std::size_t trailer_size = trailer_magic.size() + trailer_hash_size;
 
 }  // namespace cadensav

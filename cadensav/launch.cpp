@@ -6,23 +6,21 @@
 #include "cadensav/log_file.hpp"
 #include "cadensav/paths.hpp"
 #include "cadensav/run_state.hpp"
+#include "cadensav/texts.hpp"
 #include "screens/alarm_panels.hpp"
 #include "screens/screen_kit.hpp"
 
 namespace cadensav {
 namespace {
 
-constexpr std::string_view could_not_execute =
-    "     Please contact your PC or LAN Manager.  F-PROT.EXE could not execute.\n";
-
 void stamp_clean_scan(const schedule::clock_reading& due_test_clock) {
     write_log_record(schedule::encode_log_record(schedule::stamp_from_clock(due_test_clock)));
-    reset_log_read_only("                        Cannot reset Log File to read_only.\n");
+    reset_log_read_only(texts::reset_after_clean_scan_indent);
 }
 
 void show_alarm_panel(int scan_result) {
     screens::draw_panel_base(scan_result);
-    reset_log_read_only("                         Cannot reset Log File to read_only.\n");
+    reset_log_read_only(texts::reset_over_panel_indent);
     screens::show_panel_lines(scan_result);
     screens::finish_alarm_panel(scan_result);
 }
@@ -38,18 +36,18 @@ int launch_and_act(const std::string& scanner_path, const std::vector<std::strin
                    const schedule::clock_reading& due_test_clock) {
     if (!scanner_name_ok(scanner_path))
         screens::show_message_screen(
-            {"     The file parameter " + scanner_path + " is not the \"F-PROT\" program.\n", could_not_execute},
+            {texts::not_the_scanner(scanner_path), texts::could_not_execute},
             short_exit, 202);
-    dos::write_stderr("Please Wait.  Loading F-PROT program.\n");
+    dos::write_stderr(texts::loading);
     const int scan_result = dos::run_program(scanner_path, scanner_arguments);
     if (scan_result == -1)
         screens::show_message_screen(
-            {"                The file " + scanner_path + " could not be found.\n", could_not_execute},
+            {texts::scanner_not_found(scanner_path), texts::could_not_execute},
             short_exit, 204);
     if (scan_result == 0) stamp_clean_scan(due_test_clock);
     restore_start_directory();
     if (scan_result >= 1) show_alarm_panel(scan_result);
-    if (scan_result == 0) dos::write_stdout("\nF-PROT found no viruses.\n");
+    if (scan_result == 0) dos::write_stdout(texts::no_viruses);
     return scan_result;
 }
 

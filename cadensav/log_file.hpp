@@ -2,24 +2,12 @@
 // writing it after a clean scan, and putting the read-only attribute back.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/dos.hpp"
 #include "schedule/log_record.hpp"
 
 namespace cadensav {
-
-struct log_file_state {
-    std::string log_path;
-    bool log_path_given = false;  // the command line named the log file
-    bool log_was_read_only = false;
-    bool read_only_put_back = false;
-    std::optional<dos::file> open_file;
-};
-
-extern log_file_state log_file;
 
 // Reads the first 20 bytes of the log (all zero when the file is absent or
 // shorter), clearing its read-only attribute on the way. Ends the run with 200
@@ -30,7 +18,8 @@ schedule::log_record read_log_record(const std::string& log_path);
 void write_log_record(const schedule::log_record& record);
 
 // When the log was read-only before the run: closes it and sets the attribute
-// back; a failure shows a message screen with the given line and the run goes on.
-void reset_log_read_only(std::string_view message_line);
+// back; a failure shows a message screen (its line indented by message_indent)
+// and the run goes on.
+void reset_log_read_only(int message_indent);
 
 }  // namespace cadensav

@@ -4,6 +4,7 @@
 
 #include "platform/dos.hpp"
 #include "cadensav/run_state.hpp"
+#include "cadensav/texts.hpp"
 #include "screens/screen_kit.hpp"
 
 namespace cadensav {
@@ -14,14 +15,6 @@ constexpr std::size_t drive_length = 2;
 constexpr std::size_t name_length = 8;
 constexpr std::size_t extension_length = 4;
 
-constexpr std::string_view contact_line = "                      Please contact your PC or LAN Manager.\n";
-// The missing-drive screen sets its contact line one blank further in.
-constexpr std::string_view drive_contact_line = "                       Please contact your PC or LAN Manager.\n";
-constexpr std::string_view check_line = "                     Please check the command line parameters.\n";
-constexpr std::string_view scanner_too_long_line =
-    "       The F-PROT path is too long.  Please check the command line parameters.\n";
-constexpr std::string_view log_too_long_line =
-    "     The log file path is too long.  Please check the command line parameters.\n";
 
 // The parts of a path exactly as they stand in it, nothing cut.
 struct part_views {
@@ -73,7 +66,7 @@ void append_backslash_unless_there(std::string& text) {
 }
 
 void refuse_if_too_long(std::string_view path, std::string_view line) {
-    if (path_too_long(path)) refuse_path({line, contact_line});
+    if (path_too_long(path)) refuse_path({line, texts::contact_line(texts::contact_indent)});
 }
 
 // A path word as a path with a drive: joined to the current directory unless
@@ -164,16 +157,15 @@ void probe_path(std::string_view path, probe_state& state) {
     const int drive = drive_number(parts.drive);
     if (drive >= 0) dos::select_drive(drive);
     if (drive < 0 || dos::current_drive() != drive) {
-        refuse_path({"          There is no " + parts.drive +
-                         " drive.  Please check the command line parameters.\n",
-                     drive_contact_line});
+        refuse_path({texts::no_such_drive(parts.drive), texts::contact_line(texts::no_such_drive_contact_indent)});
     }
 
     state.restore_point = {dos::current_drive(), dos::current_directory()};
 
     const bool directory_part_entered = dos::change_directory(parts.drive + directory);
     if (!directory_part_entered && next_probe_mode(state.mode, false, false).directory_missing) {
-        refuse_path({" The directory " + directory + " could not be found.\n", check_line, contact_line});
+        refuse_path({texts::directory_not_found(directory), texts::check_line,
+                     texts::contact_line(texts::contact_indent)});
     }
     const bool whole_path_entered = dos::change_directory(path);
     state.mode = next_probe_mode(state.mode, directory_part_entered, whole_path_entered).mode;
@@ -191,34 +183,34 @@ resolved_paths resolve_paths(const std::vector<std::string>& words, const comman
 
     // The scanner: its program file, or the directory it lies in.
     paths.scanner_path = path_from_word(word_at(words, 1));
-    refuse_if_too_long(paths.scanner_path, scanner_too_long_line);
+    refuse_if_too_long(paths.scanner_path, texts::scanner_path_too_long);
     state.mode = probe_mode::first;
     probe_and_restore(paths.scanner_path, state);
     if (split_path(paths.scanner_path).name.empty() || state.mode == probe_mode::folder) {
         append_backslash_unless_there(paths.scanner_path);
         paths.scanner_path += "F-PROT";
-        refuse_if_too_long(paths.scanner_path, scanner_too_long_line);
+        refuse_if_too_long(paths.scanner_path, texts::scanner_path_too_long);
     }
 
     // The log file: as typed, in the directory typed, or in the start directory.
     if (line.interval_position == 3) {
         paths.log_path = path_from_word(word_at(words, 2));
-        refuse_if_too_long(paths.log_path, log_too_long_line);
+        refuse_if_too_long(paths.log_path, texts::log_path_too_long);
         const path_parts typed = split_path(paths.log_path);
         if (typed.name.empty() && typed.directory != "\\" && !ends_with_backslash(paths.log_path)) {
             // A lone drive such as C: names that drive's root.
             paths.log_path += '\\';
-            refuse_if_too_long(paths.log_path, log_too_long_line);
+            refuse_if_too_long(paths.log_path, texts::log_path_too_long);
         }
         state.mode = probe_mode::first;
         probe_and_restore(paths.log_path, state);
         if (split_path(paths.log_path).name.empty() || state.mode == probe_mode::folder) {
             paths.log_path = default_log_name(paths.log_path, paths.scanner_path);
-            refuse_if_too_long(paths.log_path, log_too_long_line);
+            refuse_if_too_long(paths.log_path, texts::log_path_too_long);
         }
     } else {
         paths.log_path = default_log_name(start_directory, paths.scanner_path);
-        refuse_if_too_long(paths.log_path, log_too_long_line);
+        refuse_if_too_long(paths.log_path, texts::log_path_too_long);
     }
     paths.log_path = upper_case(paths.log_path);
 

@@ -1,7 +1,5 @@
 #include "cadensav/run_driver.hpp"
 
-#include "platform/dos.hpp"
-#include "schedule/interval.hpp"
 #include "cadensav/command_line.hpp"
 #include "cadensav/due_check.hpp"
 #include "cadensav/integrity.hpp"
@@ -9,6 +7,9 @@
 #include "cadensav/log_file.hpp"
 #include "cadensav/paths.hpp"
 #include "cadensav/run_state.hpp"
+#include "cadensav/texts.hpp"
+#include "platform/dos.hpp"
+#include "schedule/interval.hpp"
 #include "screens/keyboard_guard.hpp"
 #include "screens/screen_kit.hpp"
 #include "screens/usage_screens.hpp"
@@ -16,81 +17,88 @@
 namespace cadensav {
 namespace {
 
-constexpr std::string_view banner = "\nCADENSAV  Version 4.00e\n\n";
-constexpr std::string_view contact_line = "                      Please contact your PC or LAN Manager.\n";
-
 // Guards against a damaged or infected program file.
 void check_own_file() {
-    switch (check_program_file(arguments[0])) {
+    const std::string& own_file = this_run.arguments[0];
+    switch (check_program_file(own_file)) {
         case integrity::intact:
             return;
         case integrity::cannot_open:
             screens::show_message_screen(
-                {"          The program file " + arguments[0] + " could not be opened.\n", contact_line},
-                short_exit, 200);
+                {texts::program_file_not_opened(own_file), texts::contact_line(texts::contact_indent)}, short_exit,
+                200);
             break;
         case integrity::modified:
             screens::show_message_screen(
-                {"   The CADENSAV program file has been modified.  It may carry a virus.\n", contact_line},
-                short_exit, 205);
+                {texts::program_file_modified, texts::contact_line(texts::contact_indent)}, short_exit, 205);
             break;
     }
 }
 
-command_line line;
-
 // A help request shows the usage screen with a blank message line and ends with 0.
 void answer_help_request() {
-    if (!is_help_request(arguments)) return;
-    screens::show_usage_screen(std::string(78, ' ') + "\n", echo_words(arguments, line), start.start_break, 0);
+    if (!is_help_request(this_run.arguments)) return;
+    screens::show_usage_screen(std::string(78, ' ') + "\n", echo_words(this_run.arguments, this_run.line),
+                               this_run.start.start_break, 0);
     short_exit(0);
 }
 
 // A bad interval parameter shows the usage screen with its reason and ends with 203.
 schedule::interval_spec parse_interval() {
     const schedule::interval_parse_result parsed =
-        schedule::parse_interval_parameter(interval_text(arguments, line));
+        schedule::parse_interval_parameter(interval_text(this_run.arguments, this_run.line));
     if (parsed.failure == schedule::interval_failure::none) return parsed.interval;
-    if (schedule::failure_undoes_checkout_substitution(parsed.failure)) undo_checkout_substitution(arguments, line);
-    screens::show_usage_screen(schedule::interval_failure_message(parsed.failure), echo_words(arguments, line),
-                               start.start_break, 203);
+    if (schedule::failure_undoes_checkout_substitution(parsed.failure))
+        undo_checkout_substitution(this_run.arguments, this_run.line);
+    screens::show_usage_screen(schedule::interval_failure_message(parsed.failure),
+                               echo_words(this_run.arguments, this_run.line), this_run.start.start_break, 203);
     exit_routine(203);
 }
 
 }  // namespace
 
+// The run in its order. Each step that can end the run does so through one of
+// the exit forms (run_state.hpp) with its own errorlevel.
 void run(int argc, char** argv) {
     if (const std::string why = dos::start(argc, argv); !why.empty()) {
         dos::write_stderr("CADENSAV: " + why + "\n");
         dos::end_process(200);
     }
-    arguments = dos::command_words();
+    run_state& r = this_run;
+    r.arguments = dos::command_words();
 
-    screens::register_break_handler();          // 1
-    start.start_break = dos::break_setting();   // 2
-    screens::hook_keyboard();                   // 3
-    dos::write_stderr(banner);                  // 4
-    start.start_directory = dos::current_directory();  // 5
-    start.start_drive = dos::current_drive();
-    check_own_file();                           // 6
-    arguments.push_back("/COMMAND");            // 7
+    // Guarded start: Ctrl+C taken away before anything is written.
+    screens::register_break_handler();
+    r.start.start_break = dos::break_setting();
+    screens::hook_keyboard();
+    dos::write_stderr(texts::banner);
+    r.start.start_directory = dos::current_directory();
+    r.start.start_drive = dos::current_drive();
+    check_own_file();  // 200, 205
 
-    apply_checkout_substitution(arguments, line);  // 8
-    answer_help_request();                         // 9
-    find_interval_position(arguments, line);       // 10
-    const schedule::interval_spec interval = parse_interval();  // 11
-    const resolved_paths paths = resolve_paths(arguments, line, start.start_directory);  // 12
-    restore_start_directory();                     // 13
+    // Command line.
+    r.arguments.push_back("/COMMAND");
+    apply_checkout_substitution(r.arguments, r.line);
+    answer_help_request();  // 0
+    find_interval_position(r.arguments, r.line);
+    const schedule::interval_spec interval = parse_interval();  // 203
 
-    log_file.log_path_given = line.interval_position == 3;  // 14
-    const schedule::scan_stamp stamp = schedule::decode_log_record(read_log_record(paths.log_path));
-    const schedule::clock_reading due_test_clock = check_scan_due(interval, stamp);  // 15
+    // Paths, then back to where the run started.
+    const resolved_paths paths = resolve_paths(r.arguments, r.line, r.start.start_directory);  // 202
+    restore_start_directory();
 
-    const std::vector<std::string> scanner_arguments = build_scanner_arguments(arguments, line);  // 16
-    const int scan_result = launch_and_act(paths.scanner_path, scanner_arguments, due_test_clock);  // 17
+    // Schedule: read the log, and end here when no scan is due.
+    r.log_file.log_path_given = r.line.interval_position == 3;
+    const schedule::scan_stamp stamp = schedule::decode_log_record(read_log_record(paths.log_path));  // 200
+    const schedule::clock_reading due_test_clock = check_scan_due(interval, stamp);                      // 0
 
-    dos::register_at_exit(screens::remove_keyboard_guard);  // 18
-    dos::set_break_setting(start.start_break);
+    // Scan, and act on its result.
+    const std::vector<std::string> scanner_arguments = build_scanner_arguments(r.arguments, r.line);
+    const int scan_result = launch_and_act(paths.scanner_path, scanner_arguments, due_test_clock);  // 201, 202, 204
+
+    // Outcome.
+    dos::register_at_exit(screens::remove_keyboard_guard);
+    dos::set_break_setting(r.start.start_break);
     dos::end_process(errorlevel_of_scan_result(scan_result));
 }
 

@@ -5,18 +5,17 @@
 
 namespace cadensav {
 
-start_state start;
-std::vector<std::string> arguments;
+run_state this_run;
 
 void restore_start_directory() {
-    dos::select_drive(start.start_drive);
-    dos::change_directory(start.start_directory);
+    dos::select_drive(this_run.start.start_drive);
+    dos::change_directory(this_run.start.start_directory);
 }
 
 void exit_routine(int code) {
     restore_start_directory();
     dos::register_at_exit(screens::remove_keyboard_guard);
-    dos::set_break_setting(start.start_break);
+    dos::set_break_setting(this_run.start.start_break);
     dos::end_process(code);
 }
 

@@ -1,8 +1,14 @@
-// What the scheduler's run keeps from start to end, and its two exit forms.
+// Everything the scheduler's run keeps from start to end, in one place, and
+// its two exit forms. The steps of the run and the exit-time functions read
+// and write the run's state through this_run; nothing else is global.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "cadensav/command_line.hpp"
+#include "platform/dos.hpp"
 
 namespace cadensav {
 
@@ -13,10 +19,24 @@ struct start_state {
     std::string start_directory;
 };
 
-extern start_state start;
+// The log file as the read, the write and the exits share it.
+struct log_file_state {
+    std::string log_path;
+    bool log_path_given = false;  // the command line named the log file
+    bool log_was_read_only = false;
+    bool read_only_put_back = false;
+    std::optional<dos::file> open_file;
+};
 
-// The command words, word 0 the program's own file, "/COMMAND" appended.
-extern std::vector<std::string> arguments;
+struct run_state {
+    start_state start;
+    // The command words: word 0 the program's own file, "/COMMAND" appended.
+    std::vector<std::string> arguments;
+    command_line line;  // what the command line's steps found out
+    log_file_state log_file;
+};
+
+extern run_state this_run;
 
 // The full exit: start drive and directory back, keyboard guard removal
 // registered, BREAK setting back, end with the code.

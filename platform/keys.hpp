@@ -10,6 +10,10 @@
 
 namespace dos::keys {
 
+// What a key read gives at the end of a redirected input: ^Z, the PC's end of
+// file, so that an unattended run goes on to its end.
+inline constexpr int end_of_input_code = 26;
+
 // Scan codes of the extended keys (given after a 0 code).
 inline constexpr int scan_home = 71;
 inline constexpr int scan_up = 72;

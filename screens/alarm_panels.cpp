@@ -74,30 +74,30 @@ constexpr std::array<panel_line, 3> undefined_code_panel = {{
     {12, " Obtain a more recent copy of CADENSAV or order CADENPRO. "},
 }};
 
-// Indexed by errorlevel 1 to 8.
+// Indexed by scan result 1 to 8.
 constexpr std::array<std::span<const panel_line>, 8> defined_panels = {
     panel_1, panel_2, panel_3, panel_4, panel_5, panel_6, panel_7, panel_8,
 };
 
-bool virus_found(int errorlevel) { return errorlevel == 3 || errorlevel == 4; }
+bool virus_found(int scan_result) { return scan_result == 3 || scan_result == 4; }
 
 }  // namespace
 
-std::span<const panel_line> panel_lines(int errorlevel) {
-    if (errorlevel < 1) return {};
-    if (errorlevel >= first_undefined_errorlevel) return undefined_code_panel;
-    return defined_panels[static_cast<std::size_t>(errorlevel - 1)];
+std::span<const panel_line> panel_lines(int scan_result) {
+    if (scan_result < 1) return {};
+    if (scan_result >= first_undefined_result) return undefined_code_panel;
+    return defined_panels[static_cast<std::size_t>(scan_result - 1)];
 }
 
-void show_panel_lines(int errorlevel) {
-    for (const panel_line& line : panel_lines(errorlevel)) {
+void show_panel_lines(int scan_result) {
+    for (const panel_line& line : panel_lines(scan_result)) {
         dos::set_cursor(panel_text_column, line.row);
         dos::write_direct(line.text);
     }
 }
 
-void finish_alarm_panel(int errorlevel) {
-    if (virus_found(errorlevel)) {
+void finish_alarm_panel(int scan_result) {
+    if (virus_found(scan_result)) {
         // Keys typed during the tone already belong to the lock: never echoed.
         dos::take_keyboard();
         sound_alarm_tone();

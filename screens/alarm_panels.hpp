@@ -1,5 +1,5 @@
-// The alarm panels shown over the panel base when the scanner ends with an
-// errorlevel of 1 or more, and how each ends: a pause for a key, or for a
+// The alarm panels shown over the panel base when the scanner ends with a
+// scan result of 1 or more, and how each ends: a pause for a key, or for a
 // found virus a tone and a keyboard lock that only a restart ends.
 #pragma once
 
@@ -18,8 +18,8 @@ struct panel_line {
 inline constexpr int panel_text_column = 11;
 inline constexpr std::size_t panel_text_length = 58;
 
-// The errorlevels from this one up share the undefined-code panel.
-inline constexpr int first_undefined_errorlevel = 9;
+// The scan results from this one up share the undefined-code panel.
+inline constexpr int first_undefined_result = 9;
 
 // Written to standard error below the pause bar.
 inline constexpr std::string_view stop_line =
@@ -28,16 +28,16 @@ inline constexpr std::string_view stop_line =
 inline constexpr int alarm_tone_hz = 300;
 inline constexpr int alarm_tone_ms = 5000;
 
-// The texts of the panel for an errorlevel, in row order; the undefined-code
+// The texts of the panel for a scan result, in row order; the undefined-code
 // panel for 9 and above, nothing for 0 and below (those get no panel).
-std::span<const panel_line> panel_lines(int errorlevel);
+std::span<const panel_line> panel_lines(int scan_result);
 
 // Writes the panel's texts by direct console writes in the current colours.
-void show_panel_lines(int errorlevel);
+void show_panel_lines(int scan_result);
 
 // Errorlevels 3 and 4 (a virus): tone, then the keyboard lock, never returning.
-// Every other errorlevel: the pause prompt, then back to the caller.
-void finish_alarm_panel(int errorlevel);
+// Every other scan result: the pause prompt, then back to the caller.
+void finish_alarm_panel(int scan_result);
 
 // Pause bar at (1, 22) and the stop line on standard error, one key, then the
 // cursor to (1, 25) so whatever is written next starts on the bottom row.

@@ -5,22 +5,6 @@
 namespace screens {
 namespace {
 
-constexpr char block = '\xFE';  // ■
-
-// Six runs of blocks (5, 6, 6, 6, 6, 5) around five copies of the word, each
-// framed by two blanks on either side.
-std::string make_bar(std::string_view word) {
-    std::string bar(5, block);
-    for (int i = 0; i < 5; ++i) {
-        bar += "  ";
-        bar += word;
-        bar += "  ";
-        bar.append(i < 4 ? 6 : 5, block);
-    }
-    bar += '\n';
-    return bar;
-}
-
 constexpr std::string_view caption = " CADENSAV  virus scan scheduler  4.00e";
 
 void repeat_direct(char c, int count) { dos::write_direct(std::string(count, c)); }
@@ -40,9 +24,6 @@ void put_at(int column, int row, std::string_view text) {
 
 }  // namespace
 
-const std::string error_bar = make_bar("ERROR");
-const std::string pause_bar = make_bar("PAUSE");
-
 int wait_for_key() {
     const int code = dos::read_key();
     if (code == 0) dos::read_key();
@@ -58,7 +39,7 @@ void show_message_screen(std::initializer_list<std::string_view> lines, message_
     if (ending != continue_run) ending(errorlevel);
 }
 
-void draw_panel_base(int errorlevel) {
+void draw_panel_base(int scan_result) {
     dos::clear_screen();
     dos::set_foreground(panel_foreground);
     dos::set_background(panel_background);
@@ -66,7 +47,7 @@ void draw_panel_base(int errorlevel) {
     for (int row = 2; row <= 16; ++row) put_at(10, row, fill);
     draw_panel_frame();
     dos::set_cursor(52, 4);
-    dos::write_stderr("ERROR CODE " + std::to_string(errorlevel));
+    dos::write_stderr("ERROR CODE " + std::to_string(scan_result));
 }
 
 void draw_panel_frame() {

@@ -2,15 +2,41 @@
 // message screen that reports a failure, and the alarm panel base.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
 namespace screens {
 
+// A bar: six runs of blocks (5, 6, 6, 6, 6, 5) around five copies of a
+// five-letter word, each framed by two blanks on either side; 79 characters
+// and a line end.
+using bar_text = std::array<char, 80>;
+constexpr bar_text make_bar(std::string_view word) {
+    constexpr char block = '\xFE';  // ■
+    bar_text bar{};
+    std::size_t at = 0;
+    auto put = [&](char c, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) bar[at++] = c;
+    };
+    put(block, 5);
+    for (int i = 0; i < 5; ++i) {
+        put(' ', 2);
+        for (char c : word) put(c, 1);
+        put(' ', 2);
+        put(block, i < 4 ? 6 : 5);
+    }
+    bar[at] = '\n';
+    return bar;
+}
+
 // Fixed texts, code page 437.
-extern const std::string error_bar;  // 79 characters and a line end
-extern const std::string pause_bar;
+inline constexpr bar_text error_bar_text = make_bar("ERROR");
+inline constexpr bar_text pause_bar_text = make_bar("PAUSE");
+inline constexpr std::string_view error_bar{error_bar_text.data(), error_bar_text.size()};
+inline constexpr std::string_view pause_bar{pause_bar_text.data(), pause_bar_text.size()};
 inline constexpr std::string_view key_prompt = "\n                           Press any key to continue.\n";
 
 // The panel colours: white on blue.
@@ -33,7 +59,7 @@ void show_message_screen(std::initializer_list<std::string_view> lines, message_
 
 // Cleared screen, white-on-blue box with its frame, and "ERROR CODE n" at
 // (52, 4); leaves the panel colours in force.
-void draw_panel_base(int errorlevel);
+void draw_panel_base(int scan_result);
 
 // The double-line frame with its divider and caption; cursor left at (11, 6).
 void draw_panel_frame();

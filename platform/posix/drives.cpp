@@ -19,6 +19,7 @@ namespace dos::host {
 namespace {
 
 constexpr std::size_t longest_directory = 78;
+constexpr int drive_count = 26;  // A: to Z:
 
 struct drive_state {
     bool exists = false;
@@ -26,7 +27,7 @@ struct drive_state {
     std::vector<std::string> current;  // current directory's names from the root
 };
 
-std::array<drive_state, 26> drives;
+std::array<drive_state, drive_count> drives;
 int current = -1;
 
 std::string join(const std::string& dir, std::string_view name) {
@@ -91,7 +92,7 @@ bool is_folder(const std::string& host_path) {
 std::optional<std::pair<int, std::string_view>> drive_of(std::string_view host_path) {
     int found = -1;
     std::size_t found_length = 0;
-    for (int i = 0; i < 26; ++i) {
+    for (int i = 0; i < drive_count; ++i) {
         const drive_state& d = drives[i];
         if (!d.exists) continue;
         const std::string& f = d.folder;
@@ -226,7 +227,7 @@ namespace dos {
 int current_drive() { return host::current; }
 
 void select_drive(int drive) {
-    if (drive < 0 || drive >= 26 || !host::drives[drive].exists) return;
+    if (drive < 0 || drive >= host::drive_count || !host::drives[drive].exists) return;
     host::current = drive;
 }
 

@@ -159,11 +159,11 @@ int read_key(key_wait wait) {
     termios before;
     const bool switched = switch_to_key_mode(before);
     if (wait == key_wait::locked) keyboard_taken = true;
-    int code = 26;
+    int code = keys::end_of_input_code;
     const bool got = next_key(code);
     if (switched && !keyboard_taken) ::tcsetattr(0, TCSANOW, &before);
     if (!got && wait == key_wait::locked) wait_for_ever();
-    return got ? code : 26;
+    return got ? code : keys::end_of_input_code;
 }
 
 bool read_line(std::string& line) {

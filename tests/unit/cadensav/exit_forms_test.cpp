@@ -35,7 +35,7 @@ protected:
         char name[] = "cadensav";
         char* argv[] = {name, nullptr};
         if (!dos::start(1, argv).empty()) abort();
-        cadensav::start = {false, dos::current_drive(), dos::current_directory()};
+        cadensav::this_run.start = {false, dos::current_drive(), dos::current_directory()};
         dos::change_directory("C:\\FPROT");
         dos::select_drive(3);
         dos::change_directory("D:\\KEEP");
@@ -67,7 +67,7 @@ TEST_F(ExitForms, ExitRoutinePutsBackTheBreakSetting) {
     EXPECT_EXIT(
         {
             start_and_wander();
-            cadensav::start.start_break = true;
+            cadensav::this_run.start.start_break = true;
             dos::set_break_setting(false);
             dos::register_at_exit([] { dos::write_stderr(dos::break_setting() ? "BREAK on\n" : "BREAK off\n"); });
             cadensav::exit_routine(203);

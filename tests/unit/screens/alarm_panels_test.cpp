@@ -75,7 +75,7 @@ TEST(AlarmPanels, StopLineIsOneFullLine) {
 // Every panel but the two virus panels ends with the pause prompt, takes one key
 // and hands control back; an extended key is taken whole.
 TEST(AlarmPanels, PanelsWithoutVirusEndWithThePausePromptAndReturn) {
-    const std::string prompt = screens::pause_bar + std::string(screens::stop_line);
+    const std::string prompt = std::string(screens::pause_bar) + std::string(screens::stop_line);
     for (const int errorlevel : {1, 2, 5, 6, 7, 8, 9, 200, 255, 300}) {
         SCOPED_TRACE("errorlevel " + std::to_string(errorlevel));
         // F1 (two codes), then 'x', which must still be waiting afterwards.
