@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/dos.hpp"
 #include "cadensav/paths.hpp"
+#include "platform/dos.hpp"
 
 namespace cadensav {
 namespace {
@@ -96,8 +96,7 @@ std::vector<std::string> echo_words(const std::vector<std::string>& words, const
     return echo;
 }
 
-std::vector<std::string> build_scanner_arguments(const std::vector<std::string>& words,
-                                                 const command_line& line) {
+std::vector<std::string> build_scanner_arguments(const std::vector<std::string>& words, const command_line& line) {
     std::vector<std::string> scanner_arguments{std::string(word_at(words, 1))};
     for (std::size_t i = static_cast<std::size_t>(line.interval_position) + 1; i < words.size(); ++i) {
         scanner_arguments.push_back(words[i]);

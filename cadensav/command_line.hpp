@@ -64,7 +64,6 @@ std::vector<std::string> echo_words(const std::vector<std::string>& words, const
 
 // Step 16: entry 0 is word 1 (it names the program and is not handed to it),
 // then the words after the interval parameter, "/COMMAND" last.
-std::vector<std::string> build_scanner_arguments(const std::vector<std::string>& words,
-                                                 const command_line& line);
+std::vector<std::string> build_scanner_arguments(const std::vector<std::string>& words, const command_line& line);
 
 }  // namespace cadensav

@@ -1,9 +1,9 @@
 #include "cadensav/due_check.hpp"
 
-#include "platform/dos.hpp"
-#include "schedule/due_test.hpp"
 #include "cadensav/run_state.hpp"
 #include "cadensav/texts.hpp"
+#include "platform/dos.hpp"
+#include "schedule/due_test.hpp"
 
 namespace cadensav {
 
@@ -13,8 +13,7 @@ schedule::clock_reading read_clock() {
     return {d.year, d.month, d.day, t.hour, t.minute, t.second};
 }
 
-schedule::clock_reading check_scan_due(const schedule::interval_spec& interval,
-                                       const schedule::scan_stamp& stamp) {
+schedule::clock_reading check_scan_due(const schedule::interval_spec& interval, const schedule::scan_stamp& stamp) {
     const schedule::clock_reading now = read_clock();
     switch (schedule::scheduler_due_verdict(interval, stamp, now)) {
         case schedule::scheduler_verdict::due:

@@ -12,7 +12,6 @@ schedule::clock_reading read_clock();
 
 // Returns the clock reading when a scan is due (it is what a clean scan
 // stamps); otherwise writes the not-due line and ends the run with 0.
-schedule::clock_reading check_scan_due(const schedule::interval_spec& interval,
-                                       const schedule::scan_stamp& stamp);
+schedule::clock_reading check_scan_due(const schedule::interval_spec& interval, const schedule::scan_stamp& stamp);
 
 }  // namespace cadensav

@@ -6,8 +6,8 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-#include "platform/dos.hpp"
 #include "cadensav/integrity_trailer.hpp"
+#include "platform/dos.hpp"
 
 namespace cadensav {
 
@@ -54,8 +54,7 @@ integrity check_program_file(std::string_view dos_path) {
         }
     }
     dos::close(*f);
-    if (held < trailer_size ||
-        std::memcmp(buffer.data(), trailer_magic.data(), trailer_magic.size()) != 0)
+    if (held < trailer_size || std::memcmp(buffer.data(), trailer_magic.data(), trailer_magic.size()) != 0)
         return integrity::modified;
     XXH128_canonical_t expected;
     XXH128_canonicalFromHash(&expected, XXH3_128bits_digest(&state));

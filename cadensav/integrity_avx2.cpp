@@ -9,9 +9,7 @@
 
 namespace cadensav::avx2 {
 
-void hash_update(XXH3_state_t* state, const void* data, std::size_t size) {
-    XXH3_128bits_update(state, data, size);
-}
+void hash_update(XXH3_state_t* state, const void* data, std::size_t size) { XXH3_128bits_update(state, data, size); }
 
 }  // namespace cadensav::avx2
 #endif

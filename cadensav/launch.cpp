@@ -1,12 +1,12 @@
 #include "cadensav/launch.hpp"
 
-#include "platform/dos.hpp"
-#include "schedule/due_test.hpp"
-#include "schedule/log_record.hpp"
 #include "cadensav/log_file.hpp"
 #include "cadensav/paths.hpp"
 #include "cadensav/run_state.hpp"
 #include "cadensav/texts.hpp"
+#include "platform/dos.hpp"
+#include "schedule/due_test.hpp"
+#include "schedule/log_record.hpp"
 #include "screens/alarm_panels.hpp"
 #include "screens/screen_kit.hpp"
 
@@ -35,15 +35,12 @@ bool scanner_name_ok(std::string_view scanner_path) {
 int launch_and_act(const std::string& scanner_path, const std::vector<std::string>& scanner_arguments,
                    const schedule::clock_reading& due_test_clock) {
     if (!scanner_name_ok(scanner_path))
-        screens::show_message_screen(
-            {texts::not_the_scanner(scanner_path), texts::could_not_execute},
-            short_exit, 202);
+        screens::show_message_screen({texts::not_the_scanner(scanner_path), texts::could_not_execute}, short_exit, 202);
     dos::write_stderr(texts::loading);
     const int scan_result = dos::run_program(scanner_path, scanner_arguments);
     if (scan_result == -1)
-        screens::show_message_screen(
-            {texts::scanner_not_found(scanner_path), texts::could_not_execute},
-            short_exit, 204);
+        screens::show_message_screen({texts::scanner_not_found(scanner_path), texts::could_not_execute}, short_exit,
+                                     204);
     if (scan_result == 0) stamp_clean_scan(due_test_clock);
     restore_start_directory();
     if (scan_result >= 1) show_alarm_panel(scan_result);

@@ -52,13 +52,11 @@ schedule::log_record read_log_record(const std::string& log_path) {
     }
     if (!dos::set_read_only(log_path, false))
         screens::show_message_screen(
-            {texts::cannot_make_read_write(log_path), texts::contact_line(texts::contact_indent)}, exit_routine,
-            200);
+            {texts::cannot_make_read_write(log_path), texts::contact_line(texts::contact_indent)}, exit_routine, 200);
     log.open_file = dos::open_read(log_path);
     if (!log.open_file)
         screens::show_message_screen(
-            {texts::cannot_open_for_reading(log_path), texts::contact_line(texts::contact_indent)}, exit_routine,
-            200);
+            {texts::cannot_open_for_reading(log_path), texts::contact_line(texts::contact_indent)}, exit_routine, 200);
     dos::read(*log.open_file, record.data(), record.size());
     return record;
 }

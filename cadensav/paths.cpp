@@ -2,9 +2,9 @@
 
 #include <initializer_list>
 
-#include "platform/dos.hpp"
 #include "cadensav/run_state.hpp"
 #include "cadensav/texts.hpp"
+#include "platform/dos.hpp"
 #include "screens/screen_kit.hpp"
 
 namespace cadensav {
@@ -14,7 +14,6 @@ constexpr std::size_t split_look_limit = 80;
 constexpr std::size_t drive_length = 2;
 constexpr std::size_t name_length = 8;
 constexpr std::size_t extension_length = 4;
-
 
 // The parts of a path exactly as they stand in it, nothing cut.
 struct part_views {
@@ -36,8 +35,7 @@ part_views split_whole(std::string_view path) {
         path.remove_prefix(drive_length);
     }
     const std::size_t separator = path.find_last_of("\\/");
-    const std::string_view last =
-        separator == std::string_view::npos ? path : path.substr(separator + 1);
+    const std::string_view last = separator == std::string_view::npos ? path : path.substr(separator + 1);
     if (last == "." || last == "..") {
         parts.directory = path;
         return parts;
@@ -49,9 +47,7 @@ part_views split_whole(std::string_view path) {
     return parts;
 }
 
-std::string cut(std::string_view part, std::size_t length) {
-    return std::string(part.substr(0, length));
-}
+std::string cut(std::string_view part, std::size_t length) { return std::string(part.substr(0, length)); }
 
 bool ends_with_backslash(std::string_view text) { return !text.empty() && text.back() == '\\'; }
 
@@ -87,8 +83,8 @@ void probe_and_restore(std::string_view path, probe_state& state) {
 
 path_parts split_path(std::string_view path) {
     const part_views whole = split_whole(skip_blanks(path).substr(0, split_look_limit));
-    return {cut(whole.drive, drive_length), cut(whole.directory, max_directory_length),
-            cut(whole.name, name_length), cut(whole.extension, extension_length)};
+    return {cut(whole.drive, drive_length), cut(whole.directory, max_directory_length), cut(whole.name, name_length),
+            cut(whole.extension, extension_length)};
 }
 
 std::string upper_case(std::string_view text) {
@@ -105,9 +101,7 @@ bool directory_fits(std::string_view path) {
     return parts.drive == whole.drive && parts.directory == whole.directory;
 }
 
-bool path_too_long(std::string_view path) {
-    return path.size() > max_path_length || !directory_fits(path);
-}
+bool path_too_long(std::string_view path) { return path.size() > max_path_length || !directory_fits(path); }
 
 std::string join_to_directory(std::string_view directory, std::string_view word) {
     std::string joined(directory);
@@ -124,8 +118,7 @@ std::string default_log_name(std::string_view text, std::string_view scanner_pat
     return name;
 }
 
-probe_outcome next_probe_mode(probe_mode before, bool directory_part_entered,
-                              bool whole_path_entered) {
+probe_outcome next_probe_mode(probe_mode before, bool directory_part_entered, bool whole_path_entered) {
     if (!directory_part_entered && before != probe_mode::first) return {before, true};
     if (!whole_path_entered && before == probe_mode::first) return {probe_mode::file, false};
     return {probe_mode::folder, false};
@@ -164,8 +157,8 @@ void probe_path(std::string_view path, probe_state& state) {
 
     const bool directory_part_entered = dos::change_directory(parts.drive + directory);
     if (!directory_part_entered && next_probe_mode(state.mode, false, false).directory_missing) {
-        refuse_path({texts::directory_not_found(directory), texts::check_line,
-                     texts::contact_line(texts::contact_indent)});
+        refuse_path(
+            {texts::directory_not_found(directory), texts::check_line, texts::contact_line(texts::contact_indent)});
     }
     const bool whole_path_entered = dos::change_directory(path);
     state.mode = next_probe_mode(state.mode, directory_part_entered, whole_path_entered).mode;

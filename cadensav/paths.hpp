@@ -61,8 +61,7 @@ struct probe_outcome {
 // One probe's effect on the mode. directory_part_entered: the drive and directory
 // part could be made current; whole_path_entered: so could the whole path. When
 // directory_missing is set the mode is left as it was (the run ends).
-probe_outcome next_probe_mode(probe_mode before, bool directory_part_entered,
-                              bool whole_path_entered);
+probe_outcome next_probe_mode(probe_mode before, bool directory_part_entered, bool whole_path_entered);
 
 // The directory part a probe enters first (after the drive part), without its
 // closing separator unless it is that separator alone: \FPROT\ gives \FPROT,

@@ -29,8 +29,8 @@ void check_own_file() {
                 200);
             break;
         case integrity::modified:
-            screens::show_message_screen(
-                {texts::program_file_modified, texts::contact_line(texts::contact_indent)}, short_exit, 205);
+            screens::show_message_screen({texts::program_file_modified, texts::contact_line(texts::contact_indent)},
+                                         short_exit, 205);
             break;
     }
 }
@@ -90,7 +90,7 @@ void run(int argc, char** argv) {
     // Schedule: read the log, and end here when no scan is due.
     r.log_file.log_path_given = r.line.interval_position == 3;
     const schedule::scan_stamp stamp = schedule::decode_log_record(read_log_record(paths.log_path));  // 200
-    const schedule::clock_reading due_test_clock = check_scan_due(interval, stamp);                      // 0
+    const schedule::clock_reading due_test_clock = check_scan_due(interval, stamp);                   // 0
 
     // Scan, and act on its result.
     const std::vector<std::string> scanner_arguments = build_scanner_arguments(r.arguments, r.line);

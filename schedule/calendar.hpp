@@ -43,4 +43,4 @@ elapsed_result elapsed_days(const clock_reading& now, int32_t stamp_year, int32_
 // adjusted stamp day.
 int32_t minutes_since_reference(int32_t year, int32_t day, int32_t hour, int32_t minute);
 
-} // namespace schedule
+}  // namespace schedule

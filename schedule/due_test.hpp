@@ -14,14 +14,13 @@ namespace schedule {
 // Mode 'd': now.year * 365 + now_day below stamp.year * 365 + adj.
 // Any other mode: minutes_since_reference of now below that of the stamp
 // (with adj as its day). Strict: equal values are not in the future.
-bool stamp_is_in_future(char mode, const scan_stamp& stamp, int32_t adj,
-                        const clock_reading& now, int32_t now_day);
+bool stamp_is_in_future(char mode, const scan_stamp& stamp, int32_t adj, const clock_reading& now, int32_t now_day);
 
 // Mode 'd': elapsed >= count. Any other mode: elapsed minutes (elapsed days,
 // hours and minutes between the stamp and now; seconds ignored) >= count * 60
 // + minutes. Ties count as passed.
-bool interval_has_passed(const interval_spec& interval, const scan_stamp& stamp,
-                         const clock_reading& now, int32_t elapsed);
+bool interval_has_passed(const interval_spec& interval, const scan_stamp& stamp, const clock_reading& now,
+                         int32_t elapsed);
 
 enum class scheduler_verdict {
     due,
@@ -31,8 +30,7 @@ enum class scheduler_verdict {
 
 // The scan scheduler's order: a stamp in the future is due in either mode,
 // then the interval check of the mode. A mode other than 'd' or 't' is due.
-scheduler_verdict scheduler_due_verdict(const interval_spec& interval,
-                                        const scan_stamp& stamp,
+scheduler_verdict scheduler_due_verdict(const interval_spec& interval, const scan_stamp& stamp,
                                         const clock_reading& now);
 
 enum class quick_verdict {
@@ -46,10 +44,9 @@ enum class quick_verdict {
 // the future is not due); mode 't' and no mode first end on a stamp in the
 // future by the minutes rule, then mode 't' checks the interval and no mode
 // is due.
-quick_verdict quick_check_verdict(const interval_spec& interval, const scan_stamp& stamp,
-                                  const clock_reading& now);
+quick_verdict quick_check_verdict(const interval_spec& interval, const scan_stamp& stamp, const clock_reading& now);
 
 // The stamp that a clean scan records: the due test's clock reading.
 scan_stamp stamp_from_clock(const clock_reading& now);
 
-} // namespace schedule
+}  // namespace schedule

@@ -30,7 +30,7 @@ enum class interval_failure : uint8_t {
 };
 
 struct interval_parse_result {
-    interval_spec interval;    // meaningful only when failure is none
+    interval_spec interval;  // meaningful only when failure is none
     interval_failure failure;
 };
 
@@ -53,4 +53,4 @@ bool decimal_text_fits(std::string_view digits);
 // Value of a digit text that fits (see above); 0 for an empty text.
 int32_t decimal_text_value(std::string_view digits);
 
-} // namespace schedule
+}  // namespace schedule

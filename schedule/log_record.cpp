@@ -24,38 +24,28 @@ static_assert(A3 * 1981 - S3 >= 0);
 static_assert(int64_t{59 * M6 + A4} * 367 <= INT32_MAX);
 static_assert(A4 * 2 - S4 >= 0);
 
-void put_field(log_record& record, std::size_t offset, int32_t value)
-{
+void put_field(log_record& record, std::size_t offset, int32_t value) {
     auto bits = static_cast<uint32_t>(value);
-    for (std::size_t i = 0; i < 4; ++i)
-        record[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) record[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
-constexpr int32_t get_field(const log_record& record, std::size_t offset)
-{
+constexpr int32_t get_field(const log_record& record, std::size_t offset) {
     uint32_t bits = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        bits |= uint32_t{record[offset + i]} << (8 * i);
+    for (std::size_t i = 0; i < 4; ++i) bits |= uint32_t{record[offset + i]} << (8 * i);
     return static_cast<int32_t>(bits);
 }
 
 // Truncating division by a key from the record itself: nothing when the key is
 // zero or the quotient does not fit (INT32_MIN / -1).
-constexpr std::optional<int32_t> divide_by_key(int32_t dividend, int32_t key)
-{
-    if (key == 0 || (key == -1 && dividend == INT32_MIN))
-        return std::nullopt;
+constexpr std::optional<int32_t> divide_by_key(int32_t dividend, int32_t key) {
+    if (key == 0 || (key == -1 && dividend == INT32_MIN)) return std::nullopt;
     return dividend / key;
 }
 
 // The constants are positive, so these divisions cannot fail.
-constexpr int32_t divide_by_constant(int32_t dividend, int32_t constant)
-{
-    return dividend / constant;
-}
+constexpr int32_t divide_by_constant(int32_t dividend, int32_t constant) { return dividend / constant; }
 
-constexpr std::optional<scan_stamp> decode_fields(const log_record& record)
-{
+constexpr std::optional<scan_stamp> decode_fields(const log_record& record) {
     int32_t day_code = get_field(record, 0);
     int32_t year_code = get_field(record, 4);
     int32_t hour_code = get_field(record, 8);
@@ -65,25 +55,21 @@ constexpr std::optional<scan_stamp> decode_fields(const log_record& record)
     s.second = get_field(record, 16);
 
     auto day_step = divide_by_key(day_code, wrap_add(s.second, 1));
-    if (!day_step)
-        return std::nullopt;
+    if (!day_step) return std::nullopt;
     int32_t day = divide_by_constant(*day_step, M3);
     day = divide_by_constant(wrap_add(day, S1), M2);
     s.day_of_year = divide_by_constant(wrap_sub(day, A1), M1);
 
     auto year_step = divide_by_key(wrap_add(year_code, S2), wrap_add(s.day_of_year, 1));
-    if (!year_step)
-        return std::nullopt;
+    if (!year_step) return std::nullopt;
     s.year = divide_by_constant(wrap_sub(*year_step, A2), M4);
 
     auto hour_step = divide_by_key(wrap_add(hour_code, S3), wrap_add(s.year, 1));
-    if (!hour_step)
-        return std::nullopt;
+    if (!hour_step) return std::nullopt;
     s.hour = divide_by_constant(wrap_sub(*hour_step, A3), M5);
 
     auto minute_step = divide_by_key(wrap_add(minute_code, S4), wrap_add(s.day_of_year, 1));
-    if (!minute_step)
-        return std::nullopt;
+    if (!minute_step) return std::nullopt;
     s.minute = divide_by_constant(wrap_sub(*minute_step, A4), M6);
     return s;
 }
@@ -93,10 +79,9 @@ constexpr std::optional<scan_stamp> decode_fields(const log_record& record)
 constexpr scan_stamp zero_record_stamp = *decode_fields(log_record{});
 static_assert(zero_record_stamp.year < 1980);
 
-} // namespace
+}  // namespace
 
-log_record encode_log_record(const scan_stamp& stamp)
-{
+log_record encode_log_record(const scan_stamp& stamp) {
     const int32_t d = stamp.day_of_year;
     const int32_t y = stamp.year;
     const int32_t s = stamp.second;
@@ -104,10 +89,8 @@ log_record encode_log_record(const scan_stamp& stamp)
     int32_t day_code = wrap_sub(wrap_mul(wrap_add(wrap_mul(d, M1), A1), M2), S1);
     day_code = wrap_mul(wrap_mul(day_code, wrap_add(s, 1)), M3);
     int32_t year_code = wrap_sub(wrap_mul(wrap_add(wrap_mul(y, M4), A2), wrap_add(d, 1)), S2);
-    int32_t hour_code =
-        wrap_sub(wrap_mul(wrap_add(wrap_mul(stamp.hour, M5), A3), wrap_add(y, 1)), S3);
-    int32_t minute_code =
-        wrap_sub(wrap_mul(wrap_add(wrap_mul(stamp.minute, M6), A4), wrap_add(d, 1)), S4);
+    int32_t hour_code = wrap_sub(wrap_mul(wrap_add(wrap_mul(stamp.hour, M5), A3), wrap_add(y, 1)), S3);
+    int32_t minute_code = wrap_sub(wrap_mul(wrap_add(wrap_mul(stamp.minute, M6), A4), wrap_add(d, 1)), S4);
 
     log_record record{};
     put_field(record, 0, day_code);
@@ -118,9 +101,6 @@ log_record encode_log_record(const scan_stamp& stamp)
     return record;
 }
 
-scan_stamp decode_log_record(const log_record& record)
-{
-    return decode_fields(record).value_or(zero_record_stamp);
-}
+scan_stamp decode_log_record(const log_record& record) { return decode_fields(record).value_or(zero_record_stamp); }
 
-} // namespace schedule
+}  // namespace schedule

@@ -38,7 +38,7 @@ inline constexpr int32_t S3 = 59;   // hour code: subtracted after the key
 inline constexpr int32_t M6 = 43;   // minute code: minute multiplier
 inline constexpr int32_t A4 = 67;   // minute code: added after M6
 inline constexpr int32_t S4 = 83;   // minute code: subtracted after the key
-} // namespace scramble
+}  // namespace scramble
 
 log_record encode_log_record(const scan_stamp& stamp);
 
@@ -47,4 +47,4 @@ log_record encode_log_record(const scan_stamp& stamp);
 // like the all-zero record, so the scan is due as for a missing log.
 scan_stamp decode_log_record(const log_record& record);
 
-} // namespace schedule
+}  // namespace schedule

@@ -16,4 +16,4 @@ namespace schedule {
 // text is validated but minutes is left 0.
 std::optional<interval_spec> parse_quick_interval(std::string_view text);
 
-} // namespace schedule
+}  // namespace schedule

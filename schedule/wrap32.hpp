@@ -9,19 +9,16 @@
 
 namespace schedule {
 
-constexpr int32_t wrap_add(int32_t a, int32_t b)
-{
+constexpr int32_t wrap_add(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-constexpr int32_t wrap_sub(int32_t a, int32_t b)
-{
+constexpr int32_t wrap_sub(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
-constexpr int32_t wrap_mul(int32_t a, int32_t b)
-{
+constexpr int32_t wrap_mul(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
-} // namespace schedule
+}  // namespace schedule

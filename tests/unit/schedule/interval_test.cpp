@@ -82,8 +82,7 @@ const strict_case strict_cases[] = {
 
 class StrictIntervalTest : public testing::TestWithParam<strict_case> {};
 
-TEST_P(StrictIntervalTest, ParsesOrFailsWithTheFirstCheckInOrder)
-{
+TEST_P(StrictIntervalTest, ParsesOrFailsWithTheFirstCheckInOrder) {
     const strict_case& c = GetParam();
     auto r = parse_interval_parameter(c.text);
     EXPECT_EQ(r.failure, c.failure) << c.text;
@@ -96,23 +95,17 @@ TEST_P(StrictIntervalTest, ParsesOrFailsWithTheFirstCheckInOrder)
 
 INSTANTIATE_TEST_SUITE_P(Table, StrictIntervalTest, testing::ValuesIn(strict_cases));
 
-TEST(StrictInterval, HandlesArgumentsOfAnyLength)
-{
+TEST(StrictInterval, HandlesArgumentsOfAnyLength) {
     // A full DOS command tail and more, with and without a colon.
     for (size_t n : {126u, 127u, 1000u}) {
-        EXPECT_EQ(parse_interval_parameter("/D-" + std::string(n, '1')).failure,
-                  interval_failure::f7);
-        EXPECT_EQ(parse_interval_parameter("/T-1:" + std::string(n, '0')).failure,
-                  interval_failure::f7);
-        EXPECT_EQ(parse_interval_parameter("/T-" + std::string(n, '0') + ":1").failure,
-                  interval_failure::f7);
-        EXPECT_EQ(parse_interval_parameter("/T-1:" + std::string(n, '0') + "X").failure,
-                  interval_failure::f5);
+        EXPECT_EQ(parse_interval_parameter("/D-" + std::string(n, '1')).failure, interval_failure::f7);
+        EXPECT_EQ(parse_interval_parameter("/T-1:" + std::string(n, '0')).failure, interval_failure::f7);
+        EXPECT_EQ(parse_interval_parameter("/T-" + std::string(n, '0') + ":1").failure, interval_failure::f7);
+        EXPECT_EQ(parse_interval_parameter("/T-1:" + std::string(n, '0') + "X").failure, interval_failure::f5);
     }
 }
 
-TEST(StrictInterval, IsNotCutShortByAnEmbeddedNul)
-{
+TEST(StrictInterval, IsNotCutShortByAnEmbeddedNul) {
     using namespace std::string_literals;
     EXPECT_EQ(parse_interval_parameter("/D-1\0"s).failure, interval_failure::f6);
     EXPECT_EQ(parse_interval_parameter("/T-1:\0"s).failure, interval_failure::f5);
@@ -126,33 +119,25 @@ struct message_case {
 
 const message_case message_cases[] = {
     {interval_failure::f1, " \n", true},
-    {interval_failure::f2,
-     "  The Time\\Date Parameter is wrong or in the wrong position...............    \n", true},
-    {interval_failure::f3,
-     "  The - sign on the Time\\Date Parameter is wrong.........                     \n", true},
-    {interval_failure::f4,
-     "  The Date Parameter should not have a colon                                  \n", false},
-    {interval_failure::f5,
-     "  The Minute Integer is not valid................                             \n", false},
-    {interval_failure::f6,
-     "  The Date\\Time Integer is not valid.............                             \n", false},
-    {interval_failure::f7,
-     "  The Date\\Time Integer is too large a number...........                      \n", false},
+    {interval_failure::f2, "  The Time\\Date Parameter is wrong or in the wrong position...............    \n", true},
+    {interval_failure::f3, "  The - sign on the Time\\Date Parameter is wrong.........                     \n", true},
+    {interval_failure::f4, "  The Date Parameter should not have a colon                                  \n", false},
+    {interval_failure::f5, "  The Minute Integer is not valid................                             \n", false},
+    {interval_failure::f6, "  The Date\\Time Integer is not valid.............                             \n", false},
+    {interval_failure::f7, "  The Date\\Time Integer is too large a number...........                      \n", false},
 };
 
-TEST(IntervalFailureMessage, GivesEachFailuresLineAndWhetherToUndoTheSubstitution)
-{
+TEST(IntervalFailureMessage, GivesEachFailuresLineAndWhetherToUndoTheSubstitution) {
     for (const message_case& c : message_cases) {
         std::string_view line = schedule::interval_failure_message(c.failure);
         EXPECT_EQ(line, c.line);
         if (c.failure != interval_failure::f1) {
             EXPECT_EQ(line.size(), 79u) << line;  // 78 characters and the line end
         }
-        EXPECT_EQ(schedule::failure_undoes_checkout_substitution(c.failure),
-                  c.undoes_substitution);
+        EXPECT_EQ(schedule::failure_undoes_checkout_substitution(c.failure), c.undoes_substitution);
     }
     EXPECT_TRUE(schedule::interval_failure_message(interval_failure::none).empty());
     EXPECT_FALSE(schedule::failure_undoes_checkout_substitution(interval_failure::none));
 }
 
-} // namespace
+}  // namespace

@@ -57,8 +57,7 @@ const quick_case quick_cases[] = {
 
 class QuickIntervalTest : public testing::TestWithParam<quick_case> {};
 
-TEST_P(QuickIntervalTest, ReadsTheParameterLeniently)
-{
+TEST_P(QuickIntervalTest, ReadsTheParameterLeniently) {
     const quick_case& c = GetParam();
     auto r = parse_quick_interval(c.text);
     ASSERT_EQ(r.has_value(), c.valid) << c.text;
@@ -71,8 +70,7 @@ TEST_P(QuickIntervalTest, ReadsTheParameterLeniently)
 
 INSTANTIATE_TEST_SUITE_P(Table, QuickIntervalTest, testing::ValuesIn(quick_cases));
 
-TEST(QuickInterval, HandlesArgumentsOfAnyLength)
-{
+TEST(QuickInterval, HandlesArgumentsOfAnyLength) {
     for (size_t n : {11u, 126u, 127u, 1000u}) {
         EXPECT_FALSE(parse_quick_interval("/T-" + std::string(n, '1')));
         EXPECT_FALSE(parse_quick_interval("/T-1:" + std::string(n, '0')));
@@ -81,4 +79,4 @@ TEST(QuickInterval, HandlesArgumentsOfAnyLength)
     EXPECT_FALSE(parse_quick_interval("/T-1:" + std::string(120, ' ')));
 }
 
-} // namespace
+}  // namespace
