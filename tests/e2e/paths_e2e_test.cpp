@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "program_texts.hpp"
 #include "suite_fixture.hpp"
 
 namespace e2e {
@@ -236,6 +237,49 @@ TEST_F(PathResolution, PathsOfMoreThan79CharactersAreRefusedWith202AndASeventyNi
     }
     EXPECT_EQ(too_long.runs(), 0);
     EXPECT_EQ(fprot.runs(), 0);
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Two logs whose names differ only in case: a name written in neither's case
+// means the first in byte order ("Log.!lg" before "log.!lg"), for both
+// programs; an exact spelling means that one.
+TEST_F(PathResolution, NameInNeitherCaseMeansTheFirstVariantInByteOrder) {
+    const std::string today = stamp_at("2026-06-01 10:15:00");
+    const std::string long_ago = stamp_at("2020-01-01 10:15:00");
+    write_file(scratch / "c/work/Log.!lg", today);
+    write_file(scratch / "c/work/log.!lg", long_ago);
+    const fake_scanner fprot = scanner(0);
+    const int runs_before = fprot.runs();
+    clock = "2026-06-01 12:00:00";
+
+    const run_result s = run("cadensav", {"C:\\FPROT", "C:\\WORK\\LOG.!LG", "/D-1"});
+    EXPECT_EQ(s.status, exited(0)) << s.err;
+    EXPECT_EQ(s.out, scheduler_date_not_due) << "the scheduler read log.!lg, not Log.!lg";
+    EXPECT_EQ(fprot.runs(), runs_before);
+
+    const struct {
+        const char* path;
+        const std::string& answer;
+        int errorlevel;
+    } quick_cases[] = {
+        {"LOG.!LG", quick_date_not_exceeded, 0},
+        {"lOG.!lG", quick_date_not_exceeded, 0},
+        {"Log.!lg", quick_date_not_exceeded, 0},
+        {"log.!lg", quick_exceeded, 1},
+    };
+    for (const auto& c : quick_cases) {
+        SCOPED_TRACE(c.path);
+        const run_result q = run("cadnq", {c.path, "/D-1"});
+        EXPECT_EQ(q.status, exited(c.errorlevel));
+        EXPECT_EQ(q.out, c.answer);
+    }
+    EXPECT_EQ(read_file(scratch / "c/work/Log.!lg"), today);
+    EXPECT_EQ(read_file(scratch / "c/work/log.!lg"), long_ago);
 }
 
 }  // namespace
