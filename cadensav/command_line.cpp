@@ -62,7 +62,7 @@ void restore_typed_scanner_word(std::vector<std::string>& words, command_line& l
 void apply_checkout_substitution(std::vector<std::string>& words, command_line& line) {
     const std::optional<std::string> path = checkout_path_for(std::string(word_at(words, 0)));
     line.checkout_path = path.value_or(std::string());
-    const bool found = path.has_value() && dos::find_first(*path);
+    const bool found = path.has_value() && dos::find_first(*path) == dos::find_result::found;
     substitute_checkout(words, line, found);
 }
 
@@ -83,7 +83,8 @@ std::string interval_text(const std::vector<std::string>& words, const command_l
 }
 
 void undo_checkout_substitution(std::vector<std::string>& words, command_line& line) {
-    const bool found = !line.checkout_path.empty() && dos::find_first(line.checkout_path);
+    const bool found =
+        !line.checkout_path.empty() && dos::find_first(line.checkout_path) == dos::find_result::found;
     restore_typed_scanner_word(words, line, found);
 }
 

@@ -38,6 +38,12 @@ void put_back_read_only_at_exit() {
     short_exit(201);
 }
 
+[[noreturn]] void fail_read(const std::string& log_path) {
+    screens::show_message_screen(
+        {texts::cannot_open_for_reading(log_path), texts::contact_line(texts::contact_indent)}, exit_routine, 200);
+    exit_routine(200);
+}
+
 }  // namespace
 
 schedule::log_record read_log_record(const std::string& log_path) {
@@ -45,7 +51,15 @@ schedule::log_record read_log_record(const std::string& log_path) {
     schedule::log_record record{};
     log.log_path = log_path;
     log.log_was_read_only = false;
-    if (!dos::find_first(log_path)) return record;
+    switch (dos::find_first(log_path)) {
+        case dos::find_result::not_found:
+            return record;
+        case dos::find_result::access_denied:
+            // Whether it is there cannot be told: a log that cannot be opened.
+            fail_read(log_path);
+        case dos::find_result::found:
+            break;
+    }
     if (dos::is_read_only(log_path).value_or(false)) {
         log.log_was_read_only = true;
         dos::register_at_exit(put_back_read_only_at_exit);
@@ -62,14 +76,10 @@ schedule::log_record read_log_record(const std::string& log_path) {
 }
 
 void write_log_record(const schedule::log_record& record) {
-    // The read stream has served its purpose; the file is written anew.
+    // The read stream has served its purpose; the file is written anew, and
+    // a write that fails leaves the previous record as it was.
     close_open_file();
-    const auto f = dos::create_write(this_run.log_file.log_path);
-    if (!f) fail_write();
-    const bool written = dos::write(*f, record.data(), record.size());
-    // Closing is where the host reports data it could not store.
-    const bool closed = dos::close(*f);
-    if (!written || !closed) fail_write();
+    if (!dos::replace_file(this_run.log_file.log_path, record.data(), record.size())) fail_write();
 }
 
 void reset_log_read_only(int message_indent) {

@@ -17,6 +17,10 @@
 namespace cadensav {
 namespace {
 
+// How long a run waits for another run of its log to decide: a not-due answer
+// takes a millisecond, so one still held after this is a scan.
+constexpr int run_lock_wait_ms = 2000;
+
 // Guards against a damaged or infected program file.
 void check_own_file() {
     const std::string& own_file = this_run.arguments[0];
@@ -87,7 +91,12 @@ void run(int argc, char** argv) {
     const resolved_paths paths = resolve_paths(r.arguments, r.line, r.start.start_directory);  // 202
     restore_start_directory();
 
-    // Schedule: read the log, and end here when no scan is due.
+    // Schedule: one run of a log at a time reads it, decides and scans; the
+    // others end here, as when no scan is due.
+    if (dos::take_run_lock(paths.log_path, run_lock_wait_ms) == dos::run_lock::held_by_another_run) {
+        dos::write_stdout(texts::already_running);
+        exit_routine(0);
+    }
     r.log_file.log_path_given = r.line.interval_position == 3;
     const schedule::scan_stamp stamp = schedule::decode_log_record(read_log_record(paths.log_path));  // 200
     const schedule::clock_reading due_test_clock = check_scan_due(interval, stamp);                   // 0

@@ -56,6 +56,9 @@ inline constexpr std::string_view not_due_by_date =
     "Date Parameter not exceeded. F-PROT virus scanning program was not run.\n";
 inline constexpr std::string_view not_due_by_time =
     "Time parameter not exceeded.  F-PROT virus scanning program not run.\n";
+// Another run of the same log is scanning: this one stays out of its way.
+inline constexpr std::string_view already_running =
+    "F-PROT virus scanning program is already running.  Not run again.\n";
 
 // ---- The scanner ----------------------------------------------------------------------
 

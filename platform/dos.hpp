@@ -70,9 +70,13 @@ bool change_directory(std::string_view path);
 
 // ---- Files --------------------------------------------------------------------
 
-// Find-first with no attribute bits: true when path names a regular file that is
-// neither hidden nor system.
-bool find_first(std::string_view path);
+// What find-first with no attribute bits learns of a path.
+enum class find_result {
+    found,          // a regular file that is neither hidden nor system
+    not_found,      // nothing of that name, or something else (a folder, a hidden file)
+    access_denied,  // the host refused the way there: whether it exists cannot be told
+};
+find_result find_first(std::string_view path);
 
 // The read-only attribute of an existing file or directory; nothing when the
 // path names nothing.
@@ -89,18 +93,30 @@ struct file {
 // Opens an existing file for reading.
 std::optional<file> open_read(std::string_view path);
 
-// Creates a file, or truncates an existing one, for writing. Fails for a file
-// that has the read-only attribute, for every user alike.
-std::optional<file> create_write(std::string_view path);
+// Writes the file anew with these bytes, creating it when it does not exist, so
+// that a reader at any moment sees the whole old content or the whole new
+// one, and a write that fails leaves the old content as it was. The file keeps
+// its owner, its mode and its attributes. Fails for a file that has the
+// read-only attribute, for every user alike, and for a folder; a device is
+// simply written to.
+bool replace_file(std::string_view path, const void* data, std::size_t size);
 
 // Reads up to size bytes; returns how many were read (0 at the end or on error).
 std::size_t read(file f, void* buffer, std::size_t size);
 
-// Writes all of the bytes; false when not all of them could be written.
-bool write(file f, const void* data, std::size_t size);
+void close(file f);
 
-// Closes the file; false when the host reported an error (data not stored).
-bool close(file f);
+// ---- One run at a time ------------------------------------------------------------
+
+enum class run_lock {
+    taken,                 // this process holds the lock until it ends
+    held_by_another_run,   // another process held it all the time waited
+};
+
+// Takes the lock of a run on the file a path names (the file need not exist):
+// one process at a time holds it, and the host drops it when that process
+// ends, however it ends. Waits up to wait_ms for another holder to let go.
+run_lock take_run_lock(std::string_view path, int wait_ms);
 
 // ---- Date and time ------------------------------------------------------------
 

@@ -34,10 +34,11 @@ time_of_day get_time() {
     return {t.tm_hour, t.tm_min, t.tm_sec > 59 ? 59 : t.tm_sec};
 }
 
+// A sleep that a termination request breaks off (the handler interrupts it).
 void delay_ms(int milliseconds) {
     timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    host::end_if_termination_requested();
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) host::end_if_termination_requested();
 }
 
 // The Linux console's own speaker where the terminal is a console, the

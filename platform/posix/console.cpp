@@ -33,10 +33,17 @@ bool found_settings_kept = false;
 termios settings_before_child;
 bool settings_before_child_kept = false;
 
+// A write that blocks (a terminal held by XOFF, a pipe nobody reads) is
+// broken off by a termination request, which then ends the process; while
+// the process ends that way, it is given up.
 void write_all_to(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) {
+            if (termination_underway()) return;
+            end_if_termination_requested();
+            continue;
+        }
         if (n <= 0) return;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }

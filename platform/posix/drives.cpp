@@ -1,14 +1,10 @@
-// Drives, per-drive current directories and the resolution of DOS paths onto
-// host folders, as DOS_DRIVES maps them.
-#include <dirent.h>
+// Drives and per-drive current directories, as DOS_DRIVES maps them.
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "platform/cp437.hpp"
 #include "platform/dos.hpp"
@@ -19,7 +15,6 @@ namespace dos::host {
 namespace {
 
 constexpr std::size_t longest_directory = 78;
-constexpr int drive_count = 26;  // A: to Z:
 
 struct drive_state {
     bool exists = false;
@@ -29,64 +24,6 @@ struct drive_state {
 
 std::array<drive_state, drive_count> drives;
 int current = -1;
-
-std::string join(const std::string& dir, std::string_view name) {
-    std::string p = dir;
-    if (p.empty() || p.back() != '/') p += '/';
-    p += name;
-    return p;
-}
-
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
-
-// Names already found, by drive and DOS path as written ("C\FPROT\F-PROT"):
-// the host path and the name as the host spells it. A run resolves the same few
-// paths again and again (every probe enters and leaves its folders), and a
-// lookup costs system calls. Only a program the run starts can change what
-// exists, so the table is forgotten after each one; nothing missing is kept.
-struct found_name {
-    std::string host_path;
-    std::string dos_name;
-};
-std::unordered_map<std::string, found_name> found_names;
-
-// The host name of a DOS name inside a host folder: the exact name first,
-// otherwise the first entry, in byte order, that matches without regard to case.
-std::optional<std::string> match_name(const std::string& dir, const std::string& name) {
-    std::string exact = cp437::to_utf8(name);
-    struct stat st;
-    if (::lstat(join(dir, exact).c_str(), &st) == 0) return exact;
-    const std::string want = upper(name);
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return std::nullopt;
-    std::optional<std::string> best;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string_view entry = e->d_name;
-        if (entry == "." || entry == "..") continue;
-        const auto as_dos = cp437::from_utf8(entry);
-        if (!as_dos || upper(*as_dos) != want) continue;
-        if (!best || entry < *best) best = std::string(entry);
-    }
-    ::closedir(d);
-    return best;
-}
-
-// Host folders known to be folders, so that a probe that enters the same
-// folder again asks the host nothing. Forgotten with the found names.
-std::unordered_set<std::string> known_folders;
-
-bool is_folder(const std::string& host_path) {
-    if (known_folders.count(host_path) != 0) return true;
-    struct stat st;
-    if (::stat(host_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    known_folders.insert(host_path);
-    return true;
-}
 
 // The drive whose folder holds a host path (the longest match), and the rest.
 std::optional<std::pair<int, std::string_view>> drive_of(std::string_view host_path) {
@@ -145,16 +82,17 @@ void map_drives(const char* spec) {
 
 }  // namespace
 
-std::string current_host_folder() {
-    const drive_state& d = drives[current];
-    std::string p = d.folder;
-    for (const std::string& name : d.current) p = join(p, cp437::to_utf8(name));
-    return p;
-}
+bool drive_exists(int drive) { return drive >= 0 && drive < drive_count && drives[drive].exists; }
 
-void forget_found_names() {
-    found_names.clear();
-    known_folders.clear();
+const std::string& drive_folder(int drive) { return drives[drive].folder; }
+
+int current_drive_number() { return current; }
+
+const std::vector<std::string>& current_names(int drive) { return drives[drive].current; }
+
+int current_folder_fd() {
+    const found_object* folder = find_object(path::directory_text(current, drives[current].current));
+    return folder != nullptr && folder->what == object_state::exists ? folder->fd : -1;
 }
 
 std::string start_drives() {
@@ -184,42 +122,6 @@ std::optional<std::string> dos_form_of(const std::string& host_path) {
     return text;
 }
 
-std::optional<resolved> resolve(std::string_view dos_path) {
-    auto [drive, rest] = path::split_drive(dos_path);
-    if (drive < 0) drive = current;
-    if (drive < 0 || !drives[drive].exists) return std::nullopt;
-    auto names = path::resolve(drives[drive].current, rest);
-    if (!names) return std::nullopt;
-    resolved r;
-    r.drive = drive;
-    r.path = drives[drive].folder;
-    r.exists = true;
-    // Keyed by the names as written: "WORK" and "work" may name different
-    // folders, since an exact match comes before any other.
-    std::string key(1, static_cast<char>('A' + drive));
-    for (const std::string& name : *names) {
-        key += '\\';
-        key += name;
-        if (r.exists) {
-            if (const auto known = found_names.find(key); known != found_names.end()) {
-                r.path = known->second.host_path;
-                r.names.push_back(known->second.dos_name);
-                continue;
-            }
-            if (auto host_name = match_name(r.path, name)) {
-                r.path = join(r.path, *host_name);
-                r.names.push_back(cp437::from_utf8(*host_name).value_or(name));
-                found_names.emplace(key, found_name{r.path, r.names.back()});
-                continue;
-            }
-            r.exists = false;
-        }
-        r.path = join(r.path, cp437::to_utf8(name));
-        r.names.push_back(name);
-    }
-    return r;
-}
-
 }  // namespace dos::host
 
 namespace dos {
@@ -236,11 +138,11 @@ std::string current_directory() {
 }
 
 bool change_directory(std::string_view dos_path) {
-    const auto r = host::resolve(dos_path);
-    if (!r || !r->exists) return false;
-    if (!host::is_folder(r->path)) return false;
-    if (path::directory_text(r->drive, r->names).size() > host::longest_directory) return false;
-    host::drives[r->drive].current = r->names;
+    const host::found_object* folder = host::find_object(dos_path);
+    if (folder == nullptr || folder->what != host::object_state::exists || !S_ISDIR(folder->status.st_mode))
+        return false;
+    if (path::directory_text(folder->drive, folder->names).size() > host::longest_directory) return false;
+    host::drives[folder->drive].current = folder->names;
     return true;
 }
 

@@ -2,21 +2,15 @@
 // programs: they see platform/dos.hpp only.
 #pragma once
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace dos::host {
-
-// A DOS path resolved onto the host: the host path, and whether it named
-// something that exists (the names that did not exist are kept as written).
-struct resolved {
-    std::string path;
-    bool exists = false;
-    int drive = -1;
-    std::vector<std::string> names;  // from the drive's root, host case where found
-};
 
 // Maps DOS_DRIVES and finds the current drive and directory. Empty text when
 // fine, otherwise why not.
@@ -25,19 +19,100 @@ std::string start_drives();
 // The DOS form of a host path, when it lies on a drive and converts.
 std::optional<std::string> dos_form_of(const std::string& host_path);
 
-// Resolves a DOS path, names matched without regard to case; nothing when the
-// drive does not exist or the path holds a name no DOS name may hold.
-std::optional<resolved> resolve(std::string_view dos_path);
+// ---- Drives ------------------------------------------------------------------
 
-// The host folder of the current drive's current directory: where a program
-// that is started now starts.
-std::string current_host_folder();
+inline constexpr int drive_count = 26;  // A: to Z:
 
-// Forgets what resolve has found: a program that ran may have changed it.
-void forget_found_names();
+bool drive_exists(int drive);
+// The drive's host folder, resolved: no link in it, no trailing '/' but for "/".
+const std::string& drive_folder(int drive);
+int current_drive_number();
+// The drive's current directory as DOS names from its root.
+const std::vector<std::string>& current_names(int drive);
+
+// ---- Objects beneath the drive folders (objects.cpp) ----------------------------
+
+// Host names below a drive's folder with no link among them.
+using real_path = std::vector<std::string>;
+
+enum class object_state {
+    exists,
+    absent,       // no such name, or one that leads out of the drive
+    unreachable,  // the host refused the way there (no search permission)
+};
+
+enum class match {
+    any_case,  // an exact match first, otherwise the first case-insensitive one in byte order
+    exact,     // the name as written only
+};
+
+// What a DOS path names on the host.
+struct found_object {
+    object_state what = object_state::absent;
+    int drive = -1;
+    std::vector<std::string> names;  // DOS names from the drive's root, host spelling where found
+    real_path real;                  // where the object is, links followed; absent: where it would be made
+    bool folder_found = false;       // absent: the last name alone is missing, so it can be made at real
+    int fd = -1;                     // exists: an O_PATH descriptor of the object
+    struct stat status {};           // exists: its status
+};
+
+// Finds the object a DOS path names. Nothing when the drive does not exist or
+// the path holds a name no DOS name may hold. The object stays valid, and its
+// descriptor open, until forget_found_objects.
+found_object* find_object(std::string_view dos_path, match matching = match::any_case);
+
+// Forgets every object found: a program that ran, or a file replaced, may
+// have changed what the names mean.
+void forget_found_objects();
+
+// Opens a real path relative to the drive's folder, refusing any link on the
+// way; -1 with errno as the host set it.
+int open_real(int drive, const real_path& real, int flags);
+
+// The path through which a descriptor is used by calls that take a path.
+std::string descriptor_path(int fd);
+
+std::string upper_case(std::string_view text);
 
 // Hidden or system by the host's marks.
-bool is_hidden_or_system(const std::string& host_path);
+bool is_hidden_or_system(const found_object& object);
+
+// The current drive's current directory, as an O_PATH descriptor (-1 when it
+// cannot be reached): where a program that is started now starts.
+int current_folder_fd();
+
+// ---- Termination requests and waits (termination.cpp) ------------------------------
+
+// Installs the handlers of SIGTERM and SIGHUP (a signal the caller left
+// ignored stays ignored). Called at start.
+void watch_termination_requests();
+
+// The signal of a pending termination request, or 0.
+int termination_requested();
+// True once the process is ending by such a signal.
+bool termination_underway();
+// Ends the process by the pending request's signal, if there is one.
+void end_if_termination_requested();
+// Runs the exit-time list, flushes the output, puts the console back and ends
+// the process by the signal.
+[[noreturn]] void end_by_signal(int signal_number);
+
+enum class wake_reason { readable, woken, timed_out };
+// Waits until fd is readable (fd -1: for nothing but a wake-up), a wake-up
+// comes (a termination request), or the time is up (-1: no time limit).
+wake_reason wait_for(int fd, int timeout_ms);
+
+// Where a termination request is passed on at once, from the handler: a
+// started program's pid, or its group as -pgid; 0 for nowhere.
+void forward_termination_to(pid_t target);
+
+// The exit-time list, last registered first (process.cpp).
+void run_exit_functions();
+
+// The signals a started program gets back as their default (those the
+// platform ignores for itself).
+const sigset_t& child_defaults();
 
 // The console terminal: start-up, the state around a child program, and the
 // restore that every end of the process runs (async-signal-safe).

@@ -1,7 +1,6 @@
 // The keyboard: key reads from standard input, the keyboard hook (the host's
 // form of taking Ctrl+C away at the keyboard), the BREAK flag and the Ctrl-C exit.
 #include <errno.h>
-#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -32,28 +31,31 @@ bool keyboard_taken = false;  // the keyboard lock keeps key mode between reads
 
 enum class byte_read { got, ended, none };
 
+// One byte of standard input, waiting at most timeout_ms (-1: as long as it
+// takes). A termination request ends the process from here.
 byte_read read_byte(int timeout_ms) {
-    if (timeout_ms >= 0) {
-        pollfd p{0, POLLIN, 0};
-        int r;
-        while ((r = ::poll(&p, 1, timeout_ms)) < 0 && errno == EINTR) {
+    for (;;) {
+        host::end_if_termination_requested();
+        const host::wake_reason why = host::wait_for(0, timeout_ms);
+        if (why == host::wake_reason::timed_out) return byte_read::none;
+        if (why == host::wake_reason::woken) continue;
+        char c;
+        const ssize_t n = ::read(0, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            input_ended = true;
+            return byte_read::ended;
         }
-        if (r == 0) return byte_read::none;
+        unread += c;
+        return byte_read::got;
     }
-    char c;
-    ssize_t n;
-    while ((n = ::read(0, &c, 1)) < 0 && errno == EINTR) {
-    }
-    if (n <= 0) {
-        input_ended = true;
-        return byte_read::ended;
-    }
-    unread += c;
-    return byte_read::got;
 }
 
 [[noreturn]] void wait_for_ever() {
-    for (;;) ::pause();
+    for (;;) {
+        host::end_if_termination_requested();
+        host::wait_for(-1, -1);
+    }
 }
 
 // Decodes the next key from the unread bytes, reading more as needed. False at

@@ -97,6 +97,10 @@ long cpu_ticks(pid_t pid) {
     return std::stol(fields[11]) + std::stol(fields[12]);
 }
 
+// A key wait: a read of standard input, or the poll that watches it beside
+// the program's own wake-ups.
+const std::vector<long> key_wait_calls = {SYS_read, SYS_poll, SYS_ppoll};
+
 const std::vector<long> sleep_calls = {
 #ifdef SYS_nanosleep
     SYS_nanosleep,
@@ -314,11 +318,11 @@ TEST_P(SignalAtWait, EndsByThatSignalWithTheTerminalAsFound) {
             break;
         case waiting_at::keyboard_lock:
             // The lock follows the 5-second tone: a key read that never ends.
-            ASSERT_TRUE(reaches([&] { return t.bells() >= 1 && blocked_in_one_of(t.pid(), {SYS_read}); }))
+            ASSERT_TRUE(reaches([&] { return t.bells() >= 1 && blocked_in_one_of(t.pid(), key_wait_calls); }))
                 << "no keyboard lock";
             break;
         default:
-            ASSERT_TRUE(reaches([&] { return blocked_in_one_of(t.pid(), {SYS_read}); })) << "no key wait";
+            ASSERT_TRUE(reaches([&] { return blocked_in_one_of(t.pid(), key_wait_calls); })) << "no key wait";
             break;
     }
     // Raw key mode and the signal keys off, as the wait has them.
@@ -665,8 +669,10 @@ TEST_F(FaultSuite, KeyboardLockWithInputAtItsEndWaitsForEverWithoutUsingTheProce
     const fake_scanner fprot = scanner(3);
     std::vector<std::unique_ptr<background_run>> runs;
     const input_end ends[] = {input_end::closed, input_end::dev_null, input_end::empty_pipe};
+    // A log each: runs of one log would wait for each other.
     for (input_end e : ends)
-        runs.push_back(std::make_unique<background_run>(program("cadensav", {"C:\\FPROT", "/D-0"}), e));
+        runs.push_back(std::make_unique<background_run>(
+            program("cadensav", {"C:\\FPROT", "C:\\WORK\\" + input_end_name(e) + ".!LG", "/D-0"}), e));
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(input_end_name(ends[i]));
         background_run& run = *runs[i];
@@ -682,7 +688,7 @@ TEST_F(FaultSuite, KeyboardLockWithInputAtItsEndWaitsForEverWithoutUsingTheProce
         EXPECT_LE(after, 50) << "ticks used in all";
     }
     EXPECT_EQ(fprot.runs(), static_cast<int>(runs.size()));
-    EXPECT_FALSE(exists(default_log()));
+    for (input_end e : ends) EXPECT_FALSE(exists(scratch / ("c/work/" + input_end_name(e) + ".!LG")));
 }
 
 // ---- The quick checker on logs that are no files --------------------------------

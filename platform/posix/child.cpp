@@ -1,0 +1,241 @@
+// Running a program and waiting for it.
+//
+// The program never outlives the one that started it. It runs in a process
+// group of its own, so that everything it starts can be ended with it; while
+// it runs it has the terminal's foreground, as a shell hands it to a job, so
+// that it reads keys as the scanner always did. A termination request
+// (SIGTERM, SIGHUP) is passed on to its group and waited for, with SIGKILL
+// after a grace time; should the starter be killed outright, the kernel kills
+// the program (PR_SET_PDEATHSIG). Started from the background of a terminal,
+// the program stays in its starter's group, so that the shell's job control
+// (stopped for terminal input until brought to the foreground) holds for both.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "platform/cp437.hpp"
+#include "platform/dos.hpp"
+#include "platform/posix/host.hpp"
+
+extern char** environ;
+
+namespace dos::host {
+namespace {
+
+constexpr std::size_t longest_command_tail = 126;
+// How long a program that was asked to end may take before it is killed.
+constexpr int grace_ms = 5000;
+// How often, after that request, the program's group is looked at.
+constexpr int group_look_ms = 50;
+
+// The file run_program starts: a name without extension is tried bare, then
+// with ".COM", then with ".EXE", in its folder only.
+const found_object* program_file(std::string_view dos_path) {
+    const std::size_t last_separator = dos_path.find_last_of("\\/:");
+    const std::string_view name =
+        last_separator == std::string_view::npos ? dos_path : dos_path.substr(last_separator + 1);
+    const bool has_extension = name.find('.') != std::string_view::npos;
+    static constexpr std::array<std::string_view, 3> tried = {"", ".COM", ".EXE"};
+    for (std::string_view extension : tried) {
+        if (has_extension && !extension.empty()) break;
+        const found_object* object = find_object(std::string(dos_path) + std::string(extension));
+        if (object != nullptr && object->what == object_state::exists && S_ISREG(object->status.st_mode))
+            return object;
+    }
+    return nullptr;
+}
+
+bool command_tail_fits(const std::vector<std::string>& arguments) {
+    std::size_t length = 0;
+    for (std::size_t i = 1; i < arguments.size() && !arguments[i].empty(); ++i) length += 1 + arguments[i].size();
+    return length <= longest_command_tail;
+}
+
+// A word in the host's encoding for a child's argument vector; characters the
+// host cannot take are impossible here, since code page 437 converts whole.
+std::string host_word(std::string_view word) {
+    std::string utf8;
+    cp437::append_utf8(utf8, word);
+    return utf8;
+}
+
+// The host path a program is started by: where its descriptor leads, every
+// link resolved, so that what runs is the file that was found.
+std::optional<std::string> start_path(const found_object& program) {
+    char path[4096];
+    const ssize_t n = ::readlink(descriptor_path(program.fd).c_str(), path, sizeof path - 1);
+    if (n <= 0) return std::nullopt;
+    return std::string(path, static_cast<std::size_t>(n));
+}
+
+// How the program shares the terminal.
+struct job {
+    bool own_group = true;
+    int terminal = -1;  // the controlling terminal it takes the foreground of, or -1
+};
+
+job plan_job() {
+    const int tty = console_terminal();
+    const pid_t foreground = tty >= 0 ? ::tcgetpgrp(tty) : -1;
+    if (foreground < 0) return {true, -1};  // no controlling terminal to share
+    if (foreground == ::getpgrp()) return {true, tty};
+    return {false, -1};  // in the background: one job, as the shell knows it
+}
+
+// Makes group the terminal's foreground; a caller in the background may do so
+// too (SIGTTOU held back meanwhile).
+void give_terminal(int tty, pid_t group) {
+    sigset_t ttou, before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    ::sigprocmask(SIG_BLOCK, &ttou, &before);
+    ::tcsetpgrp(tty, group);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+long long now_ms() {
+    timespec t;
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// In the new process, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void become_program(const char* file, char** argv, const job& j, pid_t parent, int folder_fd,
+                                 const sigset_t& defaults, int error_fd) {
+    if (j.own_group) ::setpgid(0, 0);
+    if (j.terminal >= 0) give_terminal(j.terminal, ::getpid());
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);  // the starter is gone already
+    for (int s = 1; s < NSIG; ++s)
+        if (sigismember(&defaults, s) == 1) ::signal(s, SIG_DFL);
+    int why = 0;
+    if (folder_fd < 0 || ::fchdir(folder_fd) != 0) {
+        why = folder_fd < 0 ? ENOENT : errno;
+    } else {
+        ::execve(file, argv, environ);
+        why = errno;
+    }
+    (void)::write(error_fd, &why, sizeof why);
+    ::_exit(127);
+}
+
+// The start's outcome: 0 once the program runs, otherwise why it did not.
+int start_error(int error_fd) {
+    int why = 0;
+    ssize_t n;
+    while ((n = ::read(error_fd, &why, sizeof why)) < 0 && errno == EINTR) {
+    }
+    ::close(error_fd);
+    return n == sizeof why ? why : 0;
+}
+
+int scan_result_of(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT) ? 0x100 : 0x200;
+    return -1;
+}
+
+// Waits for the program. A termination request is passed on to its group (by
+// the handler, so that the blocking wait ends with the program), and then the
+// group is waited for until it is gone, or killed after the grace time.
+// Returns the wait status, and the signal of the request in asked.
+int wait_for_program(pid_t pid, bool own_group, int& asked) {
+    const pid_t target = own_group ? -pid : pid;
+    int status = 0;
+    bool reaped = false;
+    asked = 0;
+    forward_termination_to(target);
+    while (!reaped && termination_requested() == 0) {
+        const pid_t w = ::waitpid(pid, &status, 0);
+        if (w == pid) reaped = true;
+        if (w < 0 && errno != EINTR) break;
+    }
+    forward_termination_to(0);
+    if (termination_requested() == 0) return status;
+    asked = termination_requested();
+    ::kill(target, asked);
+    ::kill(target, SIGCONT);
+    const long long deadline = now_ms() + grace_ms;
+    for (;;) {
+        if (!reaped && ::waitpid(pid, &status, WNOHANG) == pid) reaped = true;
+        if (reaped && (!own_group || ::kill(target, 0) != 0)) return status;
+        if (now_ms() >= deadline) break;
+        wait_for(-1, group_look_ms);
+    }
+    ::kill(target, SIGKILL);
+    if (!reaped)
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    return status;
+}
+
+}  // namespace
+}  // namespace dos::host
+
+namespace dos {
+
+int run_program(std::string_view path, const std::vector<std::string>& arguments) {
+    host::end_if_termination_requested();
+    const host::found_object* program = host::program_file(path);
+    if (program == nullptr || !host::command_tail_fits(arguments)) return -1;
+    const auto file = host::start_path(*program);
+    if (!file) return -1;
+    std::vector<std::string> host_arguments{*file};
+    for (std::size_t i = 1; i < arguments.size() && !arguments[i].empty(); ++i)
+        host_arguments.push_back(host::host_word(arguments[i]));
+    std::vector<char*> argv;
+    for (std::string& a : host_arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The program starts in the current drive's current directory. The
+    // scheduler's own working directory never moves: every path it opens is
+    // found beneath a drive folder's descriptor, so only a child needs the DOS one.
+    const int folder_fd = host::current_folder_fd();
+    const host::job job = host::plan_job();
+    const pid_t parent = ::getpid();
+
+    host::before_child();
+    // A caller that left SIGCHLD ignored would have the kernel reap the child
+    // unasked, and its result would be lost: wait with the default in force
+    // (which the child then inherits too).
+    struct sigaction child_default {}, child_before;
+    child_default.sa_handler = SIG_DFL;
+    sigemptyset(&child_default.sa_mask);
+    ::sigaction(SIGCHLD, &child_default, &child_before);
+    int error_pipe[2];
+    pid_t pid = -1;
+    if (::pipe2(error_pipe, O_CLOEXEC) == 0) {
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(error_pipe[0]);
+            host::become_program(file->c_str(), argv.data(), job, parent, folder_fd, host::child_defaults(),
+                                 error_pipe[1]);
+        }
+        ::close(error_pipe[1]);
+        if (pid < 0) ::close(error_pipe[0]);
+    }
+    int result = -1;
+    int asked = 0;
+    if (pid > 0) {
+        if (job.own_group) ::setpgid(pid, pid);
+        if (job.terminal >= 0) host::give_terminal(job.terminal, pid);
+        const int why = host::start_error(error_pipe[0]);
+        const int status = host::wait_for_program(pid, job.own_group, asked);
+        if (why == 0) result = host::scan_result_of(status);
+        if (job.terminal >= 0) host::give_terminal(job.terminal, ::getpgrp());
+    }
+    ::sigaction(SIGCHLD, &child_before, nullptr);
+    host::after_child();
+    host::forget_found_objects();
+    if (asked != 0) host::end_by_signal(asked);
+    return result;
+}
+
+}  // namespace dos

@@ -1,0 +1,302 @@
+// What a DOS path names on the host, found beneath its drive's folder.
+//
+// Each DOS name is matched without regard to case: an exact match first,
+// otherwise the first case-insensitive match in byte order. Links are followed
+// only while they stay inside the drive's folder, as a file server that does
+// not follow wide links does: a link that leads out, or that cannot be
+// followed, is a name that does not exist. Every object is opened by a path
+// with no link in it, relative to the drive folder's descriptor and refusing
+// any link on the way (openat2 with RESOLVE_BENEATH and RESOLVE_NO_SYMLINKS, or
+// a walk with O_NOFOLLOW where the kernel has no openat2), so that a link
+// swapped in after a check cannot lead out either. Operations then go through
+// the descriptor found, never through the path again.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <array>
+#include <deque>
+#include <unordered_map>
+
+#include "platform/cp437.hpp"
+#include "platform/dos_path.hpp"
+#include "platform/posix/host.hpp"
+
+namespace dos::host {
+namespace {
+
+// The most links one lookup follows, as the kernel's own limit.
+constexpr int most_links = 40;
+
+std::array<int, drive_count> root_fds = [] {
+    std::array<int, drive_count> fds{};
+    fds.fill(-1);
+    return fds;
+}();
+
+bool have_openat2 = true;
+
+int drive_root_fd(int drive) {
+    if (root_fds[drive] < 0) root_fds[drive] = ::open(drive_folder(drive).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return root_fds[drive];
+}
+
+std::string joined(const real_path& real) {
+    if (real.empty()) return ".";
+    std::string text;
+    for (const std::string& name : real) {
+        if (!text.empty()) text += '/';
+        text += name;
+    }
+    return text;
+}
+
+// One step of the walk without openat2: the name below dir, no link followed.
+int open_below(int dir, const std::string& name, int flags, bool last) {
+    const int fd = ::openat(dir, name.c_str(), (last ? flags : O_PATH | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || !(flags & O_PATH) || !last) return fd;
+    // O_PATH with O_NOFOLLOW opens a link itself: refuse it as the kernel would.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
+        ::close(fd);
+        errno = ELOOP;
+        return -1;
+    }
+    return fd;
+}
+
+int open_real_by_walk(int root, const real_path& real, int flags) {
+    if (real.empty()) return ::openat(root, ".", flags | O_CLOEXEC);
+    int dir = root;
+    for (std::size_t i = 0; i < real.size(); ++i) {
+        const int fd = open_below(dir, real[i], flags, i + 1 == real.size());
+        const int saved = errno;
+        if (dir != root) ::close(dir);
+        errno = saved;
+        if (fd < 0) return -1;
+        dir = fd;
+    }
+    return dir;
+}
+
+// The DOS name's host spelling in the folder: an entry that matches without
+// regard to case, the first in byte order; nothing when none does.
+std::optional<std::string> any_case_match(int drive, const real_path& folder, std::string_view dos_name) {
+    const int fd = open_real(drive, folder, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return std::nullopt;
+    DIR* d = ::fdopendir(fd);
+    if (d == nullptr) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const std::string want = upper_case(dos_name);
+    std::optional<std::string> best;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view entry = e->d_name;
+        if (entry == "." || entry == "..") continue;
+        const auto as_dos = cp437::from_utf8(entry);
+        if (!as_dos || upper_case(*as_dos) != want) continue;
+        if (!best || entry < *best) best = std::string(entry);
+    }
+    ::closedir(d);
+    return best;
+}
+
+// A host name split at '/', empty parts and "." dropped.
+std::vector<std::string> host_components(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i <= path.size()) {
+        std::size_t end = path.find('/', i);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(i, end - i);
+        if (!part.empty() && part != ".") parts.emplace_back(part);
+        i = end + 1;
+    }
+    return parts;
+}
+
+// One name still to look up: a DOS name (any case, recorded in names) or a
+// name from a link's target (exact, as the host spells it).
+struct pending_name {
+    std::string text;  // DOS names in code page 437, link names as the host has them
+    bool dos;
+};
+
+enum class step {
+    found,        // one name further
+    missing,      // the name is not in its folder: a file of that name could be made there
+    absent,       // anything else that ends the walk without an object
+    unreachable,  // the host refused the way (no search permission)
+};
+
+struct walk {
+    int drive;
+    match matching;
+    found_object result;
+    int links = 0;
+    std::deque<pending_name> pending;
+
+    // The link at real + name, followed: its target's names go first in line.
+    // False when it leads out of the drive or cannot be read.
+    bool follow_link(const std::string& name) {
+        if (++links > most_links) return false;
+        const int dir = open_real(drive, result.real, O_PATH | O_DIRECTORY);
+        if (dir < 0) return false;
+        char target[4096];
+        const ssize_t n = ::readlinkat(dir, name.c_str(), target, sizeof target - 1);
+        ::close(dir);
+        if (n <= 0) return false;
+        const std::string_view text(target, static_cast<std::size_t>(n));
+        std::vector<std::string> parts = host_components(text);
+        if (text.front() == '/') {
+            const std::vector<std::string> folder = host_components(drive_folder(drive));
+            if (parts.size() < folder.size() || !std::equal(folder.begin(), folder.end(), parts.begin()))
+                return false;  // a wide link
+            parts.erase(parts.begin(), parts.begin() + static_cast<long>(folder.size()));
+            result.real.clear();
+        }
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it) pending.push_front({*it, false});
+        return true;
+    }
+
+    // Takes the next name: one folder further down, a link followed, or the
+    // end of the walk.
+    step take(const pending_name& next, bool last) {
+        if (!next.dos && next.text == "..") {
+            if (result.real.empty()) return step::absent;  // out of the drive's folder
+            result.real.pop_back();
+            return step::found;
+        }
+        std::string host = next.dos ? cp437::to_utf8(next.text) : next.text;
+        result.real.push_back(host);
+        int fd = open_real(drive, result.real, O_PATH);
+        if (fd < 0 && errno == ENOENT && next.dos && matching == match::any_case) {
+            result.real.pop_back();
+            if (auto other = any_case_match(drive, result.real, next.text); other && *other != host) {
+                host = *other;
+                result.real.push_back(host);
+                fd = open_real(drive, result.real, O_PATH);
+            } else {
+                result.real.push_back(host);
+                errno = ENOENT;
+            }
+        }
+        if (next.dos) result.names.push_back(cp437::from_utf8(host).value_or(next.text));
+        if (fd < 0) {
+            const int why = errno;
+            if (why == EACCES) return step::unreachable;
+            if (why == ENOENT && next.dos) return step::missing;
+            if (why != ELOOP) return step::absent;
+            // The last name is a link (the names before it are none).
+            result.real.pop_back();
+            return follow_link(host) ? step::found : step::absent;
+        }
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || (!last && !S_ISDIR(st.st_mode))) {
+            ::close(fd);
+            return step::absent;
+        }
+        if (last) {
+            result.fd = fd;
+            result.status = st;
+        } else {
+            ::close(fd);
+        }
+        return step::found;
+    }
+
+    void run(const std::vector<std::string>& dos_names) {
+        result.drive = drive;
+        for (const std::string& name : dos_names) pending.push_back({name, true});
+        while (!pending.empty()) {
+            const pending_name next = pending.front();
+            pending.pop_front();
+            const step s = take(next, pending.empty());
+            if (s == step::found) continue;
+            result.what = s == step::unreachable ? object_state::unreachable : object_state::absent;
+            // Only a last name missing from its folder can be made; nothing is
+            // made where a link, a file or a missing folder stands.
+            result.folder_found = s == step::missing && pending.empty();
+            for (const pending_name& rest : pending)
+                if (rest.dos) result.names.push_back(rest.text);
+            return;
+        }
+        if (result.fd < 0) {
+            // The drive's root, or a folder a link's ".." led back to.
+            result.fd = open_real(drive, result.real, O_PATH);
+            if (result.fd < 0 || ::fstat(result.fd, &result.status) != 0) {
+                result.what = errno == EACCES ? object_state::unreachable : object_state::absent;
+                return;
+            }
+        }
+        result.what = object_state::exists;
+        result.folder_found = true;
+    }
+};
+
+// Found objects by drive, match and DOS names as written: a run looks at the
+// same few paths again and again. Forgotten whenever the host may have changed
+// (a program ran, a file was replaced).
+std::unordered_map<std::string, found_object> found;
+
+std::string key_of(int drive, match matching, const std::vector<std::string>& names) {
+    std::string key(1, static_cast<char>('A' + drive));
+    key += matching == match::exact ? '=' : '~';
+    for (const std::string& name : names) {
+        key += '\\';
+        key += name;
+    }
+    return key;
+}
+
+}  // namespace
+
+std::string upper_case(std::string_view text) {
+    std::string u(text);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return u;
+}
+
+int open_real(int drive, const real_path& real, int flags) {
+    const int root = drive_root_fd(drive);
+    if (root < 0) return -1;
+    if (have_openat2) {
+        const std::string path = joined(real);
+        open_how how{};
+        how.flags = static_cast<unsigned long long>(flags | O_CLOEXEC);
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const long fd = ::syscall(SYS_openat2, root, path.c_str(), &how, sizeof how);
+        if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+        have_openat2 = false;
+    }
+    return open_real_by_walk(root, real, flags);
+}
+
+found_object* find_object(std::string_view dos_path, match matching) {
+    auto [drive, rest] = path::split_drive(dos_path);
+    if (drive < 0) drive = current_drive_number();
+    if (!drive_exists(drive)) return nullptr;
+    auto names = path::resolve(current_names(drive), rest);
+    if (!names) return nullptr;
+    const std::string key = key_of(drive, matching, *names);
+    if (const auto known = found.find(key); known != found.end()) return &known->second;
+    walk w{drive, matching, {}, 0, {}};
+    w.run(*names);
+    return &found.emplace(key, std::move(w.result)).first->second;
+}
+
+void forget_found_objects() {
+    for (auto& [key, object] : found)
+        if (object.fd >= 0) ::close(object.fd);
+    found.clear();
+}
+
+std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+}  // namespace dos::host

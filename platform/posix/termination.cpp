@@ -1,0 +1,132 @@
+// Termination requests (SIGTERM and SIGHUP) and the wake-up pipe of the waits.
+//
+// The handler only notes the signal, passes it on to a program that runs, and
+// writes a byte to a pipe; every wait of the platform watches that pipe (or is
+// interrupted, since the handler does not restart calls) and then ends the
+// process by the same signal outside the handler: the exit-time list runs, the output is flushed and the console put
+// back, so a read-only log gets its attribute back and a started program is
+// not left behind. A second request while the first is still pending ends the
+// process at once, console put back, in case the program is stuck where no
+// wait looks.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/dos.hpp"
+#include "platform/posix/host.hpp"
+
+namespace dos::host {
+namespace {
+
+volatile sig_atomic_t requested_signal = 0;
+volatile sig_atomic_t ending = 0;
+volatile sig_atomic_t forward_target = 0;  // a started program's pid or -group, 0 when none runs
+int wake_pipe[2] = {-1, -1};
+
+void wake() {
+    if (wake_pipe[1] < 0) return;
+    const int saved = errno;
+    const char byte = 1;
+    (void)::write(wake_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+void on_termination_request(int signal_number) {
+    if (requested_signal != 0 && !ending) {
+        // Asked twice: the program did not get to a wait in between.
+        restore_console();
+        ::signal(signal_number, SIG_DFL);
+        ::raise(signal_number);
+        return;
+    }
+    requested_signal = signal_number;
+    // A started program is asked at once, so that the wait for it ends.
+    if (forward_target != 0) {
+        ::kill(static_cast<pid_t>(forward_target), signal_number);
+        ::kill(static_cast<pid_t>(forward_target), SIGCONT);
+    }
+    wake();
+}
+
+long long now_ms() {
+    timespec t;
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+void watch_termination_requests() {
+    struct sigaction sa {}, before;
+    sa.sa_handler = on_termination_request;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a blocked write or read returns, and its loop looks
+    for (int s : {SIGTERM, SIGHUP}) {
+        // A signal the caller left ignored (nohup) stays ignored.
+        if (::sigaction(s, &sa, &before) == 0 && before.sa_handler == SIG_IGN) ::sigaction(s, &before, nullptr);
+    }
+}
+
+int wake_fd() {
+    if (wake_pipe[0] < 0 && ::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+    return wake_pipe[0];
+}
+
+void drain_wakes() {
+    char bytes[64];
+    if (wake_pipe[0] >= 0)
+        while (::read(wake_pipe[0], bytes, sizeof bytes) > 0) {
+        }
+}
+
+int termination_requested() { return requested_signal; }
+
+bool termination_underway() { return ending != 0; }
+
+void end_if_termination_requested() {
+    if (requested_signal != 0 && !ending) end_by_signal(requested_signal);
+}
+
+void end_by_signal(int signal_number) {
+    ending = 1;
+    run_exit_functions();
+    flush_output();
+    restore_console();
+    ::signal(signal_number, SIG_DFL);
+    sigset_t just_it;
+    sigemptyset(&just_it);
+    sigaddset(&just_it, signal_number);
+    ::sigprocmask(SIG_UNBLOCK, &just_it, nullptr);
+    ::raise(signal_number);
+    ::_exit(128 + signal_number);
+}
+
+wake_reason wait_for(int fd, int timeout_ms) {
+    const int wake = wake_fd();
+    const long long deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
+    for (;;) {
+        if (requested_signal != 0 && !ending) return wake_reason::woken;
+        int left = -1;
+        if (deadline >= 0) {
+            const long long remaining = deadline - now_ms();
+            left = remaining > 0 ? static_cast<int>(remaining) : 0;
+        }
+        pollfd p[2] = {{wake, POLLIN, 0}, {fd, POLLIN, 0}};
+        const int n = ::poll(p, fd >= 0 ? 2 : 1, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return wake_reason::timed_out;
+        if (n == 0) return wake_reason::timed_out;
+        if (fd >= 0 && p[1].revents != 0) return wake_reason::readable;
+        if (p[0].revents & POLLIN) {
+            drain_wakes();
+            return wake_reason::woken;
+        }
+    }
+}
+
+void forward_termination_to(pid_t target) { forward_target = static_cast<sig_atomic_t>(target); }
+
+}  // namespace dos::host
