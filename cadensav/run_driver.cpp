@@ -102,6 +102,7 @@ void run(int argc, char** argv) {
     const schedule::clock_reading due_test_clock = check_scan_due(interval, stamp);                   // 0
 
     // Scan, and act on its result.
+    dos::announce_scanning();
     const std::vector<std::string> scanner_arguments = build_scanner_arguments(r.arguments, r.line);
     const int scan_result = launch_and_act(paths.scanner_path, scanner_arguments, due_test_clock);  // 201, 202, 204
 

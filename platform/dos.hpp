@@ -115,8 +115,13 @@ enum class run_lock {
 
 // Takes the lock of a run on the file a path names (the file need not exist):
 // one process at a time holds it, and the host drops it when that process
-// ends, however it ends. Waits up to wait_ms for another holder to let go.
+// ends, however it ends. Waits up to wait_ms for another holder to let go,
+// unless that holder has announced that it scans.
 run_lock take_run_lock(std::string_view path, int wait_ms);
+
+// Tells the runs that find the lock taken that its holder scans now, so that
+// they do not wait for it.
+void announce_scanning();
 
 // ---- Date and time ------------------------------------------------------------
 

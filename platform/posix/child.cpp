@@ -149,7 +149,7 @@ int scan_result_of(int status) {
 // Returns the wait status, and the signal of the request in asked.
 int wait_for_program(pid_t pid, bool own_group, int& asked) {
     const pid_t target = own_group ? -pid : pid;
-    int status = 0;
+    int status = 0, status_of_any = 0;
     bool reaped = false;
     asked = 0;
     forward_termination_to(target);
@@ -165,7 +165,13 @@ int wait_for_program(pid_t pid, bool own_group, int& asked) {
     ::kill(target, SIGCONT);
     const long long deadline = now_ms() + grace_ms;
     for (;;) {
-        if (!reaped && ::waitpid(pid, &status, WNOHANG) == pid) reaped = true;
+        // What the program started comes back to this process as it loses
+        // its parent (a subreaper): reaped here, it leaves the group at once.
+        for (pid_t w; (w = ::waitpid(-1, &status_of_any, WNOHANG)) > 0;)
+            if (w == pid) {
+                status = status_of_any;
+                reaped = true;
+            }
         if (reaped && (!own_group || ::kill(target, 0) != 0)) return status;
         if (now_ms() >= deadline) break;
         wait_for(-1, group_look_ms);
@@ -200,6 +206,9 @@ int run_program(std::string_view path, const std::vector<std::string>& arguments
     const int folder_fd = host::current_folder_fd();
     const host::job job = host::plan_job();
     const pid_t parent = ::getpid();
+    // Whatever the program starts and leaves behind comes back to this
+    // process, which can then tell when all of it is gone.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 
     host::before_child();
     // A caller that left SIGCHLD ignored would have the kernel reap the child

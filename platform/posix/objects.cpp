@@ -129,7 +129,7 @@ struct pending_name {
 
 enum class step {
     found,        // one name further
-    missing,      // the name is not in its folder: a file of that name could be made there
+    missing,      // the name is not in its folder: as the last one, a file of that name can be made there
     absent,       // anything else that ends the walk without an object
     unreachable,  // the host refused the way (no search permission)
 };
@@ -190,7 +190,7 @@ struct walk {
         if (fd < 0) {
             const int why = errno;
             if (why == EACCES) return step::unreachable;
-            if (why == ENOENT && next.dos) return step::missing;
+            if (why == ENOENT) return step::missing;
             if (why != ELOOP) return step::absent;
             // The last name is a link (the names before it are none).
             result.real.pop_back();
@@ -219,8 +219,9 @@ struct walk {
             const step s = take(next, pending.empty());
             if (s == step::found) continue;
             result.what = s == step::unreachable ? object_state::unreachable : object_state::absent;
-            // Only a last name missing from its folder can be made; nothing is
-            // made where a link, a file or a missing folder stands.
+            // Only a last name missing from its folder can be made (also where
+            // a link inside the drive points); nothing is made where a link
+            // leads out, or a file or a missing folder stands.
             result.folder_found = s == step::missing && pending.empty();
             for (const pending_name& rest : pending)
                 if (rest.dos) result.names.push_back(rest.text);

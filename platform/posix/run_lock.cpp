@@ -8,7 +8,9 @@
 // spellings of one log meet and two logs in one folder do not. Anyone on the
 // host can bind such a name, so a holder counts only when it runs as this
 // user, as root, or as the owner of the log's folder; a name held by anyone
-// else is passed over, and the run goes on without the lock.
+// else is passed over, and the run goes on without the lock. A holder that
+// has decided to scan binds a second name beside it, so that a run that finds
+// the lock taken knows at once that there is no decision to wait for.
 #include <errno.h>
 #include <fcntl.h>
 #include <stddef.h>
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/cp437.hpp"
 #include "platform/dos.hpp"
@@ -78,6 +81,21 @@ lock_name name_for(std::string_view dos_path) {
     return name;
 }
 
+// The second name a holder binds once it has decided to scan.
+lock_name scanning_name(lock_name name) {
+    static constexpr char suffix[] = ":scanning";
+    const std::size_t used = name.length - offsetof(sockaddr_un, sun_path);
+    if (used + sizeof suffix - 1 > sizeof name.address.sun_path) {
+        name.address.sun_path[sizeof name.address.sun_path - 1] ^= 1;  // no room: another name all the same
+        return name;
+    }
+    std::memcpy(name.address.sun_path + used, suffix, sizeof suffix - 1);
+    name.length = static_cast<socklen_t>(name.length + sizeof suffix - 1);
+    return name;
+}
+
+lock_name held_name;  // the lock this process holds
+
 // True when the name is bound by a run that counts.
 bool held_by_trusted_run(const lock_name& name) {
     // Never blocks: a holder whose queue is full proves nothing.
@@ -105,21 +123,40 @@ run_lock take_run_lock(std::string_view path, int wait_ms) {
     auto bound = [&] {
         if (::bind(fd, reinterpret_cast<const sockaddr*>(&name.address), name.length) != 0) return false;
         ::listen(fd, SOMAXCONN);
+        host::held_name = name;
         return true;
     };
-    for (int waited = 0; waited < wait_ms; waited += host::retry_ms) {
-        if (bound()) return run_lock::taken;
-        if (errno != EADDRINUSE) break;
+    if (bound()) return run_lock::taken;
+    int why = errno;
+    // While this run waits, the other may write the log: what was found of it
+    // before may be out of date.
+    host::forget_found_objects();
+    const host::lock_name scanning = host::scanning_name(name);
+    for (int waited = 0; why == EADDRINUSE; waited += host::retry_ms) {
+        // A holder that scans will not let go soon: no need to wait for it.
+        if (host::held_by_trusted_run(scanning) || (waited >= wait_ms && host::held_by_trusted_run(name))) {
+            ::close(fd);
+            return run_lock::held_by_another_run;
+        }
+        if (waited >= wait_ms) break;  // held by someone who does not count
         host::end_if_termination_requested();
         host::wait_for(-1, host::retry_ms);
-    }
-    if (bound()) return run_lock::taken;
-    if (errno == EADDRINUSE && host::held_by_trusted_run(name)) {
-        ::close(fd);
-        return run_lock::held_by_another_run;
+        if (bound()) return run_lock::taken;
+        why = errno;
     }
     ::close(fd);
     return run_lock::taken;
+}
+
+void announce_scanning() {
+    if (host::held_name.length == 0) return;
+    const host::lock_name scanning = host::scanning_name(host::held_name);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&scanning.address), scanning.length) == 0)
+        ::listen(fd, SOMAXCONN);
+    else
+        ::close(fd);
 }
 
 }  // namespace dos

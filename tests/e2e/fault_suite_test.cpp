@@ -198,7 +198,7 @@ struct background_run {
 
     ~background_run() {
         if (pid <= 0) return;
-        ::kill(-pid, SIGKILL);
+        detail::kill_session(pid);
         ::kill(pid, SIGKILL);
         if (!reaped) {
             int status;

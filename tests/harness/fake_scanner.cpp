@@ -45,6 +45,12 @@ std::string fake_scanner::cwd() const {
     return dir;
 }
 
+std::vector<int> fake_scanner::pids() const {
+    std::vector<int> pids;
+    for (const std::string& line : lines_of(read_file(pids_file))) pids.push_back(std::stoi(line));
+    return pids;
+}
+
 int fake_scanner::runs() const {
     const std::string record = read_file(runs_file);
     return static_cast<int>(std::count(record.begin(), record.end(), '\n'));
@@ -57,7 +63,9 @@ fake_scanner make_fake_scanner(const std::string& folder, const std::string& rec
     scanner.args_file = record_folder + "/" + spec.name + ".args";
     scanner.cwd_file = record_folder + "/" + spec.name + ".cwd";
     scanner.runs_file = record_folder + "/" + spec.name + ".runs";
-    for (const auto* file : {&scanner.args_file, &scanner.cwd_file, &scanner.runs_file}) write_file(*file, "", 0666);
+    scanner.pids_file = record_folder + "/" + spec.name + ".pids";
+    for (const auto* file : {&scanner.args_file, &scanner.cwd_file, &scanner.runs_file, &scanner.pids_file})
+        write_file(*file, "", 0666);
 
     std::string script = "#!/bin/sh\n";
     script += "if [ $# -gt 0 ]; then printf '%s\\n' \"$@\"; fi > " + shell_quoted(scanner.args_file) + "\n";
@@ -75,6 +83,14 @@ fake_scanner make_fake_scanner(const std::string& folder, const std::string& rec
                   " $$; sleep 5; exit 125'\n";
     } else {
         script += forget_clock + "\n";
+        if (spec.ignores_termination) script += "trap '' TERM HUP\n";
+        if (spec.sleep_seconds > 0) {
+            // The sleep is a process of its own, so a test sees whether all
+            // that the scanner started is gone.
+            script += "sleep " + std::to_string(spec.sleep_seconds) + " & sleeper=$!\n";
+            script += "printf '%s\\n%s\\n' $$ $sleeper > " + shell_quoted(scanner.pids_file) + "\n";
+            script += "while kill -0 $sleeper 2>/dev/null; do wait $sleeper; done\n";
+        }
         script += "exit " + std::to_string(spec.exit_code) + "\n";
     }
     write_file(scanner.path, script, 0755);

@@ -6,6 +6,11 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <stddef.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -14,6 +19,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -41,7 +48,7 @@ namespace detail {
 
 namespace {
 
-enum start_stage : int { stage_cwd = 1, stage_user = 2, stage_exec = 3 };
+enum start_stage : int { stage_cwd = 1, stage_user = 2, stage_exec = 3, stage_limits = 4 };
 
 struct start_failure {
     int stage;
@@ -93,6 +100,19 @@ void sweep_stale_faketime_objects() {
     ::closedir(shm);
 }
 
+// A seccomp filter under which openat2 fails with ENOSYS, as on a kernel
+// that does not have it; every other call goes through.
+bool refuse_openat2() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 [[noreturn]] void fail_start(int error_fd, int stage) {
     const start_failure failure{stage, errno};
     [[maybe_unused]] const ssize_t n = ::write(error_fd, &failure, sizeof failure);
@@ -109,6 +129,8 @@ child_plan plan_child(const command& cmd) {
     plan.arg_text.push_back(cmd.argv0.empty() ? cmd.program : cmd.argv0);
     plan.arg_text.insert(plan.arg_text.end(), cmd.args.begin(), cmd.args.end());
     plan.env_text = cmd.env.entries();
+    plan.file_size_limit = cmd.file_size_limit;
+    plan.without_openat2 = cmd.without_openat2;
     for (auto& a : plan.arg_text) plan.argv.push_back(a.data());
     plan.argv.push_back(nullptr);
     for (auto& e : plan.env_text) plan.envp.push_back(e.data());
@@ -140,6 +162,13 @@ void exec_child(const child_plan& plan, int error_fd) {
             ::setresuid(plan.uid, plan.uid, plan.uid) != 0)
             fail_start(error_fd, stage_user);
     }
+    if (plan.file_size_limit >= 0) {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) fail_start(error_fd, stage_limits);
+        limit.rlim_cur = static_cast<rlim_t>(plan.file_size_limit);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) fail_start(error_fd, stage_limits);
+    }
+    if (plan.without_openat2 && !refuse_openat2()) fail_start(error_fd, stage_limits);
     // The program starts as from a login shell: default signal handling,
     // nothing blocked, whatever the test runner set for itself.
     struct sigaction dfl {};
@@ -165,6 +194,7 @@ std::string read_start_error(int error_fd, const child_plan& plan) {
     switch (failure.stage) {
         case stage_cwd: return "chdir " + plan.cwd + ": " + why;
         case stage_user: return "switching to user " + std::to_string(plan.uid) + ": " + why;
+        case stage_limits: return "setting the limits: " + why;
         default: return "execve " + plan.program + ": " + why;
     }
 }
@@ -179,6 +209,34 @@ int open_exit_fd(pid_t pid) {
 #endif
     (void)pid;
     return -1;
+}
+
+void kill_session(pid_t session) {
+    if (session <= 0) return;
+    ::kill(-session, SIGKILL);
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return;
+    while (const dirent* e = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0') continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char text[512];
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (n <= 0) continue;
+        text[n] = '\0';
+        const char* close = std::strrchr(text, ')');
+        char state;
+        long ppid, group, its_session;
+        if (close != nullptr && std::sscanf(close + 1, " %c %ld %ld %ld", &state, &ppid, &group, &its_session) == 4 &&
+            its_session == session)
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    ::closedir(proc);
 }
 
 void release_child(const child_plan& plan, pid_t pid) {
@@ -275,9 +333,9 @@ run_result run_piped(const command& cmd, const piped_options& options) {
         if (!reaped && ::waitpid(pid, &wait_status, WNOHANG) == pid) {
             reaped = true;
             close_fd(exit_fd);
-            // Whatever it left behind in its group goes with it, so that no
+            // Whatever it left behind in its session goes with it, so that no
             // stray holder of the pipes keeps this run waiting.
-            ::kill(-pid, SIGKILL);
+            detail::kill_session(pid);
         }
         if (reaped && out_r < 0 && err_r < 0) break;
         if (clock_type::now() >= deadline) break;
@@ -312,7 +370,7 @@ run_result run_piped(const command& cmd, const piped_options& options) {
     }
 
     if (!reaped) {
-        ::kill(-pid, SIGKILL);
+        detail::kill_session(pid);
         ::kill(pid, SIGKILL);
         while (::waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
         }

@@ -25,6 +25,8 @@ struct command {
     std::string cwd{};               // working directory; empty: this process's
     bool as_nobody = false;          // run as nobody:nogroup without supplementary groups (needs root)
     std::string argv0{};             // argv[0]; empty: program
+    long file_size_limit = -1;       // the soft limit on file size in bytes (RLIMIT_FSIZE); -1: as inherited
+    bool without_openat2 = false;    // openat2 fails with ENOSYS, as on a kernel before 5.6 (seccomp)
 };
 
 // How a program ended.
@@ -76,6 +78,8 @@ struct child_plan {
     uid_t uid = 0;
     gid_t gid = 0;
     bool keep_faketime_private = false;  // libfaketime is preloaded: see exec_child
+    long file_size_limit = -1;
+    bool without_openat2 = false;
 };
 child_plan plan_child(const command& cmd);
 // In the forked child: working directory, user, default signal handling,
@@ -87,6 +91,9 @@ std::string read_start_error(int error_fd, const child_plan& plan);
 // A descriptor that polls readable when the process ends (pidfd); -1 where
 // the host has none.
 int open_exit_fd(pid_t pid);
+// Kills every process of the session (a program under test leads one of its
+// own; the programs it starts may have groups of their own in it).
+void kill_session(pid_t session);
 // After the child is reaped: removes what exec_child left for libfaketime.
 void release_child(const child_plan& plan, pid_t pid);
 

@@ -147,14 +147,14 @@ terminal::terminal(const command& cmd) {
 terminal::~terminal() {
     if (pid_ > 0) {
         if (!reaped_) {
-            ::kill(-pid_, SIGKILL);
+            detail::kill_session(pid_);
             ::kill(pid_, SIGKILL);
             int status;
             while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
             }
             detail::release_child(plan_, pid_);
         } else {
-            ::kill(-pid_, SIGKILL);  // whatever it left running on this terminal
+            detail::kill_session(pid_);  // whatever it left running on this terminal
         }
     }
     if (exit_fd_ >= 0) ::close(exit_fd_);

@@ -1,0 +1,326 @@
+// What a shared host does to the log and the run, and what must not follow
+// from it: a write that fails keeps the old stamp and a reader never sees a
+// half-written one; runs started together scan once; a termination request
+// during the scan ends the scanner with the run; no path leads out of the
+// drives through a link; a folder out of reach is not a missing log.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "program_texts.hpp"
+#include "suite_fixture.hpp"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string already_running = "F-PROT virus scanning program is already running.  Not run again.\n";
+const std::string cannot_open_default_log =
+    "          Can not open the Log File C:\\WORK\\F-PROT.!LG\n                        Please contact your PC or LAN "
+    "Manager.\n";
+
+bool eventually(const std::function<bool()>& ready, std::chrono::milliseconds timeout = default_timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// Gone, or a zombie that only waits for init to reap it.
+bool process_gone(int pid) {
+    if (::kill(pid, 0) != 0) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+std::vector<run_result> run_together(const std::vector<command>& commands) {
+    std::vector<std::future<run_result>> started;
+    for (const command& cmd : commands) started.push_back(std::async(std::launch::async, [cmd] { return run_piped(cmd); }));
+    std::vector<run_result> results;
+    for (auto& f : started) results.push_back(f.get());
+    return results;
+}
+
+class HostSafety : public suite_test {
+protected:
+    fake_scanner sleeping_scanner(int seconds, bool ignores_termination = false) {
+        return make_fake_scanner(scratch / "c/fprot", scratch / "records",
+                                 {.sleep_seconds = seconds, .ignores_termination = ignores_termination});
+    }
+};
+
+// ---- The stamp written whole, or not at all ------------------------------------
+
+TEST_F(HostSafety, WriteThatFailsLeavesThePreviousStampAsItWas) {
+    const std::string stamped = stamp_at("2026-05-01 10:00:00");
+    // A scanner that writes nothing: under a file size limit of 0 only the log's write fails.
+    scratch.write("c/fprot/F-PROT", "#!/bin/sh\nexit 0\n", 0755);
+    command cmd = program("cadensav", {"C:\\FPROT", "/D-1"});
+    cmd.file_size_limit = 0;
+    // The fixed clock's library makes shared memory as it loads, which the
+    // limit would refuse: the host's clock, a day past the stamp, will do.
+    cmd.env.unset("LD_PRELOAD");
+    const run_result r = run_piped(cmd);
+    EXPECT_EQ(r.status, exited(201)) << r.err;
+    EXPECT_NE(r.err.find(cannot_open_default_log), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(log()), stamped);
+    EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"F-PROT.!LG"}) << "nothing left beside the log";
+}
+
+TEST_F(HostSafety, CleanWriteKeepsTheLogsOwnerModeAndAttribute) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to write a log of another owner";
+    stamp_at("2026-05-01 10:00:00");
+    ASSERT_EQ(::chown(log().c_str(), 65534, 65534), 0);
+    set_mode(log(), 0640);
+    set_dos_attrib(log(), "0x20");
+    const std::string before = read_file(log());
+    const fake_scanner fprot = scanner(0);
+    const run_result r = scheduler_at("2026-06-01 10:15:00", "/D-1");
+    EXPECT_EQ(r.status, exited(0)) << r.err;
+    EXPECT_NE(read_file(log()), before) << "a clean scan stamps anew";
+    struct stat st {};
+    ASSERT_EQ(::stat(log().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(mode_of(log()), 0640u);
+    EXPECT_EQ(dos_attrib(log()), "0x20");
+    EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"F-PROT.!LG"});
+}
+
+TEST_F(HostSafety, ReaderBesideAWriterNeverSeesTheStampMissing) {
+    stamp_at(default_clock);
+    const fake_scanner fprot = scanner(0);
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        const auto end = std::chrono::steady_clock::now() + 3s;
+        while (std::chrono::steady_clock::now() < end) run("cadensav", {"C:\\FPROT", "/D-0"});
+        writing = false;
+    });
+    int reads = 0, due = 0;
+    while (writing) {
+        const run_result q = run("cadnq", {"C:\\WORK\\F-PROT.!LG", "/D-1"});
+        ++reads;
+        if (q.status != exited(0)) ++due;
+    }
+    writer.join();
+    EXPECT_EQ(due, 0) << "of " << reads << " reads";
+    EXPECT_GT(reads, 20);
+    EXPECT_GT(fprot.runs(), 5);
+}
+
+// ---- One run per log -------------------------------------------------------------
+
+TEST_F(HostSafety, RunsStartedTogetherOnADueLogScanOnce) {
+    const fake_scanner fprot = sleeping_scanner(1);
+    const std::vector<run_result> results = run_together(std::vector<command>(8, program("cadensav", {"C:\\FPROT", "/D-1"})));
+    int clean = 0, turned_away = 0;
+    for (const run_result& r : results) {
+        EXPECT_EQ(r.status, exited(0)) << r.err;
+        if (r.out == scheduler_clean) ++clean;
+        if (r.out == already_running) ++turned_away;
+    }
+    EXPECT_EQ(clean, 1);
+    EXPECT_EQ(turned_away, 7);
+    EXPECT_EQ(fprot.runs(), 1);
+    EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"F-PROT.!LG"}) << "the lock made no file";
+}
+
+TEST_F(HostSafety, RunsThatFindNoScanDueWaitForEachOtherAndKeepTheReadOnlyAttribute) {
+    stamp_at(default_clock);
+    set_mode(log(), 0444);
+    const fake_scanner fprot = scanner(0);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const auto results = run_together(std::vector<command>(8, program("cadensav", {"C:\\FPROT", "/D-1"})));
+        for (const run_result& r : results) {
+            EXPECT_EQ(r.status, exited(0)) << r.err;
+            EXPECT_EQ(r.out, scheduler_date_not_due);
+        }
+        ASSERT_EQ(mode_of(log()), 0444u);
+    }
+    EXPECT_EQ(fprot.runs(), 0);
+}
+
+TEST_F(HostSafety, LockIsPerLogAndDroppedWithItsHolder) {
+    const fake_scanner fprot = sleeping_scanner(30);
+    // Two logs in one folder: both scan.
+    {
+        terminal first(program("cadensav", {"C:\\FPROT", "C:\\WORK\\ONE.!LG", "/D-0"}));
+        ASSERT_TRUE(eventually([&] { return fprot.runs() == 1; }));
+        terminal second(program("cadensav", {"C:\\FPROT", "C:\\WORK\\TWO.!LG", "/D-0"}));
+        EXPECT_TRUE(eventually([&] { return fprot.runs() == 2; }));
+        // A run killed outright lets go of its log: the next one scans.
+        first.kill(SIGKILL);
+        EXPECT_EQ(first.wait_for_exit(), killed_by(SIGKILL));
+    }
+    const fake_scanner quick = scanner(0);
+    const run_result r = run("cadensav", {"C:\\FPROT", "C:\\WORK\\ONE.!LG", "/D-0"});
+    EXPECT_EQ(r.status, exited(0)) << r.err;
+    EXPECT_EQ(r.out, scheduler_clean);
+    EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"ONE.!LG"});
+}
+
+// ---- A termination request during the scan ------------------------------------------
+
+class TerminationDuringScan : public HostSafety, public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(TerminationDuringScan, EndsTheScannerAndThenTheRunByThatSignal) {
+    const auto [signal, scanner_holds_out] = GetParam();
+    stamp_at("2026-05-01 10:00:00");
+    set_mode(log(), 0444);
+    clock = default_clock;  // a month later: due
+    const fake_scanner fprot = sleeping_scanner(60, scanner_holds_out);
+    terminal t(program("cadensav", {"C:\\FPROT", "/D-1"}));
+    ASSERT_TRUE(eventually([&] { return fprot.pids().size() == 2; })) << "the scanner did not start";
+    const std::vector<int> scanner_processes = fprot.pids();
+    const auto asked = std::chrono::steady_clock::now();
+    t.kill(signal);
+    EXPECT_EQ(t.wait_for_exit(15s), killed_by(signal));
+    const auto took = std::chrono::steady_clock::now() - asked;
+    // One that ignores the request is killed after the grace time.
+    EXPECT_LT(took, scanner_holds_out ? 8s : 2s);
+    for (int pid : scanner_processes) EXPECT_TRUE(process_gone(pid)) << "process " << pid << " outlived the run";
+    EXPECT_EQ(mode_of(log()), 0444u) << "the read-only attribute is back";
+    const tcflag_t cooked = ECHO | ICANON | ISIG | ECHOCTL;
+    EXPECT_EQ(t.settings().c_lflag & cooked, cooked) << "the terminal is as found";
+}
+
+INSTANTIATE_TEST_SUITE_P(HostSafety, TerminationDuringScan,
+                         ::testing::Combine(::testing::Values(SIGTERM, SIGHUP), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == SIGTERM ? "SIGTERM" : "SIGHUP") +
+                                    (std::get<1>(info.param) ? "_ScannerHoldsOut" : "_ScannerEnds");
+                         });
+
+// ---- Links and the drive boundary --------------------------------------------------
+
+class Links : public HostSafety, public ::testing::WithParamInterface<bool> {
+protected:
+    command program(const std::string& name, std::vector<std::string> args) {
+        command cmd = HostSafety::program(name, std::move(args));
+        cmd.without_openat2 = GetParam();
+        return cmd;
+    }
+    run_result run(const std::string& name, std::vector<std::string> args) {
+        return run_piped(program(name, std::move(args)));
+    }
+
+    void link(const std::string& target, const std::string& at) {
+        ASSERT_EQ(::symlink(target.c_str(), (scratch / at).c_str()), 0) << at;
+    }
+};
+
+TEST_P(Links, LinkToAFileOutsideTheDrivesIsNoLogAndIsNeverWritten) {
+    const std::string outside = scratch.write("outside/secret", "not a log", 0444);
+    scratch.make_dir("c/shared");
+    link(outside, "c/shared/F-PROT.!LG");
+    const fake_scanner fprot = scanner(0);
+    for (const char* interval : {"/D-0", "/D-1"}) {
+        SCOPED_TRACE(interval);
+        const run_result r = run("cadensav", {"C:\\FPROT", "C:\\SHARED\\F-PROT.!LG", interval});
+        // Nothing is there to read, so the scan is due; nothing may be made there either.
+        EXPECT_EQ(r.status, exited(201)) << r.err;
+        EXPECT_EQ(read_file(outside), "not a log");
+        EXPECT_EQ(mode_of(outside), 0444u);
+    }
+    EXPECT_EQ(fprot.runs(), 2);
+    const run_result q = run("cadnq", {"C:\\SHARED\\F-PROT.!LG", "/D-1"});
+    EXPECT_EQ(q.status, exited(1));
+    EXPECT_EQ(q.out, quick_not_found);
+    struct stat st {};
+    EXPECT_EQ(::lstat((scratch / "c/shared/F-PROT.!LG").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is left as it was";
+}
+
+TEST_P(Links, LinkToAFolderOutsideInTheMiddleOfAPathLeadsNowhere) {
+    scratch.write("outside/F-PROT.!LG", stamp_at(default_clock));
+    link(scratch / "outside", "c/out");
+    link("../../outside", "c/work/rel");
+    for (const char* path : {"C:\\OUT\\F-PROT.!LG", "C:\\WORK\\REL\\F-PROT.!LG"}) {
+        SCOPED_TRACE(path);
+        const run_result q = run("cadnq", {path, "/D-1"});
+        EXPECT_EQ(q.status, exited(1));
+        EXPECT_EQ(q.out, quick_not_found);
+    }
+    // The scheduler finds no such folder.
+    const run_result r = run("cadensav", {"C:\\FPROT", "C:\\OUT\\F-PROT.!LG", "/D-1"});
+    EXPECT_EQ(r.status, exited(202)) << r.err;
+}
+
+TEST_P(Links, LinksThatStayInsideTheDriveKeepWorking) {
+    scratch.make_dir("c/keep/logs");
+    scratch.make_dir("c/shared");
+    link("../keep/relative.lg", "c/shared/REL.LG");
+    link(scratch / "c/keep/absolute.lg", "c/shared/ABS.LG");
+    link(scratch / "c/keep/logs", "c/linked");
+    const fake_scanner fprot = scanner(0);
+    const struct {
+        const char* log;
+        const char* lands_in;
+    } cases[] = {
+        {"C:\\SHARED\\REL.LG", "c/keep/relative.lg"},
+        {"C:\\SHARED\\ABS.LG", "c/keep/absolute.lg"},
+        {"C:\\LINKED\\NEW.LG", "c/keep/logs/NEW.LG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        const run_result r = run("cadensav", {"C:\\FPROT", c.log, "/D-1"});
+        EXPECT_EQ(r.status, exited(0)) << r.err;
+        EXPECT_EQ(read_file(scratch / c.lands_in).size(), 20u);
+        const run_result again = run("cadensav", {"C:\\FPROT", c.log, "/D-1"});
+        EXPECT_EQ(again.out, scheduler_date_not_due) << again.err;
+        const run_result q = run("cadnq", {c.log, "/D-1"});
+        EXPECT_EQ(q.out, quick_date_not_exceeded);
+    }
+    struct stat st {};
+    for (const char* at : {"c/shared/REL.LG", "c/shared/ABS.LG", "c/linked"}) {
+        EXPECT_EQ(::lstat((scratch / at).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << at << " is still a link";
+    }
+    EXPECT_EQ(fprot.runs(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostSafety, Links, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithoutOpenat2" : "WithOpenat2"; });
+
+// ---- A folder out of reach ------------------------------------------------------------
+
+TEST_F(HostSafety, LogInAFolderOutOfReachIsALogThatCannotBeOpened) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to run as another user";
+    scratch.write("c/private/F-PROT.!LG", stamp_at(default_clock));
+    set_mode(scratch / "c/private", 0700);
+    set_mode(scratch / "c/work", 0777);
+    const fake_scanner fprot = scanner(0);
+    command cmd = program("cadensav", {"C:\\FPROT", "C:\\PRIVATE\\F-PROT.!LG", "/D-1"});
+    cmd.as_nobody = true;
+    const int runs_before = fprot.runs();
+    const run_result r = run_piped(cmd);
+    EXPECT_EQ(r.status, exited(200)) << r.err;
+    EXPECT_NE(r.err.find(" Cannot open the Log File C:\\PRIVATE\\F-PROT.!LG\n                      Please contact "
+                         "your PC or LAN Manager.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("Please Wait."), std::string::npos) << "no scan";
+    EXPECT_EQ(fprot.runs(), runs_before);
+
+    command quick = program("cadnq", {"C:\\PRIVATE\\F-PROT.!LG", "/D-1"});
+    quick.as_nobody = true;
+    const run_result q = run_piped(quick);
+    EXPECT_EQ(q.status, exited(1));
+    EXPECT_EQ(q.out, quick_not_found);
+}
+
+}  // namespace
+}  // namespace e2e
