@@ -230,10 +230,11 @@ struct walk {
         if (result.fd < 0) {
             // The drive's root, or a folder a link's ".." led back to.
             result.fd = open_real(drive, result.real, O_PATH);
-            if (result.fd < 0 || ::fstat(result.fd, &result.status) != 0) {
+            if (result.fd < 0) {
                 result.what = errno == EACCES ? object_state::unreachable : object_state::absent;
                 return;
             }
+            ::fstat(result.fd, &result.status);
         }
         result.what = object_state::exists;
         result.folder_found = true;
