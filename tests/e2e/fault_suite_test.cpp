@@ -119,15 +119,6 @@ bool waiting_for_ever(pid_t pid) {
     return true;
 }
 
-bool eventually(const std::function<bool()>& ready, std::chrono::milliseconds timeout = default_timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
 // When the program set the terminal's scroll region it gave it back after.
 bool scroll_region_given_back(const std::string& received) {
     const auto set = received.rfind("\x1b[1;25r");

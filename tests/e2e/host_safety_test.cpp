@@ -27,15 +27,6 @@ const std::string cannot_open_default_log =
     "          Can not open the Log File C:\\WORK\\F-PROT.!LG\n                        Please contact your PC or LAN "
     "Manager.\n";
 
-bool eventually(const std::function<bool()>& ready, std::chrono::milliseconds timeout = default_timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
 // Gone, or a zombie that only waits for init to reap it.
 bool process_gone(int pid) {
     if (::kill(pid, 0) != 0) return true;

@@ -44,6 +44,15 @@ std::ostream& operator<<(std::ostream& out, const exit_status& status) {
 
 bool running_as_root() { return ::geteuid() == 0; }
 
+bool eventually(const std::function<bool()>& ready, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        ::usleep(10'000);
+    }
+    return true;
+}
+
 namespace detail {
 
 namespace {

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -60,6 +61,9 @@ struct run_result {
 run_result run_piped(const command& cmd, const piped_options& options = {});
 
 bool running_as_root();
+
+// True as soon as ready() is, looked at every 10 ms; false after the timeout.
+bool eventually(const std::function<bool()>& ready, std::chrono::milliseconds timeout = default_timeout);
 
 namespace detail {
 
