@@ -159,7 +159,12 @@ utf8_front inspect_utf8_front(std::string_view text) {
     return {length, valid};
 }
 
-std::optional<std::string> from_utf8(std::string_view utf8) {
+namespace {
+
+// The conversion both forms share: a character without a code page 437 form,
+// or a malformed sequence (its longest well-formed start, or one byte), is
+// either the end (nothing) or one '?'.
+std::optional<std::string> convert_from_utf8(std::string_view utf8, bool mark_unknown) {
     std::string out;
     out.reserve(utf8.size());
     std::size_t i = 0;
@@ -171,24 +176,31 @@ std::optional<std::string> from_utf8(std::string_view utf8) {
             continue;
         }
         const utf8_front front = inspect_utf8_front(utf8.substr(i));
+        std::optional<unsigned char> byte;
         // Four-byte sequences lie beyond the Basic Multilingual Plane, where the
         // code page has nothing.
-        if (front.length == 0 || front.valid != front.length || front.length == 4)
-            return std::nullopt;
-        const auto b1 = static_cast<unsigned char>(utf8[i + 1]);
-        char32_t u;
-        if (front.length == 2) {
-            u = (char32_t{lead} & 0x1F) << 6 | (b1 & 0x3F);
-        } else {
-            const auto b2 = static_cast<unsigned char>(utf8[i + 2]);
-            u = (char32_t{lead} & 0x0F) << 12 | (char32_t{b1} & 0x3F) << 6 | (b2 & 0x3F);
+        if (front.length != 0 && front.valid == front.length && front.length < 4) {
+            const auto b1 = static_cast<unsigned char>(utf8[i + 1]);
+            char32_t u;
+            if (front.length == 2) {
+                u = (char32_t{lead} & 0x1F) << 6 | (b1 & 0x3F);
+            } else {
+                const auto b2 = static_cast<unsigned char>(utf8[i + 2]);
+                u = (char32_t{lead} & 0x0F) << 12 | (char32_t{b1} & 0x3F) << 6 | (b2 & 0x3F);
+            }
+            byte = byte_for(u);
         }
-        const std::optional<unsigned char> byte = byte_for(u);
-        if (!byte) return std::nullopt;
-        out.push_back(static_cast<char>(*byte));
-        i += front.length;
+        if (!byte && !mark_unknown) return std::nullopt;
+        out.push_back(byte ? static_cast<char>(*byte) : '?');
+        i += front.valid == front.length && front.length > 0 ? front.length : std::max<std::size_t>(front.valid, 1);
     }
     return out;
 }
+
+}  // namespace
+
+std::optional<std::string> from_utf8(std::string_view utf8) { return convert_from_utf8(utf8, false); }
+
+std::string from_utf8_marking_unknown(std::string_view utf8) { return *convert_from_utf8(utf8, true); }
 
 }  // namespace dos::cp437

@@ -27,6 +27,10 @@ void append_utf8(std::string& out, std::string_view cp437);
 // or holds a character that code page 437 has no byte for.
 std::optional<std::string> from_utf8(std::string_view utf8);
 
+// A UTF-8 text as code page 437 for showing: each character that has no
+// code page 437 form, and each malformed sequence, becomes one '?'.
+std::string from_utf8_marking_unknown(std::string_view utf8);
+
 // How the UTF-8 sequence at the front of a text begins: length is the number of
 // bytes its first byte announces (0 when that byte cannot begin a sequence), valid
 // how many bytes from the front are well formed so far (at most length). The

@@ -67,6 +67,25 @@ std::string host_word(std::string_view word) {
     return utf8;
 }
 
+// The host form of a program's arguments. The words that end the command
+// line as it was typed and are handed on unchanged (the scanner's own
+// parameters) keep the bytes they were typed with, whatever they hold; any
+// other is converted.
+std::vector<std::string> host_arguments(const std::vector<std::string>& arguments) {
+    const std::vector<std::string>& words = dos::command_words();
+    const std::vector<std::string>& typed = typed_words();
+    std::vector<std::string> out(arguments.size());
+    std::size_t next = words.size();  // the typed word to match, from the end
+    for (std::size_t k = arguments.size(); k-- > 1;) {
+        if (next > 1 && arguments[k] == words[next - 1]) {
+            out[k] = typed[--next];
+        } else {
+            out[k] = host_word(arguments[k]);
+        }
+    }
+    return out;
+}
+
 // The host path a program is started by: where its descriptor leads, every
 // link resolved, so that what runs is the file that was found.
 std::optional<std::string> start_path(const found_object& program) {
@@ -194,9 +213,14 @@ int run_program(std::string_view path, const std::vector<std::string>& arguments
     if (program == nullptr || !host::command_tail_fits(arguments)) return -1;
     const auto file = host::start_path(*program);
     if (!file) return -1;
-    std::vector<std::string> host_arguments{*file};
-    for (std::size_t i = 1; i < arguments.size() && !arguments[i].empty(); ++i)
-        host_arguments.push_back(host::host_word(arguments[i]));
+    std::vector<std::string> host_arguments = host::host_arguments(arguments);
+    host_arguments[0] = *file;
+    // An empty word ends the command tail, as on the PC.
+    for (std::size_t i = 1; i < host_arguments.size(); ++i)
+        if (arguments[i].empty()) {
+            host_arguments.resize(i);
+            break;
+        }
     std::vector<char*> argv;
     for (std::string& a : host_arguments) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -6,6 +6,7 @@
 // terminal. Redirected stream text goes to its file as it is, in UTF-8.
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,6 +33,19 @@ termios found_settings;
 bool found_settings_kept = false;
 termios settings_before_child;
 bool settings_before_child_kept = false;
+bool modes_changed = false;  // this process changed the terminal's modes
+// A program that ran may have left the terminal drawing in another character
+// set, inserting, or with the cursor hidden: until the next drawing puts it
+// back, nothing is known of it.
+bool drawing_state_unknown = false;
+// The console is being put back (perhaps in a signal handler): no write may
+// wait or end the process then.
+volatile sig_atomic_t restoring = 0;
+
+// What the screen model assumes of the terminal: the ASCII character sets
+// with G0 in use, no insert mode, no origin mode, autowrap, plain attributes,
+// the cursor shown.
+constexpr std::string_view drawing_state = "\x1b(B\x1b)B\x0f\x1b[4l\x1b[?6l\x1b[?7h\x1b[0m\x1b[?25h";
 
 // A write that blocks (a terminal held by XOFF, a pipe nobody reads) is
 // broken off by a termination request, which then ends the process; while
@@ -40,7 +54,7 @@ void write_all_to(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) {
-            if (termination_underway()) return;
+            if (termination_underway() || restoring) return;
             end_if_termination_requested();
             continue;
         }
@@ -49,10 +63,20 @@ void write_all_to(int fd, std::string_view bytes) {
     }
 }
 
+// Bytes for a terminal, with the drawing state put back first if a program
+// ran since the last drawing.
+void write_to_terminal(int fd, std::string_view bytes) {
+    if (drawing_state_unknown) {
+        drawing_state_unknown = false;
+        write_all_to(fd, drawing_state);
+    }
+    write_all_to(fd, bytes);
+}
+
 void draw_model() {
     std::string out;
     screen::render_changes(model, out);
-    write_all_to(console_terminal(), out);
+    write_to_terminal(console_terminal(), out);
 }
 
 // Appends "ESC[row;columnH" for the model's cursor, without allocating: it
@@ -96,12 +120,21 @@ void write_stream(int fd, bool is_terminal, std::string_view text) {
     }
     std::string utf8;
     cp437::append_utf8(utf8, text);
-    if (fd == 1 && !is_terminal) {
-        stdout_buffer += utf8;
-        if (stdout_buffer.size() >= stdout_buffer_limit) flush_output();
+    if (!is_terminal) {
+        if (fd == 1) {
+            stdout_buffer += utf8;
+            if (stdout_buffer.size() >= stdout_buffer_limit) flush_output();
+        } else {
+            write_all_to(fd, utf8);
+        }
         return;
     }
-    write_all_to(fd, utf8);
+    write_to_terminal(fd, utf8);
+}
+
+bool in_foreground(int fd) {
+    const pid_t group = ::tcgetpgrp(fd);
+    return group < 0 || group == ::getpgrp();
 }
 
 }  // namespace
@@ -133,8 +166,24 @@ void keep_terminal_settings() {
     }
 }
 
+bool set_terminal_modes(int fd, const termios& modes) {
+    // From the background a change would stop the process (SIGTTOU) and
+    // would change the modes under the job in the foreground: left alone.
+    if (fd < 0 || !in_foreground(fd)) return false;
+    if (::tcsetattr(fd, TCSANOW, &modes) != 0) return false;
+    modes_changed = true;
+    return true;
+}
+
 void restore_terminal_settings() {
-    if (found_settings_kept) ::tcsetattr(terminal_fd, TCSANOW, &found_settings);
+    if (!found_settings_kept || !modes_changed) return;
+    // What this process changed it puts back, also from the background.
+    sigset_t ttou, before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    ::sigprocmask(SIG_BLOCK, &ttou, &before);
+    ::tcsetattr(terminal_fd, TCSANOW, &found_settings);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void flush_output() {
@@ -150,15 +199,23 @@ void before_child() {
     settings_before_child_kept = fd >= 0 && ::tcgetattr(fd, &settings_before_child) == 0;
 }
 
-// The child may leave the terminal in any state: put back the settings it found.
+// The child may leave the terminal in any state: put back the settings it
+// found, and the drawing state before the next drawing.
 void after_child() {
-    if (settings_before_child_kept) ::tcsetattr(terminal_fd, TCSANOW, &settings_before_child);
+    if (settings_before_child_kept) set_terminal_modes(terminal_fd, settings_before_child);
+    drawing_state_unknown = true;
 }
 
-void restore_console() {
+void restore_console(bool ended_by_signal) {
+    restoring = 1;
+    const bool screen_in_use = model_active;
     silence_speaker();
     release_model();
     restore_terminal_settings();
+    // Ended in the middle of a screen: what comes next starts below it, on a
+    // line of its own.
+    if (ended_by_signal && screen_in_use) write_all_to(console_fd, "\x1b[25;1H\n");
+    restoring = 0;
 }
 
 }  // namespace dos::host
@@ -184,7 +241,7 @@ void clear_screen() {
     host::model.drawn_known.fill(true);
     host::model.pending_scroll = 0;
     screen::render_changes(host::model, out);
-    host::write_all_to(fd, out);
+    host::write_to_terminal(fd, out);
 }
 
 void set_cursor(int column, int row) {
@@ -195,7 +252,7 @@ void set_cursor(int column, int row) {
         return;
     }
     char seq[16];
-    host::write_all_to(host::console_fd, std::string_view(seq, host::format_cursor(seq)));
+    host::write_to_terminal(host::console_fd, std::string_view(seq, host::format_cursor(seq)));
 }
 
 void write_direct(std::string_view text) {
@@ -208,7 +265,7 @@ void write_direct(std::string_view text) {
     std::string out = screen::sgr_for(host::model.attribute);
     cp437::append_utf8(out, text);
     out += screen::sgr_for(screen::start_attribute);
-    host::write_all_to(host::console_fd, out);
+    host::write_to_terminal(host::console_fd, out);
 }
 
 void set_foreground(int colour) { screen::set_foreground(host::model, colour); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <signal.h>
+#include <termios.h>
 #include <sys/stat.h>
 
 #include <optional>
@@ -110,6 +111,9 @@ void forward_termination_to(pid_t target);
 // The exit-time list, last registered first (process.cpp).
 void run_exit_functions();
 
+// The command words' bytes as they were typed (word 0 empty).
+const std::vector<std::string>& typed_words();
+
 // The signals a started program gets back as their default (those the
 // platform ignores for itself).
 const sigset_t& child_defaults();
@@ -120,7 +124,13 @@ void start_console();
 void flush_output();
 void before_child();
 void after_child();
-void restore_console();
+// ended_by_signal: the process ends by a signal now, and a screen in use
+// leaves the cursor on a line of its own below it.
+void restore_console(bool ended_by_signal);
+
+// Sets the terminal's modes, unless the process is in the terminal's
+// background (then they are left alone: false).
+bool set_terminal_modes(int fd, const termios& modes);
 
 // The console terminal's descriptor, opened on first use; -1 when there is none.
 int console_terminal();

@@ -81,7 +81,7 @@ bool next_key(int& code) {
 
 void on_break_signal(int) {
     if (break_handler != nullptr && break_handler() != 0) return;
-    host::restore_console();
+    host::restore_console(true);
     ::signal(SIGINT, SIG_DFL);
     ::raise(SIGINT);
 }
@@ -106,12 +106,11 @@ void install_keyboard_hook() {
     host::keep_terminal_settings();
     const int fd = host::keyboard_terminal();
     if (fd >= 0 && ::tcgetattr(fd, &settings_before_hook) == 0) {
-        settings_before_hook_kept = true;
         termios t = settings_before_hook;
         // Signal keys arrive as plain bytes, and a Ctrl+C read by a program's
         // line input leaves no "^C" behind: the key is simply gone, as on the PC.
         t.c_lflag &= ~static_cast<tcflag_t>(ISIG | ECHOCTL);
-        ::tcsetattr(fd, TCSANOW, &t);
+        settings_before_hook_kept = host::set_terminal_modes(fd, t);
     }
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -123,7 +122,7 @@ void install_keyboard_hook() {
 
 void remove_keyboard_hook() {
     if (!hook_installed) return;
-    if (settings_before_hook_kept) ::tcsetattr(host::keyboard_terminal(), TCSANOW, &settings_before_hook);
+    if (settings_before_hook_kept) host::set_terminal_modes(host::keyboard_terminal(), settings_before_hook);
     ::sigaction(SIGINT, &int_before_hook, nullptr);
     ::sigaction(SIGQUIT, &quit_before_hook, nullptr);
     hook_installed = false;
@@ -141,15 +140,31 @@ bool switch_to_key_mode(termios& before) {
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    return ::tcsetattr(0, TCSANOW, &raw) == 0;
+    return host::set_terminal_modes(0, raw);
+}
+
+// A key read from the terminal's background waits, stopped as the kernel
+// stops any reader there, until the shell brings the job to the foreground;
+// where the stop is ignored the read itself ends the input.
+void wait_for_foreground() {
+    if (::isatty(0) != 1) return;
+    for (;;) {
+        const pid_t foreground = ::tcgetpgrp(0);
+        if (foreground < 0 || foreground == ::getpgrp()) return;
+        struct sigaction ttin;
+        sigset_t blocked;
+        if (::sigaction(SIGTTIN, nullptr, &ttin) != 0 || ttin.sa_handler == SIG_IGN) return;
+        if (::sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGTTIN) == 1) return;
+        ::kill(0, SIGTTIN);
+    }
 }
 
 }  // namespace
 
 void take_keyboard() {
     termios before;
-    switch_to_key_mode(before);
-    keyboard_taken = true;
+    // From the background the keyboard is taken at the lock's first read.
+    keyboard_taken = switch_to_key_mode(before);
 }
 
 int read_key(key_wait wait) {
@@ -158,12 +173,13 @@ int read_key(key_wait wait) {
         next_code = -1;
         return code;
     }
+    wait_for_foreground();
     termios before;
     const bool switched = switch_to_key_mode(before);
     if (wait == key_wait::locked) keyboard_taken = true;
     int code = keys::end_of_input_code;
     const bool got = next_key(code);
-    if (switched && !keyboard_taken) ::tcsetattr(0, TCSANOW, &before);
+    if (switched && !keyboard_taken) host::set_terminal_modes(0, before);
     if (!got && wait == key_wait::locked) wait_for_ever();
     return got ? code : keys::end_of_input_code;
 }
@@ -182,12 +198,7 @@ bool read_line(std::string& line) {
     }
     if (bytes.empty() && input_ended) return false;
     if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
-    if (auto text = cp437::from_utf8(bytes))
-        line = std::move(*text);
-    else {
-        line.clear();
-        for (char c : bytes) line += (static_cast<unsigned char>(c) < 0x80) ? c : '?';
-    }
+    line = cp437::from_utf8_marking_unknown(bytes);
     return true;
 }
 

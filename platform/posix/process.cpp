@@ -15,11 +15,12 @@ namespace {
 void on_fatal_signal(int signal_number) {
     // The disposition is back to the default already (SA_RESETHAND): put the
     // console back as found, then let the signal end the process as it would have.
-    restore_console();
+    restore_console(true);
     ::raise(signal_number);
 }
 
 std::vector<std::string> words;
+std::vector<std::string> typed;  // the words' bytes as they were typed
 sigset_t defaults_for_child;  // signals a started program gets back as the default
 std::array<exit_function, 32> exit_functions{};
 std::size_t exit_function_count = 0;
@@ -27,6 +28,8 @@ std::size_t exit_function_count = 0;
 }  // namespace
 
 const sigset_t& child_defaults() { return defaults_for_child; }
+
+const std::vector<std::string>& typed_words() { return typed; }
 
 void run_exit_functions() {
     while (exit_function_count > 0) exit_functions[--exit_function_count]();
@@ -78,17 +81,14 @@ std::string start(int argc, char** argv) {
     host::watch_termination_requests();
     host::start_console();
     host::words.clear();
+    host::typed.clear();
     host::words.emplace_back();
+    host::typed.emplace_back();
     for (int i = 1; i < argc; ++i) {
-        auto word = cp437::from_utf8(argv[i]);
-        // A character with no code page 437 form makes the word unusable as a
-        // name, as it would have been on the PC.
-        if (!word) {
-            word.emplace();
-            for (const char* p = argv[i]; *p != '\0'; ++p)
-                *word += (static_cast<unsigned char>(*p) < 0x80) ? *p : '?';
-        }
-        host::words.push_back(std::move(*word));
+        // A character with no code page 437 form shows as one '?', and makes
+        // the word unusable as a name, as it would have been on the PC.
+        host::words.push_back(cp437::from_utf8_marking_unknown(argv[i]));
+        host::typed.emplace_back(argv[i]);
     }
     if (std::string why = host::start_drives(); !why.empty()) return why;
     char own[PATH_MAX];
@@ -113,7 +113,7 @@ void end_process(int code) {
     host::end_if_termination_requested();
     host::run_exit_functions();
     host::flush_output();
-    host::restore_console();
+    host::restore_console(false);
     ::_exit(code & 0xFF);
 }
 

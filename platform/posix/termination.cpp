@@ -37,7 +37,7 @@ void wake() {
 void on_termination_request(int signal_number) {
     if (requested_signal != 0 && !ending) {
         // Asked twice: the program did not get to a wait in between.
-        restore_console();
+        restore_console(true);
         ::signal(signal_number, SIG_DFL);
         ::raise(signal_number);
         return;
@@ -94,7 +94,7 @@ void end_by_signal(int signal_number) {
     ending = 1;
     run_exit_functions();
     flush_output();
-    restore_console();
+    restore_console(true);
     ::signal(signal_number, SIG_DFL);
     sigset_t just_it;
     sigemptyset(&just_it);

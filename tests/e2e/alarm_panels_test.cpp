@@ -76,6 +76,28 @@ void expect_panel(const terminal& t, const std::string& code, const panel& lines
     }
 }
 
+// The double frame around the box, with its divider and corners, white on blue.
+void expect_frame(const terminal& t) {
+    const std::string double_line = [] {
+        std::string line;
+        for (int i = 0; i < 59; ++i) line += "═";
+        return line;
+    }();
+    EXPECT_EQ(t.text_at(10, 2, 61), "╔" + double_line + "╗");
+    EXPECT_EQ(t.text_at(10, 17, 61), "╚" + double_line + "╝");
+    EXPECT_EQ(t.text_at(10, 5, 1), "╟");
+    EXPECT_EQ(t.text_at(70, 5, 1), "╢");
+    for (int row : {3, 4, 6, 10, 16}) {
+        EXPECT_EQ(t.text_at(10, row, 1), "║") << "row " << row;
+        EXPECT_EQ(t.text_at(70, row, 1), "║") << "row " << row;
+    }
+    EXPECT_EQ(t.text_at(11, 4, 38), " CADENSAV  virus scan scheduler  4.00e");
+    for (int column = 10; column <= 70; ++column) {
+        ASSERT_EQ(t.foreground(column, 2), 15) << column;
+        ASSERT_EQ(t.background(column, 17), 1) << column;
+    }
+}
+
 // Pause bar on row 22 and stop line on row 23 in the start colours; the rest
 // below the box blank.
 void expect_pause_prompt(const terminal& t) {
@@ -136,9 +158,9 @@ protected:
 
 TEST_F(AlarmPanels, EachDefinedResultShowsItsLinesAndThePausePromptThenHandsBackTheErrorlevel) {
     const std::vector<pause_case> cases = {
-        {{"F-PROT", 1, 0}, "1", 1, &panel_1}, {{"F-PROT", 2, 0}, "2", 2, &panel_2},
-        {{"F-PROT", 5, 0}, "5", 5, &panel_5}, {{"F-PROT", 6, 0}, "6", 6, &panel_6},
-        {{"F-PROT", 7, 0}, "7", 7, &panel_7}, {{"F-PROT", 8, 0}, "8", 8, &panel_8},
+        {{.exit_code = 1}, "1", 1, &panel_1}, {{.exit_code = 2}, "2", 2, &panel_2},
+        {{.exit_code = 5}, "5", 5, &panel_5}, {{.exit_code = 6}, "6", 6, &panel_6},
+        {{.exit_code = 7}, "7", 7, &panel_7}, {{.exit_code = 8}, "8", 8, &panel_8},
     };
     for (const pause_case& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -150,10 +172,10 @@ TEST_F(AlarmPanels, UndefinedCodesAndSignalEndedScansShowTheUndefinedCodePanel) 
     // A scan ended by a signal carries the termination type in the high byte
     // and never reports 0: its errorlevel is 1.
     const std::vector<pause_case> cases = {
-        {{"F-PROT", 9, 0}, "9", 9, &undefined_code},
-        {{"F-PROT", 0, SIGKILL}, "512", 1, &undefined_code},
-        {{"F-PROT", 0, SIGTERM}, "512", 1, &undefined_code},
-        {{"F-PROT", 0, SIGINT}, "256", 1, &undefined_code},
+        {{.exit_code = 9}, "9", 9, &undefined_code},
+        {{.signal = SIGKILL}, "512", 1, &undefined_code},
+        {{.signal = SIGTERM}, "512", 1, &undefined_code},
+        {{.signal = SIGINT}, "256", 1, &undefined_code},
     };
     for (const pause_case& c : cases) {
         SCOPED_TRACE(c.shown + " from signal " + std::to_string(c.scanner.signal));
@@ -161,14 +183,47 @@ TEST_F(AlarmPanels, UndefinedCodesAndSignalEndedScansShowTheUndefinedCodePanel) 
     }
 }
 
+// A scanner that leaves the terminal drawing line segments for letters, or
+// inserting instead of overwriting, changes nothing of the panel that follows.
+TEST_F(AlarmPanels, PanelIsDrawnCellByCellWhateverDrawingStateTheScannerLeft) {
+    const struct {
+        const char* name;
+        std::string leaves;
+    } scanners[] = {
+        {"line-drawing character set", "\x1b(0"},
+        {"line-drawing set in G1, shifted out", "\x1b)0\x0e"},
+        {"insert mode", "\x1b[4h"},
+        {"origin mode in a small scroll region", "\x1b[5;10r\x1b[?6h"},
+        {"cursor hidden, bold underlined reverse", "\x1b[?25l\x1b[1;4;7m"},
+        {"autowrap off", "\x1b[?7l"},
+    };
+    for (const auto& s : scanners) {
+        SCOPED_TRACE(s.name);
+        pause_case c{{.exit_code = 1, .leaves_on_terminal = s.leaves}, "1", 1, &panel_1};
+        make_fake_scanner(scratch / "c/fprot", scratch / "records", c.scanner);
+        terminal t(program("cadensav", {"C:\\FPROT", "/D-0"}));
+        ASSERT_TRUE(t.wait_for_text(stop_line));
+        expect_frame(t);
+        expect_panel(t, c.shown, *c.lines);
+        expect_pause_prompt(t);
+        EXPECT_TRUE(t.cursor_visible());
+        t.send("x");
+        EXPECT_EQ(t.wait_for_exit(), exited(1));
+    }
+}
+
 TEST_F(AlarmPanels, VirusFoundSoundsTheToneAndLocksTheKeyboardUntilTheProcessIsEnded) {
     scanner(3);
     terminal t(program("cadensav", {"C:\\FPROT", "/D-0"}));
     expect_locked(t, "3", panel_3);
-    // Ended from outside, it leaves the terminal as it found it.
+    // Ended from outside, it leaves the terminal as it found it, and the
+    // cursor on a line of its own below the panel.
     t.kill(SIGTERM);
     EXPECT_EQ(t.wait_for_exit(), killed_by(SIGTERM));
     EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
+    EXPECT_EQ(t.cursor(), (position{1, 25}));
+    EXPECT_EQ(t.text_at(10, 16, 1), "╚") << "the panel scrolled up by one line";
+    EXPECT_EQ(t.row_text(25), "");
     EXPECT_FALSE(exists(scratch / "c/work/F-PROT.!LG"));
 }
 

@@ -241,7 +241,7 @@ class ScannerKilled : public FaultSuite, public ::testing::WithParamInterface<ki
 // whole scan result, errorlevel 1 (never 0), and no log.
 TEST_P(ScannerKilled, ShowsTheUndefinedCodePanelEndsWith1AndWritesNoLog) {
     const killed_scanner_case c = GetParam();
-    const fake_scanner fprot = make_fake_scanner(scratch / "c/fprot", scratch / "records", {"F-PROT", 0, c.signal});
+    const fake_scanner fprot = make_fake_scanner(scratch / "c/fprot", scratch / "records", {.signal = c.signal});
     const std::string code_text = "ERROR CODE " + std::to_string(c.scan_result);
     {
         terminal t(program("cadensav", {"C:\\FPROT", "/D-0"}));

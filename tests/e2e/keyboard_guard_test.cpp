@@ -37,17 +37,23 @@ const std::string dryrunnr_prompt = "Errorlevel to return (0 to 255):";
 
 // The last bytes written: the whole scroll region, the default colours, then
 // the cursor placed ("ESC[r ESC[0m ESC[row;columnH").
+// A drawn screen ended by a signal gives back the whole scroll region and the
+// default colours, and then leaves the cursor on a line of its own below the
+// screen, at the start of the bottom row.
 bool ends_by_giving_the_screen_back(const std::string& bytes) {
     const std::string release = "\x1b[r\x1b[0m\x1b[";
     const std::size_t at = bytes.rfind(release);
     if (at == std::string::npos) return false;
-    const std::string cursor = bytes.substr(at + release.size());
+    const std::string rest = bytes.substr(at + release.size());
+    const std::size_t end_of_cursor = rest.find('H');
+    if (end_of_cursor == std::string::npos) return false;
+    const std::string cursor = rest.substr(0, end_of_cursor);
     const std::size_t semicolon = cursor.find(';');
     auto digits = [](const std::string& text) {
         return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
     };
-    return semicolon != std::string::npos && !cursor.empty() && cursor.back() == 'H' &&
-           digits(cursor.substr(0, semicolon)) && digits(cursor.substr(semicolon + 1, cursor.size() - semicolon - 2));
+    return semicolon != std::string::npos && digits(cursor.substr(0, semicolon)) &&
+           digits(cursor.substr(semicolon + 1)) && rest.substr(end_of_cursor + 1) == "\x1b[25;1H\r\n";
 }
 
 class KeyboardGuard : public suite_test {
@@ -179,10 +185,9 @@ TEST_F(KeyboardGuard, TerminatedAtAKeyWaitLeavesTheTerminalAsFound) {
             EXPECT_EQ(t.wait_for_exit(), killed_by(signal));
             EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
             if (wait.drawn) {
-                // A drawn screen gives back the whole scroll region and the default
-                // colours, the cursor left where the screen had it.
                 EXPECT_TRUE(ends_by_giving_the_screen_back(t.received()))
                     << testing::PrintToString(t.received().substr(t.received().size() - 40));
+                EXPECT_EQ(t.cursor(), (position{1, 25}));
             }
         }
     }

@@ -59,7 +59,7 @@ protected:
         const std::string records = scratch.make_dir("records/" + std::to_string(++record_folders));
         set_mode(records, 0777);
         scratch.make_dir(p.parent_path().string());
-        return make_fake_scanner(scratch / p.parent_path().string(), records, {p.filename().string(), exit_code, 0});
+        return make_fake_scanner(scratch / p.parent_path().string(), records, {.name = p.filename().string(), .exit_code = exit_code});
     }
 
     int record_folders = 0;

@@ -24,7 +24,7 @@ protected:
     // The fake scanner C:\FPROT\F-PROT, ending with the given code.
     fake_scanner scanner(int exit_code = 0, const std::string& folder = "c/fprot",
                          const std::string& name = "F-PROT") {
-        return make_fake_scanner(scratch / folder, scratch / "records", {name, exit_code, 0});
+        return make_fake_scanner(scratch / folder, scratch / "records", {.name = name, .exit_code = exit_code});
     }
 
     command program(const std::string& name, std::vector<std::string> args) {

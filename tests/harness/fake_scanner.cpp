@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace e2e {
 
@@ -90,6 +91,15 @@ fake_scanner make_fake_scanner(const std::string& folder, const std::string& rec
             script += "sleep " + std::to_string(spec.sleep_seconds) + " & sleeper=$!\n";
             script += "printf '%s\\n%s\\n' $$ $sleeper > " + shell_quoted(scanner.pids_file) + "\n";
             script += "while kill -0 $sleeper 2>/dev/null; do wait $sleeper; done\n";
+        }
+        if (!spec.leaves_on_terminal.empty()) {
+            std::string octal;
+            for (unsigned char c : spec.leaves_on_terminal) {
+                char digits[8];
+                std::snprintf(digits, sizeof digits, "\\%03o", c);
+                octal += digits;
+            }
+            script += "printf '" + octal + "'\n";
         }
         script += "exit " + std::to_string(spec.exit_code) + "\n";
     }

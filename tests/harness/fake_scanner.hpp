@@ -13,6 +13,7 @@ struct fake_scanner_spec {
     int signal = 0;               // if set, it ends by this signal instead (whatever dispositions it inherited)
     int sleep_seconds = 0;        // sleeps this long (in a child process of its own) before it ends
     bool ignores_termination = false;  // SIGTERM and SIGHUP ignored, by it and by its sleep
+    std::string leaves_on_terminal{};  // bytes it writes to its standard output as it ends
 };
 
 struct fake_scanner {
