@@ -215,3 +215,33 @@ TEST(Cp437FromUtf8, RefusesCharactersWithoutACodePageForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shown text: one '?' for each character the code page lacks and for each
+// malformed sequence, everything else as from_utf8 converts it.
+TEST(Cp437MarkingUnknown, OneMarkPerCharacterOrMalformedSequence) {
+    const struct {
+        std::string utf8;
+        std::string shown;
+    } cases[] = {
+        {"C:\\WORK\\\xE2\x82\xACuro.lg", "C:\\WORK\\?uro.lg"},         // the euro sign: three bytes, one mark
+        {"\xF0\x9F\x98\x80!", "?!"},                                 // four bytes beyond the plane
+        {"caf\xC3\xA9 \xE2\x96\xA0", "caf\x82 \xFE"},                  // characters the code page has
+        {"\xFF\xFE", "??"},                                          // bytes that begin nothing
+        {"a\xE2\x82", "a?"},                                         // a sequence cut short at the end
+        {"\xE2\x82x", "?x"},                                         // ... and in the middle
+        {"\xC0\xAF", "??"},                                          // an overlong form
+        {"\xED\xA0\x80", "???"},                                     // a surrogate
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(escaped(c.utf8));
+        EXPECT_EQ(escaped(dos::cp437::from_utf8_marking_unknown(c.utf8)), escaped(c.shown));
+        if (const auto strict = from_utf8(c.utf8)) {
+            EXPECT_EQ(*strict, c.shown);
+        }
+    }
+}
+
+}  // namespace
