@@ -10,6 +10,18 @@ namespace cadensav {
 namespace {
 
 constexpr std::string_view checkout_name = "DRYRUNNR.EXE";
+// The other spelling a user copies it as. Only these two are looked for, by
+// name, so that a program folder of thousands of files is not read through at
+// every run.
+constexpr std::string_view checkout_name_lower = "dryrunnr.exe";
+
+bool checkout_program_there(const std::string& checkout_path) {
+    if (checkout_path.empty()) return false;
+    if (dos::find_first(checkout_path, dos::name_match::exact) == dos::find_result::found) return true;
+    std::string lower = checkout_path.substr(0, checkout_path.size() - checkout_name.size());
+    lower += checkout_name_lower;
+    return dos::find_first(lower, dos::name_match::exact) == dos::find_result::found;
+}
 
 bool is_upper_letter(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_lower_letter(char c) { return c >= 'a' && c <= 'z'; }
@@ -62,8 +74,7 @@ void restore_typed_scanner_word(std::vector<std::string>& words, command_line& l
 void apply_checkout_substitution(std::vector<std::string>& words, command_line& line) {
     const std::optional<std::string> path = checkout_path_for(std::string(word_at(words, 0)));
     line.checkout_path = path.value_or(std::string());
-    const bool found = path.has_value() && dos::find_first(*path) == dos::find_result::found;
-    substitute_checkout(words, line, found);
+    substitute_checkout(words, line, checkout_program_there(line.checkout_path));
 }
 
 bool is_help_request(const std::vector<std::string>& words) {
@@ -83,9 +94,7 @@ std::string interval_text(const std::vector<std::string>& words, const command_l
 }
 
 void undo_checkout_substitution(std::vector<std::string>& words, command_line& line) {
-    const bool found =
-        !line.checkout_path.empty() && dos::find_first(line.checkout_path) == dos::find_result::found;
-    restore_typed_scanner_word(words, line, found);
+    restore_typed_scanner_word(words, line, checkout_program_there(line.checkout_path));
 }
 
 std::vector<std::string> echo_words(const std::vector<std::string>& words, const command_line& line) {

@@ -76,7 +76,11 @@ enum class find_result {
     not_found,      // nothing of that name, or something else (a folder, a hidden file)
     access_denied,  // the host refused the way there: whether it exists cannot be told
 };
-find_result find_first(std::string_view path);
+// How the names of a path are matched: without regard to case (an exact
+// match first, otherwise the first case-insensitive one in byte order), or
+// only as written, which spares the host a look through a large folder.
+enum class name_match { any_case, exact };
+find_result find_first(std::string_view path, name_match matching = name_match::any_case);
 
 // The read-only attribute of an existing file or directory; nothing when the
 // path names nothing.

@@ -259,9 +259,9 @@ int run_program(std::string_view path, const std::vector<std::string>& arguments
     if (pid > 0) {
         if (job.own_group) ::setpgid(pid, pid);
         if (job.terminal >= 0) host::give_terminal(job.terminal, pid);
-        const int why = host::start_error(error_pipe[0]);
         const int status = host::wait_for_program(pid, job.own_group, asked);
-        if (why == 0) result = host::scan_result_of(status);
+        // What the start left in the pipe: nothing once the program ran.
+        if (host::start_error(error_pipe[0]) == 0) result = host::scan_result_of(status);
         if (job.terminal >= 0) host::give_terminal(job.terminal, ::getpgrp());
     }
     ::sigaction(SIGCHLD, &child_before, nullptr);

@@ -61,8 +61,9 @@ bool is_hidden_or_system(const found_object& object) {
 
 namespace dos {
 
-find_result find_first(std::string_view path) {
-    const host::found_object* object = host::find_object(path);
+find_result find_first(std::string_view path, name_match matching) {
+    const host::found_object* object =
+        host::find_object(path, matching == name_match::exact ? host::match::exact : host::match::any_case);
     if (object == nullptr) return find_result::not_found;
     if (object->what == host::object_state::unreachable) return find_result::access_denied;
     if (object->what != host::object_state::exists || !S_ISREG(object->status.st_mode)) return find_result::not_found;

@@ -134,12 +134,37 @@ enum class step {
     unreachable,  // the host refused the way (no search permission)
 };
 
+// Found objects by drive, match and DOS names as written: a run looks at the
+// same few paths, and the folders on their way, again and again. Forgotten
+// whenever the host may have changed (a program ran, a file was replaced).
+std::unordered_map<std::string, found_object> found;
+
+std::string key_of(int drive, match matching, const std::vector<std::string>& names, std::size_t count) {
+    std::string key(1, static_cast<char>('A' + drive));
+    key += matching == match::exact ? '=' : '~';
+    for (std::size_t i = 0; i < count; ++i) {
+        key += '\\';
+        key += names[i];
+    }
+    return key;
+}
+
 struct walk {
     int drive;
     match matching;
-    found_object result;
+    const std::vector<std::string>& dos_names;
+    found_object result{};
     int links = 0;
-    std::deque<pending_name> pending;
+    std::deque<pending_name> pending{};
+    std::size_t dos_done = 0;  // DOS names taken so far
+    int here_fd = -1;          // the object at result.real, when it is known
+    struct stat here_status {};
+
+    void set_here(int fd, const struct stat& st) {
+        if (here_fd >= 0) ::close(here_fd);
+        here_fd = fd;
+        here_status = st;
+    }
 
     // The link at real + name, followed: its target's names go first in line.
     // False when it leads out of the drive or cannot be read.
@@ -167,6 +192,7 @@ struct walk {
     // Takes the next name: one folder further down, a link followed, or the
     // end of the walk.
     step take(const pending_name& next, bool last) {
+        set_here(-1, {});
         if (!next.dos && next.text == "..") {
             if (result.real.empty()) return step::absent;  // out of the drive's folder
             result.real.pop_back();
@@ -201,23 +227,30 @@ struct walk {
             ::close(fd);
             return step::absent;
         }
-        if (last) {
-            result.fd = fd;
-            result.status = st;
-        } else {
-            ::close(fd);
-        }
+        set_here(fd, st);
         return step::found;
     }
 
-    void run(const std::vector<std::string>& dos_names) {
-        result.drive = drive;
-        for (const std::string& name : dos_names) pending.push_back({name, true});
+    // A folder a DOS name led to is kept, with its descriptor, for the next
+    // path that passes it.
+    void remember_folder() {
+        if (here_fd < 0 || !S_ISDIR(here_status.st_mode)) return;
+        found_object folder{object_state::exists, drive, result.names, result.real, true, here_fd, here_status};
+        if (found.emplace(key_of(drive, matching, dos_names, dos_done), std::move(folder)).second) here_fd = -1;
+    }
+
+    void run() {
+        for (std::size_t i = dos_done; i < dos_names.size(); ++i) pending.push_back({dos_names[i], true});
         while (!pending.empty()) {
             const pending_name next = pending.front();
             pending.pop_front();
             const step s = take(next, pending.empty());
-            if (s == step::found) continue;
+            if (next.dos) ++dos_done;
+            if (s == step::found) {
+                if (!pending.empty() && pending.front().dos) remember_folder();
+                continue;
+            }
+            set_here(-1, {});
             result.what = s == step::unreachable ? object_state::unreachable : object_state::absent;
             // Only a last name missing from its folder can be made (also where
             // a link inside the drive points); nothing is made where a link
@@ -227,33 +260,35 @@ struct walk {
                 if (rest.dos) result.names.push_back(rest.text);
             return;
         }
-        if (result.fd < 0) {
+        if (here_fd < 0) {
             // The drive's root, or a folder a link's ".." led back to.
-            result.fd = open_real(drive, result.real, O_PATH);
-            if (result.fd < 0) {
+            const int fd = open_real(drive, result.real, O_PATH);
+            if (fd < 0) {
                 result.what = errno == EACCES ? object_state::unreachable : object_state::absent;
                 return;
             }
-            ::fstat(result.fd, &result.status);
+            struct stat st {};
+            ::fstat(fd, &st);
+            set_here(fd, st);
         }
         result.what = object_state::exists;
         result.folder_found = true;
+        result.fd = here_fd;
+        result.status = here_status;
+        here_fd = -1;
     }
 };
 
-// Found objects by drive, match and DOS names as written: a run looks at the
-// same few paths again and again. Forgotten whenever the host may have changed
-// (a program ran, a file was replaced).
-std::unordered_map<std::string, found_object> found;
-
-std::string key_of(int drive, match matching, const std::vector<std::string>& names) {
-    std::string key(1, static_cast<char>('A' + drive));
-    key += matching == match::exact ? '=' : '~';
-    for (const std::string& name : names) {
-        key += '\\';
-        key += name;
+// The walk starts at the deepest folder on the way already found.
+void start_from_known_folder(walk& w) {
+    for (std::size_t count = w.dos_names.size(); count-- > 1;) {
+        const auto known = found.find(key_of(w.drive, w.matching, w.dos_names, count));
+        if (known == found.end() || known->second.what != object_state::exists) continue;
+        w.result.names = known->second.names;
+        w.result.real = known->second.real;
+        w.dos_done = count;
+        return;
     }
-    return key;
 }
 
 }  // namespace
@@ -286,10 +321,22 @@ found_object* find_object(std::string_view dos_path, match matching) {
     if (!drive_exists(drive)) return nullptr;
     auto names = path::resolve(current_names(drive), rest);
     if (!names) return nullptr;
-    const std::string key = key_of(drive, matching, *names);
+    const std::string key = key_of(drive, matching, *names, names->size());
     if (const auto known = found.find(key); known != found.end()) return &known->second;
-    walk w{drive, matching, {}, 0, {}};
-    w.run(*names);
+    walk w{drive, matching, *names};
+    w.result.drive = drive;
+    // The names as written first, in one look, with no link on the way: the
+    // usual case costs one call.
+    real_path as_written;
+    for (const std::string& name : *names) as_written.push_back(cp437::to_utf8(name));
+    if (const int fd = open_real(drive, as_written, O_PATH); fd >= 0) {
+        struct stat st {};
+        ::fstat(fd, &st);
+        w.result = {object_state::exists, drive, *names, std::move(as_written), true, fd, st};
+    } else {
+        start_from_known_folder(w);
+        w.run();
+    }
     return &found.emplace(key, std::move(w.result)).first->second;
 }
 
