@@ -9,7 +9,7 @@
 
 namespace cadensav::avx2 {
 
-void hash_update(XXH3_state_t* state, const void* data, std::size_t size) { XXH3_128bits_update(state, data, size); }
+XXH128_hash_t hash(const void* data, std::size_t size) { return XXH3_128bits(data, size); }
 
 }  // namespace cadensav::avx2
 #endif

@@ -32,19 +32,23 @@ bool saved_break = false;
 
 // The last whole 20-byte block of the file; the bytes of a short last block
 // land over the front of it, as they always have. Nothing when the file cannot
-// be opened. Read in runs of whole blocks, so that a long file costs few reads.
+// be opened. Reading starts at the last whole block the file's length shows,
+// so that a long log costs no more than a short one; it goes on in runs of
+// whole blocks should the file have grown since.
 std::optional<schedule::log_record> read_last_log_record(std::string_view path) {
     const auto f = dos::open_read(path);
     if (!f) return std::nullopt;
     constexpr std::size_t block = std::tuple_size_v<schedule::log_record>;
     static std::array<unsigned char, 204 * block> run;
     schedule::log_record record{};
+    std::uint64_t offset = f->size >= block ? (f->size / block - 1) * block : 0;
     for (;;) {
-        const std::size_t n = dos::read(*f, run.data(), run.size());
+        const std::size_t n = dos::read_at(*f, offset, run.data(), run.size());
         const std::size_t whole = n / block;
         if (whole > 0) std::copy_n(run.data() + (whole - 1) * block, block, record.data());
         std::copy_n(run.data() + whole * block, n % block, record.data());
         if (n < run.size()) return record;
+        offset += n;
     }
 }
 

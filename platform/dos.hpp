@@ -92,6 +92,7 @@ bool set_read_only(std::string_view path, bool read_only);
 // An open binary file. Closed at process end if not before.
 struct file {
     int handle = -1;
+    std::uint64_t size = 0;  // its length when it was opened
 };
 
 // Opens an existing file for reading.
@@ -107,8 +108,19 @@ bool replace_file(std::string_view path, const void* data, std::size_t size);
 
 // Reads up to size bytes; returns how many were read (0 at the end or on error).
 std::size_t read(file f, void* buffer, std::size_t size);
+// The same from a position in the file, wherever the reading stands.
+std::size_t read_at(file f, std::uint64_t offset, void* buffer, std::size_t size);
 
 void close(file f);
+
+// A regular file's whole content, mapped for reading: a look at every byte
+// at once, without copying them.
+struct file_view {
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+};
+std::optional<file_view> map_read(std::string_view path);
+void unmap(file_view view);
 
 // ---- One run at a time ------------------------------------------------------------
 

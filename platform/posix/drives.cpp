@@ -1,10 +1,14 @@
 // Drives and per-drive current directories, as DOS_DRIVES maps them.
+#include <fcntl.h>
 #include <limits.h>
+#include <linux/openat2.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
+#include <optional>
 
 #include "platform/cp437.hpp"
 #include "platform/dos.hpp"
@@ -20,6 +24,7 @@ struct drive_state {
     bool exists = false;
     std::string folder;               // host folder, resolved, no trailing '/' but for "/"
     std::vector<std::string> current;  // current directory's names from the root
+    int root_fd = -1;                  // an O_PATH descriptor of the folder
 };
 
 std::array<drive_state, drive_count> drives;
@@ -64,6 +69,49 @@ std::optional<std::vector<std::string>> dos_names(std::string_view rest) {
     return names;
 }
 
+// A path made plain: no empty names, no ".", each ".." taking the name before.
+std::string plain_path(std::string_view path) {
+    std::vector<std::string_view> names;
+    std::size_t i = 0;
+    while (i <= path.size()) {
+        std::size_t end = path.find('/', i);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view name = path.substr(i, end - i);
+        if (name == "..") {
+            if (!names.empty()) names.pop_back();
+        } else if (!name.empty() && name != ".") {
+            names.push_back(name);
+        }
+        i = end + 1;
+    }
+    std::string plain;
+    for (std::string_view name : names) {
+        plain += '/';
+        plain += name;
+    }
+    return plain.empty() ? "/" : plain;
+}
+
+// A drive folder opened, and its path with every link resolved. With no link
+// on the way (the usual case) that is the path as written made plain, known
+// in one call; otherwise the kernel says where the descriptor leads.
+std::optional<drive_state> open_drive_folder(const std::string& written) {
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, written.c_str(), &how, sizeof how);
+    if (fd >= 0) return drive_state{true, plain_path(written), {}, static_cast<int>(fd)};
+    const int any = ::open(written.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (any < 0) return std::nullopt;
+    char real[PATH_MAX];
+    const ssize_t n = ::readlink(descriptor_path(any).c_str(), real, sizeof real - 1);
+    if (n <= 0 || real[0] != '/') {
+        ::close(any);
+        return std::nullopt;
+    }
+    return drive_state{true, std::string(real, static_cast<std::size_t>(n)), {}, any};
+}
+
 void map_drives(const char* spec) {
     std::string_view rest = spec;
     while (!rest.empty()) {
@@ -74,9 +122,10 @@ void map_drives(const char* spec) {
         char letter = entry[0];
         if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
         if (letter < 'A' || letter > 'Z') continue;
-        char real[PATH_MAX];
-        if (::realpath(std::string(entry.substr(2)).c_str(), real) == nullptr) continue;
-        drives[letter - 'A'] = drive_state{true, real, {}};
+        if (auto folder = open_drive_folder(std::string(entry.substr(2)))) {
+            if (drives[letter - 'A'].root_fd >= 0) ::close(drives[letter - 'A'].root_fd);
+            drives[letter - 'A'] = std::move(*folder);
+        }
     }
 }
 
@@ -85,6 +134,8 @@ void map_drives(const char* spec) {
 bool drive_exists(int drive) { return drive >= 0 && drive < drive_count && drives[drive].exists; }
 
 const std::string& drive_folder(int drive) { return drives[drive].folder; }
+
+int drive_root_fd(int drive) { return drives[drive].root_fd; }
 
 int current_drive_number() { return current; }
 
@@ -99,7 +150,7 @@ std::string start_drives() {
     if (const char* spec = ::getenv("DOS_DRIVES"))
         map_drives(spec);
     else
-        drives[2] = drive_state{true, "/", {}};
+        drives[2] = open_drive_folder("/").value_or(drive_state{});
     char cwd[PATH_MAX];
     if (::getcwd(cwd, sizeof cwd) == nullptr) return "the working directory cannot be read";
     const auto on_drive = drive_of(cwd);

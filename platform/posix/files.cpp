@@ -7,6 +7,7 @@
 // through the descriptor of the object found beneath the drive folders.
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -91,12 +92,20 @@ bool set_read_only(std::string_view path, bool read_only) {
 
 std::optional<file> open_read(std::string_view path) {
     // Only a regular file opens: a folder holds no data, and a device or a
-    // pipe may never end (/dev/zero) or wait for a writer.
+    // pipe may never end (/dev/zero) or wait for a writer. O_NONBLOCK keeps
+    // the open itself from waiting; it changes nothing for a regular file.
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (const int fd = host::open_as_written(path, flags); fd >= 0) {
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return file{fd, static_cast<std::uint64_t>(st.st_size)};
+        ::close(fd);
+        return std::nullopt;
+    }
     const host::found_object* object = host::existing(path);
     if (object == nullptr || !S_ISREG(object->status.st_mode)) return std::nullopt;
-    const int fd = ::open(host::descriptor_path(object->fd).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(host::descriptor_path(object->fd).c_str(), flags);
     if (fd < 0) return std::nullopt;
-    return file{fd};
+    return file{fd, static_cast<std::uint64_t>(object->status.st_size)};
 }
 
 std::size_t read(file f, void* buffer, std::size_t size) {
@@ -111,6 +120,35 @@ std::size_t read(file f, void* buffer, std::size_t size) {
     return total;
 }
 
+std::size_t read_at(file f, std::uint64_t offset, void* buffer, std::size_t size) {
+    char* p = static_cast<char*>(buffer);
+    std::size_t total = 0;
+    while (total < size) {
+        const ssize_t n = ::pread(f.handle, p + total, size - total, static_cast<off_t>(offset + total));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        total += static_cast<std::size_t>(n);
+    }
+    return total;
+}
+
 void close(file f) { ::close(f.handle); }
+
+std::optional<file_view> map_read(std::string_view path) {
+    const auto f = open_read(path);
+    if (!f) return std::nullopt;
+    file_view view;
+    if (f->size > 0) {
+        void* data = ::mmap(nullptr, f->size, PROT_READ, MAP_PRIVATE, f->handle, 0);
+        if (data != MAP_FAILED) view = {static_cast<const unsigned char*>(data), f->size};
+    }
+    close(*f);
+    if (f->size > 0 && view.data == nullptr) return std::nullopt;
+    return view;
+}
+
+void unmap(file_view view) {
+    if (view.data != nullptr) ::munmap(const_cast<unsigned char*>(view.data), view.size);
+}
 
 }  // namespace dos

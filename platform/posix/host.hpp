@@ -27,6 +27,8 @@ inline constexpr int drive_count = 26;  // A: to Z:
 bool drive_exists(int drive);
 // The drive's host folder, resolved: no link in it, no trailing '/' but for "/".
 const std::string& drive_folder(int drive);
+// An O_PATH descriptor of that folder.
+int drive_root_fd(int drive);
 int current_drive_number();
 // The drive's current directory as DOS names from its root.
 const std::vector<std::string>& current_names(int drive);
@@ -63,6 +65,11 @@ struct found_object {
 // descriptor open, until forget_found_objects.
 found_object* find_object(std::string_view dos_path, match matching = match::any_case);
 
+// Opens the object a DOS path names when it stands exactly as written, with
+// no link on the way, and has not been found before: the one call a path
+// read once needs. -1 otherwise, and find_object then tells what is there.
+int open_as_written(std::string_view dos_path, int flags);
+
 // Forgets every object found: a program that ran, or a file replaced, may
 // have changed what the names mean.
 void forget_found_objects();
@@ -70,6 +77,10 @@ void forget_found_objects();
 // Opens a real path relative to the drive's folder, refusing any link on the
 // way; -1 with errno as the host set it.
 int open_real(int drive, const real_path& real, int flags);
+
+// The status of a folder given by its real path: of an object found before
+// when there is one. Nothing when it cannot be looked at.
+const struct stat* folder_status(int drive, const real_path& folder);
 
 // The path through which a descriptor is used by calls that take a path.
 std::string descriptor_path(int fd);

@@ -18,6 +18,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <unordered_map>
@@ -32,18 +33,7 @@ namespace {
 // The most links one lookup follows, as the kernel's own limit.
 constexpr int most_links = 40;
 
-std::array<int, drive_count> root_fds = [] {
-    std::array<int, drive_count> fds{};
-    fds.fill(-1);
-    return fds;
-}();
-
 bool have_openat2 = true;
-
-int drive_root_fd(int drive) {
-    if (root_fds[drive] < 0) root_fds[drive] = ::open(drive_folder(drive).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    return root_fds[drive];
-}
 
 std::string joined(const real_path& real) {
     if (real.empty()) return ".";
@@ -83,27 +73,40 @@ int open_real_by_walk(int root, const real_path& real, int flags) {
     return dir;
 }
 
-// The DOS name's host spelling in the folder: an entry that matches without
-// regard to case, the first in byte order; nothing when none does.
-std::optional<std::string> any_case_match(int drive, const real_path& folder, std::string_view dos_name) {
+// Folders read through, by drive and real path: the entries that have a DOS
+// form, upper-cased, each with its host name, in byte order of the host names.
+std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> listings;
+
+const std::vector<std::pair<std::string, std::string>>* listing_of(int drive, const real_path& folder) {
+    const std::string key = std::string(1, static_cast<char>('A' + drive)) + joined(folder);
+    if (const auto known = listings.find(key); known != listings.end()) return &known->second;
     const int fd = open_real(drive, folder, O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return nullptr;
     DIR* d = ::fdopendir(fd);
     if (d == nullptr) {
         ::close(fd);
-        return std::nullopt;
+        return nullptr;
     }
-    const std::string want = upper_case(dos_name);
-    std::optional<std::string> best;
+    std::vector<std::pair<std::string, std::string>> entries;
     while (const dirent* e = ::readdir(d)) {
         const std::string_view entry = e->d_name;
         if (entry == "." || entry == "..") continue;
-        const auto as_dos = cp437::from_utf8(entry);
-        if (!as_dos || upper_case(*as_dos) != want) continue;
-        if (!best || entry < *best) best = std::string(entry);
+        if (const auto as_dos = cp437::from_utf8(entry)) entries.emplace_back(upper_case(*as_dos), entry);
     }
     ::closedir(d);
-    return best;
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    return &listings.emplace(key, std::move(entries)).first->second;
+}
+
+// The DOS name's host spelling in the folder: an entry that matches without
+// regard to case, the first in byte order; nothing when none does.
+std::optional<std::string> any_case_match(int drive, const real_path& folder, std::string_view dos_name) {
+    const auto* entries = listing_of(drive, folder);
+    if (entries == nullptr) return std::nullopt;
+    const std::string want = upper_case(dos_name);
+    for (const auto& [dos, host] : *entries)
+        if (dos == want) return host;
+    return std::nullopt;
 }
 
 // A host name split at '/', empty parts and "." dropped.
@@ -139,6 +142,13 @@ enum class step {
 // whenever the host may have changed (a program ran, a file was replaced).
 std::unordered_map<std::string, found_object> found;
 
+// What was found at a real path already, under any spelling.
+const found_object* found_at(int drive, const real_path& real) {
+    for (const auto& [key, object] : found)
+        if (object.drive == drive && object.what == object_state::exists && object.real == real) return &object;
+    return nullptr;
+}
+
 std::string key_of(int drive, match matching, const std::vector<std::string>& names, std::size_t count) {
     std::string key(1, static_cast<char>('A' + drive));
     key += matching == match::exact ? '=' : '~';
@@ -159,11 +169,15 @@ struct walk {
     std::size_t dos_done = 0;  // DOS names taken so far
     int here_fd = -1;          // the object at result.real, when it is known
     struct stat here_status {};
+    real_path missing_as_written{};  // the path the first look found missing (not to be asked again)
 
-    void set_here(int fd, const struct stat& st) {
-        if (here_fd >= 0) ::close(here_fd);
+    bool here_shared = false;  // here_fd belongs to an object found before
+
+    void set_here(int fd, const struct stat& st, bool shared = false) {
+        if (here_fd >= 0 && !here_shared) ::close(here_fd);
         here_fd = fd;
         here_status = st;
+        here_shared = shared;
     }
 
     // The link at real + name, followed: its target's names go first in line.
@@ -189,6 +203,23 @@ struct walk {
         return true;
     }
 
+    static constexpr int found_before = -2;
+
+    // Opens what stands at real: found_before when an object found before
+    // stands there (now here), -1 with errno when nothing can be opened.
+    int look(bool last) {
+        if (result.real == missing_as_written) {
+            errno = ENOENT;
+            return -1;
+        }
+        if (const found_object* known = found_at(drive, result.real);
+            known != nullptr && (last || S_ISDIR(known->status.st_mode))) {
+            set_here(known->fd, known->status, true);
+            return found_before;
+        }
+        return open_real(drive, result.real, O_PATH);
+    }
+
     // Takes the next name: one folder further down, a link followed, or the
     // end of the walk.
     step take(const pending_name& next, bool last) {
@@ -200,19 +231,20 @@ struct walk {
         }
         std::string host = next.dos ? cp437::to_utf8(next.text) : next.text;
         result.real.push_back(host);
-        int fd = open_real(drive, result.real, O_PATH);
+        int fd = look(last);
         if (fd < 0 && errno == ENOENT && next.dos && matching == match::any_case) {
             result.real.pop_back();
             if (auto other = any_case_match(drive, result.real, next.text); other && *other != host) {
                 host = *other;
                 result.real.push_back(host);
-                fd = open_real(drive, result.real, O_PATH);
+                fd = look(last);
             } else {
                 result.real.push_back(host);
                 errno = ENOENT;
             }
         }
         if (next.dos) result.names.push_back(cp437::from_utf8(host).value_or(next.text));
+        if (fd == found_before) return step::found;
         if (fd < 0) {
             const int why = errno;
             if (why == EACCES) return step::unreachable;
@@ -236,7 +268,7 @@ struct walk {
     void remember_folder() {
         if (here_fd < 0 || !S_ISDIR(here_status.st_mode)) return;
         found_object folder{object_state::exists, drive, result.names, result.real, true, here_fd, here_status};
-        if (found.emplace(key_of(drive, matching, dos_names, dos_done), std::move(folder)).second) here_fd = -1;
+        if (found.emplace(key_of(drive, matching, dos_names, dos_done), std::move(folder)).second) here_shared = true;
     }
 
     void run() {
@@ -276,6 +308,7 @@ struct walk {
         result.fd = here_fd;
         result.status = here_status;
         here_fd = -1;
+        here_shared = false;
     }
 };
 
@@ -315,35 +348,90 @@ int open_real(int drive, const real_path& real, int flags) {
     return open_real_by_walk(root, real, flags);
 }
 
-found_object* find_object(std::string_view dos_path, match matching) {
+namespace {
+
+// A DOS path's drive and names from its root; nothing when the drive does
+// not exist or a name is no DOS name.
+std::optional<std::pair<int, std::vector<std::string>>> drive_and_names(std::string_view dos_path) {
     auto [drive, rest] = path::split_drive(dos_path);
     if (drive < 0) drive = current_drive_number();
-    if (!drive_exists(drive)) return nullptr;
+    if (!drive_exists(drive)) return std::nullopt;
     auto names = path::resolve(current_names(drive), rest);
-    if (!names) return nullptr;
+    if (!names) return std::nullopt;
+    return std::pair{drive, std::move(*names)};
+}
+
+// The real path a walk would look at first: the deepest folder on the way
+// already found, then the names as written.
+real_path first_attempt(walk& w) {
+    start_from_known_folder(w);
+    real_path attempt = w.result.real;
+    for (std::size_t i = w.dos_done; i < w.dos_names.size(); ++i) attempt.push_back(cp437::to_utf8(w.dos_names[i]));
+    return attempt;
+}
+
+}  // namespace
+
+int open_as_written(std::string_view dos_path, int flags) {
+    const auto where = drive_and_names(dos_path);
+    if (!where) return -1;
+    const auto& [drive, names] = *where;
+    if (found.count(key_of(drive, match::any_case, names, names.size())) != 0) return -1;
+    walk w{drive, match::any_case, names};
+    return open_real(drive, first_attempt(w), flags);
+}
+
+found_object* find_object(std::string_view dos_path, match matching) {
+    const auto where = drive_and_names(dos_path);
+    if (!where) return nullptr;
+    const auto& [drive, names_found] = *where;
+    const std::vector<std::string>* names = &names_found;
     const std::string key = key_of(drive, matching, *names, names->size());
     if (const auto known = found.find(key); known != found.end()) return &known->second;
     walk w{drive, matching, *names};
     w.result.drive = drive;
-    // The names as written first, in one look, with no link on the way: the
-    // usual case costs one call.
-    real_path as_written;
-    for (const std::string& name : *names) as_written.push_back(cp437::to_utf8(name));
-    if (const int fd = open_real(drive, as_written, O_PATH); fd >= 0) {
+    // From the deepest folder known, the names as written in one look, with no
+    // link on the way: the usual case costs one call.
+    real_path attempt = first_attempt(w);
+    if (const int fd = open_real(drive, attempt, O_PATH); fd >= 0) {
         struct stat st {};
         ::fstat(fd, &st);
-        w.result = {object_state::exists, drive, *names, std::move(as_written), true, fd, st};
+        std::vector<std::string> host_names = w.result.names;
+        host_names.insert(host_names.end(), names->begin() + static_cast<long>(w.dos_done), names->end());
+        w.result = {object_state::exists, drive, std::move(host_names), std::move(attempt), true, fd, st};
+    } else if (errno == ENOENT && matching == match::exact) {
+        // A name as written is not there: that is all an exact look asks.
+        w.result.what = object_state::absent;
+        w.result.names = *names;
     } else {
-        start_from_known_folder(w);
+        if (errno == ENOENT) w.missing_as_written = std::move(attempt);
         w.run();
     }
     return &found.emplace(key, std::move(w.result)).first->second;
 }
 
 void forget_found_objects() {
+    // Objects at one place share its descriptor: each is closed once.
+    std::vector<int> fds;
     for (auto& [key, object] : found)
-        if (object.fd >= 0) ::close(object.fd);
+        if (object.fd >= 0) fds.push_back(object.fd);
+    std::sort(fds.begin(), fds.end());
+    fds.erase(std::unique(fds.begin(), fds.end()), fds.end());
+    for (int fd : fds) ::close(fd);
     found.clear();
+    listings.clear();
+}
+
+const struct stat* folder_status(int drive, const real_path& folder) {
+    for (const auto& [key, object] : found)
+        if (object.drive == drive && object.what == object_state::exists && object.real == folder)
+            return &object.status;
+    const int fd = open_real(drive, folder, O_PATH | O_DIRECTORY);
+    if (fd < 0) return nullptr;
+    static struct stat looked_up;
+    const bool known = ::fstat(fd, &looked_up) == 0;
+    ::close(fd);
+    return known ? &looked_up : nullptr;
 }
 
 std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }

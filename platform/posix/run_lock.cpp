@@ -49,22 +49,19 @@ lock_name name_for(std::string_view dos_path) {
     lock_name name;
     std::string text = "cadensav-run:";
     const found_object* object = find_object(dos_path);
-    struct stat folder {};
     if (object != nullptr && (object->what == object_state::exists || object->folder_found) && !object->real.empty()) {
         real_path folder_path = object->real;
         const std::string leaf = upper_case(folder_path.back());
         folder_path.pop_back();
-        const int fd = open_real(object->drive, folder_path, O_PATH | O_DIRECTORY);
-        if (fd >= 0 && ::fstat(fd, &folder) == 0) {
+        if (const struct stat* folder = folder_status(object->drive, folder_path)) {
             name.folder_known = true;
-            name.folder_owner = folder.st_uid;
+            name.folder_owner = folder->st_uid;
             char identity[64];
-            std::snprintf(identity, sizeof identity, "%llx:%llx:", static_cast<unsigned long long>(folder.st_dev),
-                          static_cast<unsigned long long>(folder.st_ino));
+            std::snprintf(identity, sizeof identity, "%llx:%llx:", static_cast<unsigned long long>(folder->st_dev),
+                          static_cast<unsigned long long>(folder->st_ino));
             text += identity;
             text += leaf;
         }
-        if (fd >= 0) ::close(fd);
     }
     if (!name.folder_known) text += upper_case(dos_path);
     // The abstract name begins with a NUL; a long one is shortened to a hash.
