@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <tuple>
 
 #include "platform/cp437.hpp"
 #include "platform/dos.hpp"
@@ -20,35 +21,55 @@ namespace {
 
 constexpr std::size_t longest_directory = 78;
 
+// A mapped drive's folder is opened, and its links resolved, when something
+// first needs the drive: 26 deep mappings cost nothing a run does not use.
+enum class mapping { none, unresolved, resolved, missing };
+
 struct drive_state {
-    bool exists = false;
-    std::string folder;               // host folder, resolved, no trailing '/' but for "/"
+    mapping state = mapping::none;
+    std::string written;               // the folder as DOS_DRIVES gives it, made plain
+    std::string folder;                // resolved: no link in it, no trailing '/' but for "/"
     std::vector<std::string> current;  // current directory's names from the root
-    int root_fd = -1;                  // an O_PATH descriptor of the folder
+    int root_fd = -1;                  // an O_PATH descriptor of the folder, once resolved
 };
 
 std::array<drive_state, drive_count> drives;
 int current = -1;
 
-// The drive whose folder holds a host path (the longest match), and the rest.
+bool holds(std::string_view folder, std::string_view host_path) {
+    return folder == "/" || (host_path.substr(0, folder.size()) == folder &&
+                             (host_path.size() == folder.size() || host_path[folder.size()] == '/'));
+}
+
+bool resolve_drive(int drive);
+
+// The drive whose folder holds a resolved host path (the longest match), and
+// the rest. A folder as written that holds the path is resolved already (no
+// prefix of a resolved path holds a link), so the drives are looked at only
+// when none does, for a folder given through a link.
 std::optional<std::pair<int, std::string_view>> drive_of(std::string_view host_path) {
-    int found = -1;
-    std::size_t found_length = 0;
-    for (int i = 0; i < drive_count; ++i) {
-        const drive_state& d = drives[i];
-        if (!d.exists) continue;
-        const std::string& f = d.folder;
-        const bool holds = f == "/" ||
-                           (host_path.substr(0, f.size()) == f &&
-                            (host_path.size() == f.size() || host_path[f.size()] == '/'));
-        if (holds && (found < 0 || f.size() > found_length)) {
-            found = i;
-            found_length = f.size();
+    auto longest = [&](bool by_written) {
+        int found = -1;
+        std::size_t found_length = 0;
+        for (int i = 0; i < drive_count; ++i) {
+            const drive_state& d = drives[i];
+            if (d.state == mapping::none || d.state == mapping::missing) continue;
+            if (!by_written && d.state != mapping::resolved) continue;
+            const std::string& f = by_written ? d.written : d.folder;
+            if (holds(f, host_path) && (found < 0 || f.size() > found_length)) {
+                found = i;
+                found_length = f.size();
+            }
         }
+        return std::pair{found, found_length};
+    };
+    auto [found, length] = longest(true);
+    if (found < 0 || !resolve_drive(found) || drives[found].folder != drives[found].written) {
+        for (int i = 0; i < drive_count; ++i) resolve_drive(i);
+        std::tie(found, length) = longest(false);
     }
     if (found < 0) return std::nullopt;
-    std::string_view rest = host_path.substr(found_length == 1 ? 0 : found_length);
-    return std::pair{found, rest};
+    return std::pair{found, host_path.substr(length == 1 ? 0 : length)};
 }
 
 // The names of a host path below its drive's folder, in code page 437.
@@ -92,24 +113,42 @@ std::string plain_path(std::string_view path) {
     return plain.empty() ? "/" : plain;
 }
 
-// A drive folder opened, and its path with every link resolved. With no link
-// on the way (the usual case) that is the path as written made plain, known
-// in one call; otherwise the kernel says where the descriptor leads.
-std::optional<drive_state> open_drive_folder(const std::string& written) {
+// Opens a drive's folder and finds its path with every link resolved. With no
+// link on the way (the usual case) that is the path as written made plain,
+// known in one call; otherwise the kernel says where the descriptor leads.
+bool resolve_drive(int drive) {
+    if (drive < 0 || drive >= drive_count) return false;
+    drive_state& d = drives[drive];
+    if (d.state != mapping::unresolved) return d.state == mapping::resolved;
+    d.state = mapping::missing;
     open_how how{};
     how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_NO_SYMLINKS;
-    const long fd = ::syscall(SYS_openat2, AT_FDCWD, written.c_str(), &how, sizeof how);
-    if (fd >= 0) return drive_state{true, plain_path(written), {}, static_cast<int>(fd)};
-    const int any = ::open(written.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (any < 0) return std::nullopt;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, d.written.c_str(), &how, sizeof how);
+    if (fd >= 0) {
+        d.root_fd = static_cast<int>(fd);
+        d.folder = d.written;
+        d.state = mapping::resolved;
+        return true;
+    }
+    const int any = ::open(d.written.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (any < 0) return false;
     char real[PATH_MAX];
     const ssize_t n = ::readlink(descriptor_path(any).c_str(), real, sizeof real - 1);
     if (n <= 0 || real[0] != '/') {
         ::close(any);
-        return std::nullopt;
+        return false;
     }
-    return drive_state{true, std::string(real, static_cast<std::size_t>(n)), {}, any};
+    d.root_fd = any;
+    d.folder.assign(real, static_cast<std::size_t>(n));
+    d.state = mapping::resolved;
+    return true;
+}
+
+void map_drive(int drive, std::string_view written) {
+    drive_state& d = drives[drive];
+    if (d.root_fd >= 0) ::close(d.root_fd);
+    d = drive_state{mapping::unresolved, plain_path(written), {}, {}, -1};
 }
 
 void map_drives(const char* spec) {
@@ -122,16 +161,13 @@ void map_drives(const char* spec) {
         char letter = entry[0];
         if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
         if (letter < 'A' || letter > 'Z') continue;
-        if (auto folder = open_drive_folder(std::string(entry.substr(2)))) {
-            if (drives[letter - 'A'].root_fd >= 0) ::close(drives[letter - 'A'].root_fd);
-            drives[letter - 'A'] = std::move(*folder);
-        }
+        map_drive(letter - 'A', entry.substr(2));
     }
 }
 
 }  // namespace
 
-bool drive_exists(int drive) { return drive >= 0 && drive < drive_count && drives[drive].exists; }
+bool drive_exists(int drive) { return resolve_drive(drive); }
 
 const std::string& drive_folder(int drive) { return drives[drive].folder; }
 
@@ -150,7 +186,7 @@ std::string start_drives() {
     if (const char* spec = ::getenv("DOS_DRIVES"))
         map_drives(spec);
     else
-        drives[2] = open_drive_folder("/").value_or(drive_state{});
+        map_drive(2, "/");
     char cwd[PATH_MAX];
     if (::getcwd(cwd, sizeof cwd) == nullptr) return "the working directory cannot be read";
     const auto on_drive = drive_of(cwd);
@@ -162,6 +198,20 @@ std::string start_drives() {
     current = on_drive->first;
     drives[current].current = std::move(*names);
     return {};
+}
+
+std::optional<std::string> own_file_dos_form(const std::string& own_file) {
+    if (auto form = dos_form_of(own_file)) return form;
+    // No drive holds the program's folder (an install in /usr/local/bin, say):
+    // it gets a drive of its own, the last free letter from Z down.
+    const std::size_t slash = own_file.rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    for (int drive = drive_count - 1; drive >= 0; --drive) {
+        if (drives[drive].state != mapping::none) continue;
+        map_drive(drive, slash == 0 ? std::string_view("/") : std::string_view(own_file).substr(0, slash));
+        return dos_form_of(own_file);
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> dos_form_of(const std::string& host_path) {
@@ -180,7 +230,7 @@ namespace dos {
 int current_drive() { return host::current; }
 
 void select_drive(int drive) {
-    if (drive < 0 || drive >= host::drive_count || !host::drives[drive].exists) return;
+    if (!host::drive_exists(drive)) return;
     host::current = drive;
 }
 

@@ -20,6 +20,11 @@ std::string start_drives();
 // The DOS form of a host path, when it lies on a drive and converts.
 std::optional<std::string> dos_form_of(const std::string& host_path);
 
+// The DOS form of the program's own file (a resolved path). When no drive
+// holds its folder, the folder becomes a drive of its own, the last free
+// letter from Z down.
+std::optional<std::string> own_file_dos_form(const std::string& own_file);
+
 // ---- Drives ------------------------------------------------------------------
 
 inline constexpr int drive_count = 26;  // A: to Z:

@@ -95,8 +95,8 @@ std::string start(int argc, char** argv) {
     const ssize_t n = ::readlink("/proc/self/exe", own, sizeof own - 1);
     if (n <= 0) return "the program's own file cannot be found";
     own[n] = '\0';
-    const auto own_dos = host::dos_form_of(own);
-    if (!own_dos) return std::string("the program file ") + own + " lies on no drive of DOS_DRIVES";
+    const auto own_dos = host::own_file_dos_form(own);
+    if (!own_dos) return std::string("the program file ") + own + " lies on no drive, and no drive letter is free for its folder";
     host::words[0] = *own_dos;
     return {};
 }

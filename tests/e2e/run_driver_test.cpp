@@ -79,6 +79,31 @@ TEST_F(RunDriver, WorkingDirectoryOffEveryDriveEndsWith200AndSaysWhy) {
     EXPECT_NE(r.err.find("lies on no drive of DOS_DRIVES"), std::string::npos) << r.err;
 }
 
+// Installed where no mapped drive reaches (/usr/local/bin, say), the programs
+// run all the same: their folder is a drive of its own, the last free letter.
+TEST_F(RunDriver, ProgramsInstalledOutsideEveryDriveGetADriveOfTheirOwn) {
+    const std::string install = scratch.make_dir("usr/local/bin");
+    for (const char* name : {"cadensav", "cadnq"}) copy_program(name, install, name);
+    const fake_scanner fprot = scanner(0);
+    command cmd = program("cadensav", {"C:\\FPROT", "/D-1"});
+    cmd.program = install + "/cadensav";
+    const run_result r = run_piped(cmd);
+    EXPECT_EQ(r.status, exited(0)) << r.err;
+    EXPECT_EQ(fprot.runs(), 1);
+    command quick = program("cadnq", {"C:\\WORK\\F-PROT.!LG", "/D-1"});
+    quick.program = install + "/cadnq";
+    const run_result q = run_piped(quick);
+    EXPECT_EQ(q.status, exited(0)) << q.err;
+    // The checkout program beside it is found there, on that drive.
+    copy_program("dryrunnr", install, "DRYRUNNR.EXE");
+    cmd.args = {"C:\\FPROT", "/D-0"};
+    const run_result checkout = run_piped(cmd, {.input = std::string("0\n")});
+    EXPECT_EQ(checkout.status, exited(0)) << checkout.err;
+    EXPECT_NE(checkout.err.find("DRYRUNNR  checkout program"), std::string::npos) << checkout.err;
+    EXPECT_TRUE(exists(scratch / "c/work/DRYRUNNR.!LG"));
+    EXPECT_EQ(fprot.runs(), 1);
+}
+
 TEST_F(RunDriver, PanelBaseIsDrawnCellExact) {
     scanner(255);
     terminal t(program("cadensav", {"C:\\FPROT", "/D-0"}));
