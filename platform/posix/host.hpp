@@ -126,6 +126,8 @@ void forward_termination_to(pid_t target);
 
 // The exit-time list, last registered first (process.cpp).
 void run_exit_functions();
+// True once the exit-time list runs: the process ends.
+bool process_ending();
 
 // The command words' bytes as they were typed (word 0 empty).
 const std::vector<std::string>& typed_words();

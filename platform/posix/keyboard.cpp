@@ -123,8 +123,11 @@ void install_keyboard_hook() {
 void remove_keyboard_hook() {
     if (!hook_installed) return;
     if (settings_before_hook_kept) host::set_terminal_modes(host::keyboard_terminal(), settings_before_hook);
-    ::sigaction(SIGINT, &int_before_hook, nullptr);
-    ::sigaction(SIGQUIT, &quit_before_hook, nullptr);
+    // A process that is ending needs its dispositions no more.
+    if (!host::process_ending()) {
+        ::sigaction(SIGINT, &int_before_hook, nullptr);
+        ::sigaction(SIGQUIT, &quit_before_hook, nullptr);
+    }
     hook_installed = false;
 }
 

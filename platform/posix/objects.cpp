@@ -82,18 +82,21 @@ const std::vector<std::pair<std::string, std::string>>* listing_of(int drive, co
     if (const auto known = listings.find(key); known != listings.end()) return &known->second;
     const int fd = open_real(drive, folder, O_RDONLY | O_DIRECTORY);
     if (fd < 0) return nullptr;
-    DIR* d = ::fdopendir(fd);
-    if (d == nullptr) {
-        ::close(fd);
-        return nullptr;
-    }
     std::vector<std::pair<std::string, std::string>> entries;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string_view entry = e->d_name;
-        if (entry == "." || entry == "..") continue;
-        if (const auto as_dos = cp437::from_utf8(entry)) entries.emplace_back(upper_case(*as_dos), entry);
+    // The entries straight from the kernel: a directory stream would ask
+    // the host three more questions first.
+    alignas(dirent64) static char block[32768];
+    long n;
+    while ((n = ::syscall(SYS_getdents64, fd, block, sizeof block)) > 0) {
+        for (long at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(block + at);
+            at += e->d_reclen;
+            const std::string_view entry = e->d_name;
+            if (entry == "." || entry == "..") continue;
+            if (const auto as_dos = cp437::from_utf8(entry)) entries.emplace_back(upper_case(*as_dos), entry);
+        }
     }
-    ::closedir(d);
+    ::close(fd);
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     return &listings.emplace(key, std::move(entries)).first->second;
 }
@@ -393,6 +396,14 @@ found_object* find_object(std::string_view dos_path, match matching) {
     // From the deepest folder known, the names as written in one look, with no
     // link on the way: the usual case costs one call.
     real_path attempt = first_attempt(w);
+    if (attempt.empty()) {
+        // The drive's root: its descriptor is there already.
+        struct stat st {};
+        if (::fstat(drive_root_fd(drive), &st) == 0) {
+            w.result = {object_state::exists, drive, {}, {}, true, drive_root_fd(drive), st};
+            return &found.emplace(key, std::move(w.result)).first->second;
+        }
+    }
     if (const int fd = open_real(drive, attempt, O_PATH); fd >= 0) {
         struct stat st {};
         ::fstat(fd, &st);
@@ -414,7 +425,7 @@ void forget_found_objects() {
     // Objects at one place share its descriptor: each is closed once.
     std::vector<int> fds;
     for (auto& [key, object] : found)
-        if (object.fd >= 0) fds.push_back(object.fd);
+        if (object.fd >= 0 && object.fd != drive_root_fd(object.drive)) fds.push_back(object.fd);
     std::sort(fds.begin(), fds.end());
     fds.erase(std::unique(fds.begin(), fds.end()), fds.end());
     for (int fd : fds) ::close(fd);

@@ -24,14 +24,18 @@ std::vector<std::string> typed;  // the words' bytes as they were typed
 sigset_t defaults_for_child;  // signals a started program gets back as the default
 std::array<exit_function, 32> exit_functions{};
 std::size_t exit_function_count = 0;
+bool ending = false;  // the exit-time list runs
 
 }  // namespace
+
+bool process_ending() { return ending; }
 
 const sigset_t& child_defaults() { return defaults_for_child; }
 
 const std::vector<std::string>& typed_words() { return typed; }
 
 void run_exit_functions() {
+    ending = true;
     while (exit_function_count > 0) exit_functions[--exit_function_count]();
 }
 
