@@ -208,6 +208,7 @@ int wait_for_program(pid_t pid, bool own_group, int& asked) {
 namespace dos {
 
 int run_program(std::string_view path, const std::vector<std::string>& arguments) {
+    host::watch_termination_requests();
     host::end_if_termination_requested();
     const host::found_object* program = host::program_file(path);
     if (program == nullptr || !host::command_tail_fits(arguments)) return -1;

@@ -37,6 +37,7 @@ time_of_day get_time() {
 // A sleep that a termination request breaks off (the handler interrupts it).
 void delay_ms(int milliseconds) {
     timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    host::watch_termination_requests();
     host::end_if_termination_requested();
     while (::nanosleep(&left, &left) != 0 && errno == EINTR) host::end_if_termination_requested();
 }

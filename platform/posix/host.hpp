@@ -101,8 +101,10 @@ int current_folder_fd();
 
 // ---- Termination requests and waits (termination.cpp) ------------------------------
 
-// Installs the handlers of SIGTERM and SIGHUP (a signal the caller left
-// ignored stays ignored). Called at start.
+// Installs, once, the handlers of SIGTERM and SIGHUP (a signal the caller
+// left ignored stays ignored): called as soon as something would have to be
+// undone or waited for. Before that a termination request simply ends the
+// process, which is all there is to do.
 void watch_termination_requests();
 
 // The signal of a pending termination request, or 0.

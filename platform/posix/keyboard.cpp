@@ -103,6 +103,7 @@ void set_break_handler(int (*handler)()) {
 
 void install_keyboard_hook() {
     if (hook_installed) return;
+    host::watch_termination_requests();
     host::keep_terminal_settings();
     const int fd = host::keyboard_terminal();
     if (fd >= 0 && ::tcgetattr(fd, &settings_before_hook) == 0) {

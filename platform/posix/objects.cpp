@@ -85,7 +85,7 @@ const std::vector<std::pair<std::string, std::string>>* listing_of(int drive, co
     std::vector<std::pair<std::string, std::string>> entries;
     // The entries straight from the kernel: a directory stream would ask
     // the host three more questions first.
-    alignas(dirent64) static char block[32768];
+    alignas(dirent64) static char block[8192];
     long n;
     while ((n = ::syscall(SYS_getdents64, fd, block, sizeof block)) > 0) {
         for (long at = 0; at < n;) {

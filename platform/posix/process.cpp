@@ -43,6 +43,7 @@ void install_fatal_signal_handlers() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    watch_termination_requests();
     // A stack of its own, so that even a stack overflow puts the console back.
     static char alternate_stack[64 * 1024];
     stack_t ss{};
@@ -82,7 +83,6 @@ namespace dos {
 
 std::string start(int argc, char** argv) {
     host::ignore_write_signals();
-    host::watch_termination_requests();
     host::start_console();
     host::words.clear();
     host::typed.clear();
@@ -108,6 +108,9 @@ std::string start(int argc, char** argv) {
 const std::vector<std::string>& command_words() { return host::words; }
 
 void register_at_exit(exit_function fn) {
+    // Something is to be undone at the end now: a termination request ends
+    // the process through this list from here on.
+    host::watch_termination_requests();
     if (host::exit_function_count < host::exit_functions.size())
         host::exit_functions[host::exit_function_count++] = fn;
 }

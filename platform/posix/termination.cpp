@@ -60,6 +60,9 @@ long long now_ms() {
 }  // namespace
 
 void watch_termination_requests() {
+    static bool watching = false;
+    if (watching) return;
+    watching = true;
     struct sigaction sa {}, before;
     sa.sa_handler = on_termination_request;
     sigemptyset(&sa.sa_mask);
@@ -105,6 +108,7 @@ void end_by_signal(int signal_number) {
 }
 
 wake_reason wait_for(int fd, int timeout_ms) {
+    watch_termination_requests();
     const int wake = wake_fd();
     const long long deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
     for (;;) {
