@@ -73,7 +73,9 @@ std::optional<std::pair<int, std::string_view>> drive_of(std::string_view host_p
 }
 
 // The names of a host path below its drive's folder, in code page 437.
-std::optional<std::vector<std::string>> dos_names(std::string_view rest) {
+// marking_unknown: for showing, a character without a code page 437 form is
+// a '?' instead of making the path unusable.
+std::optional<std::vector<std::string>> dos_names(std::string_view rest, bool marking_unknown = false) {
     std::vector<std::string> names;
     std::size_t i = 0;
     while (i < rest.size()) {
@@ -81,7 +83,8 @@ std::optional<std::vector<std::string>> dos_names(std::string_view rest) {
         std::size_t end = rest.find('/', i);
         if (end == std::string_view::npos) end = rest.size();
         if (end > i) {
-            auto name = cp437::from_utf8(rest.substr(i, end - i));
+            const std::string_view host = rest.substr(i, end - i);
+            auto name = marking_unknown ? std::optional(cp437::from_utf8_marking_unknown(host)) : cp437::from_utf8(host);
             if (!name) return std::nullopt;
             names.push_back(std::move(*name));
         }
@@ -198,6 +201,20 @@ std::string start_drives() {
     current = on_drive->first;
     drives[current].current = std::move(*names);
     return {};
+}
+
+std::optional<std::string> dos_form_for_showing(const std::string& host_path) {
+    const auto on_drive = drive_of(host_path);
+    if (!on_drive) return std::nullopt;
+    const auto names = dos_names(on_drive->second, true);
+    return path::directory_text(on_drive->first, *names);
+}
+
+std::vector<std::pair<int, std::string>> mapped_folders() {
+    std::vector<std::pair<int, std::string>> folders;
+    for (int drive = 0; drive < drive_count; ++drive)
+        if (resolve_drive(drive)) folders.emplace_back(drive, drives[drive].folder);
+    return folders;
 }
 
 std::optional<std::string> own_file_dos_form(const std::string& own_file) {

@@ -20,6 +20,13 @@ std::string start_drives();
 // The DOS form of a host path, when it lies on a drive and converts.
 std::optional<std::string> dos_form_of(const std::string& host_path);
 
+// The DOS form of a host path for showing it: a character without a code
+// page 437 form is a '?'. Nothing when no drive holds it.
+std::optional<std::string> dos_form_for_showing(const std::string& host_path);
+
+// Every mapped drive whose folder exists, with that folder, resolved.
+std::vector<std::pair<int, std::string>> mapped_folders();
+
 // The DOS form of the program's own file (a resolved path). When no drive
 // holds its folder, the folder becomes a drive of its own, the last free
 // letter from Z down.

@@ -1,0 +1,31 @@
+// What the engine says of one file: ClamAV's result texts, the same from the
+// command-line scanner ("PATH: RESULT") and from the daemon ("ID: fd[N]: RESULT").
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fprot {
+
+struct verdict {
+    enum class kind { clean, found, error };
+    kind what = kind::clean;
+    std::string detail;  // the signature's name, or what went wrong
+};
+
+// "OK" and "Empty file" are clean, "NAME FOUND" a finding, anything else an
+// error.
+verdict read_result(std::string_view result);
+
+// A result that says the engine ran out of memory.
+bool says_out_of_memory(std::string_view text);
+
+// A daemon reply in a session: its request number and its result text.
+struct session_reply {
+    long id = 0;
+    std::string result;
+};
+std::optional<session_reply> read_session_reply(std::string_view reply);
+
+}  // namespace fprot

@@ -1,0 +1,104 @@
+#include "fprot/host/tree_walk.hpp"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+namespace fprot::host {
+namespace {
+
+constexpr std::array<std::string_view, 4> pseudo_folders = {"/proc", "/sys", "/dev", "/run"};
+
+std::string joined(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+struct entry {
+    std::string name;
+    unsigned char type;
+};
+
+std::vector<entry> entries_of(int fd) {
+    std::vector<entry> entries;
+    alignas(dirent64) static char block[8192];
+    long n;
+    while ((n = ::syscall(SYS_getdents64, fd, block, sizeof block)) > 0) {
+        for (long at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(block + at);
+            at += e->d_reclen;
+            const std::string_view name = e->d_name;
+            if (name == "." || name == "..") continue;
+            entries.push_back({std::string(name), e->d_type});
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const entry& a, const entry& b) { return a.name < b.name; });
+    return entries;
+}
+
+struct walker {
+    gathered& into;
+    const std::function<bool()>& stop;
+    long looked = 0;
+
+    void folder(int fd, const std::string& path) {
+        for (const entry& e : entries_of(fd)) {
+            if (++looked % 256 == 0 && stop()) return;
+            unsigned char type = e.type;
+            if (type == DT_UNKNOWN) {
+                struct stat st;
+                if (::fstatat(fd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_LNK;
+            }
+            const std::string child = joined(path, e.name);
+            if (type == DT_REG) {
+                into.files.push_back(child);
+            } else if (type == DT_DIR) {
+                if (std::find(pseudo_folders.begin(), pseudo_folders.end(), child) != pseudo_folders.end()) continue;
+                const int sub = ::openat(fd, e.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (sub < 0) {
+                    into.problems.push_back({child, std::strerror(errno)});
+                    continue;
+                }
+                folder(sub, child);
+                ::close(sub);
+            }
+            // Links, devices, pipes and sockets are no files to scan.
+        }
+    }
+};
+
+}  // namespace
+
+void gather(const std::string& top, gathered& into, const std::function<bool()>& stop) {
+    struct stat st;
+    if (::lstat(top.c_str(), &st) != 0) {
+        into.problems.push_back({top, std::strerror(errno)});
+        return;
+    }
+    if (S_ISREG(st.st_mode)) {
+        into.files.push_back(top);
+        return;
+    }
+    if (!S_ISDIR(st.st_mode)) return;
+    const int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        into.problems.push_back({top, std::strerror(errno)});
+        return;
+    }
+    walker w{into, stop};
+    w.folder(fd, top);
+    ::close(fd);
+}
+
+}  // namespace fprot::host

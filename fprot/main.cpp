@@ -1,0 +1,3 @@
+#include "fprot/scan.hpp"
+
+int main(int argc, char** argv) { fprot::run(argc, argv); }

@@ -1,0 +1,35 @@
+#include "fprot/outcome.hpp"
+
+namespace fprot {
+namespace {
+
+bool begins_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+std::string counted(long n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+}  // namespace
+
+finding kind_of(std::string_view signature) {
+    return begins_with(signature, "Heuristics.") || begins_with(signature, "PUA.") ? finding::suspicious
+                                                                                    : finding::virus;
+}
+
+int errorlevel_of(const tally& t) {
+    if (t.viruses > 0) return 3;
+    if (t.self_test_failed) return 2;
+    if (t.ended_by != 0) return 5;
+    if (t.out_of_memory) return 7;
+    if (t.errors > 0) return 1;
+    if (t.suspicious > 0) return 8;
+    return 0;
+}
+
+std::string summary_line(const tally& t) {
+    return "Scanned " + counted(t.files, "file", "files") + ": " + counted(t.viruses, "infected", "infected") +
+           ", " + counted(t.suspicious, "suspicious", "suspicious") + ", " + counted(t.errors, "error", "errors") +
+           ".";
+}
+
+}  // namespace fprot

@@ -1,0 +1,33 @@
+// What a scan found, and the errorlevel that says it to the scheduler.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fprot {
+
+// Names the engine gives to heuristic and potentially-unwanted findings
+// (Heuristics.*, PUA.*, and the alert for a file over the size limit) are
+// suspicious; every other name is a virus.
+enum class finding { virus, suspicious };
+finding kind_of(std::string_view signature);
+
+struct tally {
+    long files = 0;       // scanned
+    long viruses = 0;     // files with a virus
+    long suspicious = 0;  // files with only a suspicious finding
+    long errors = 0;      // what could not be scanned as asked
+    bool self_test_failed = false;  // engine or database missing, empty or damaged
+    bool out_of_memory = false;
+    int ended_by = 0;     // the termination request that ended the scan, 0 when none
+};
+
+// 3 a virus (whatever else happened), 2 the self-test failed, 5 ended by a
+// termination request, 7 out of memory, 1 not done as asked, 8 only
+// suspicious findings, 0 nothing found.
+int errorlevel_of(const tally& t);
+
+// "Scanned 12 files: 1 infected, 0 suspicious, 0 errors."
+std::string summary_line(const tally& t);
+
+}  // namespace fprot

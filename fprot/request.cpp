@@ -1,0 +1,39 @@
+#include "fprot/request.hpp"
+
+#include <string_view>
+
+namespace fprot {
+namespace {
+
+std::string upper(std::string_view word) {
+    std::string u(word);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return u;
+}
+
+}  // namespace
+
+request read_request(const std::vector<std::string>& words) {
+    request r;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word.empty()) continue;
+        if (word[0] != '/') {
+            r.targets.push_back(word);
+            continue;
+        }
+        const std::string name = upper(word);
+        if (name == "/COMMAND") continue;
+        if (name == "/HARD") {
+            r.hard = true;
+        } else if (name == "/LIST") {
+            r.list = true;
+        } else if (r.bad_word.empty()) {
+            r.bad_word = word;
+        }
+    }
+    return r;
+}
+
+}  // namespace fprot

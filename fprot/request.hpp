@@ -1,0 +1,21 @@
+// What the front end is asked to do, from the words the scheduler hands on:
+// the scanner's own parameters, then "/COMMAND".
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fprot {
+
+struct request {
+    std::vector<std::string> targets;  // DOS paths and drive letters, as given
+    bool hard = false;                 // /HARD: every mapped drive
+    bool list = false;                 // /LIST: every file scanned, not only the findings
+    std::string bad_word;              // the first /word that means nothing here
+};
+
+// words[0] names the program; "/COMMAND" is ignored wherever it stands.
+// Switches are matched without regard to case.
+request read_request(const std::vector<std::string>& words);
+
+}  // namespace fprot
