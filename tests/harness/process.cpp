@@ -220,11 +220,11 @@ int open_exit_fd(pid_t pid) {
     return -1;
 }
 
-void kill_session(pid_t session) {
-    if (session <= 0) return;
-    ::kill(-session, SIGKILL);
+std::vector<pid_t> session_members(pid_t session) {
+    std::vector<pid_t> members;
+    if (session <= 0) return members;
     DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) return;
+    if (proc == nullptr) return members;
     while (const dirent* e = ::readdir(proc)) {
         char* end = nullptr;
         const long pid = std::strtol(e->d_name, &end, 10);
@@ -241,11 +241,19 @@ void kill_session(pid_t session) {
         const char* close = std::strrchr(text, ')');
         char state;
         long ppid, group, its_session;
+        // A zombie only waits to be reaped: it runs no more.
         if (close != nullptr && std::sscanf(close + 1, " %c %ld %ld %ld", &state, &ppid, &group, &its_session) == 4 &&
-            its_session == session)
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
+            its_session == session && state != 'Z')
+            members.push_back(static_cast<pid_t>(pid));
     }
     ::closedir(proc);
+    return members;
+}
+
+void kill_session(pid_t session) {
+    if (session <= 0) return;
+    ::kill(-session, SIGKILL);
+    for (pid_t pid : session_members(session)) ::kill(pid, SIGKILL);
 }
 
 void release_child(const child_plan& plan, pid_t pid) {

@@ -95,8 +95,10 @@ std::string read_start_error(int error_fd, const child_plan& plan);
 // A descriptor that polls readable when the process ends (pidfd); -1 where
 // the host has none.
 int open_exit_fd(pid_t pid);
-// Kills every process of the session (a program under test leads one of its
-// own; the programs it starts may have groups of their own in it).
+// The processes of a session that still run (a program under test leads one
+// of its own; the programs it starts may have groups of their own in it).
+std::vector<pid_t> session_members(pid_t session);
+// Kills every process of the session.
 void kill_session(pid_t session);
 // After the child is reaped: removes what exec_child left for libfaketime.
 void release_child(const child_plan& plan, pid_t pid);

@@ -1,0 +1,382 @@
+// The F-PROT front end over the real ClamAV: its command-line scanner and its
+// daemon, with a signature database the tests write (no anti-virus test file
+// is kept anywhere): a body signature for a marker string of the suite's own,
+// a hash signature, and a heuristic one. Each case checks the errorlevel the
+// scheduler's panels read and the lines that name what was found.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_texts.hpp"
+#include "suite_fixture.hpp"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string clamscan = "/usr/bin/clamscan";
+const std::string clamd = "/usr/sbin/clamd";
+
+// Built here, so that no file of the suite carries them whole.
+const std::string virus_marker = std::string("CADENSAV-TEST-") + "VIRUS-MARKER-7f3a9c";
+const std::string suspicious_marker = std::string("CADENSAV-TEST-") + "SUSPICIOUS-MARKER-42";
+const std::string hashed_content = "a file the test database knows by its hash\n";
+
+std::string hex_of(const std::string& text) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : text) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+// A zip archive of stored (uncompressed) entries.
+std::string zip_of(const std::vector<std::pair<std::string, std::string>>& entries) {
+    auto crc32 = [](const std::string& data) {
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (unsigned char c : data) {
+            crc ^= c;
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    auto le = [](std::string& out, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    std::string archive, directory;
+    for (const auto& [name, data] : entries) {
+        const std::uint32_t offset = static_cast<std::uint32_t>(archive.size());
+        const std::uint32_t crc = crc32(data), size = static_cast<std::uint32_t>(data.size());
+        auto header = [&](std::string& out, bool central) {
+            le(out, central ? 0x02014b50u : 0x04034b50u, 4);
+            if (central) le(out, 20, 2);  // made by
+            le(out, 20, 2);               // needed to extract
+            le(out, 0, 2);                // flags
+            le(out, 0, 2);                // stored
+            le(out, 0, 4);                // time and date
+            le(out, crc, 4);
+            le(out, size, 4);
+            le(out, size, 4);
+            le(out, static_cast<std::uint32_t>(name.size()), 2);
+            le(out, 0, 2);  // extra
+            if (central) {
+                le(out, 0, 2);  // comment
+                le(out, 0, 2);  // disk
+                le(out, 0, 2);  // internal attributes
+                le(out, 0, 4);  // external attributes
+                le(out, offset, 4);
+            }
+            out += name;
+        };
+        header(archive, false);
+        archive += data;
+        header(directory, true);
+    }
+    const std::uint32_t directory_offset = static_cast<std::uint32_t>(archive.size());
+    archive += directory;
+    le(archive, 0x06054b50u, 4);
+    le(archive, 0, 4);
+    le(archive, static_cast<std::uint32_t>(entries.size()), 2);
+    le(archive, static_cast<std::uint32_t>(entries.size()), 2);
+    le(archive, static_cast<std::uint32_t>(directory.size()), 4);
+    le(archive, directory_offset, 4);
+    le(archive, 0, 2);
+    return archive;
+}
+
+class FrontEnd : public suite_test {
+protected:
+    void SetUp() override {
+        if (::access(clamscan.c_str(), X_OK) != 0)
+            GTEST_SKIP() << "ClamAV is not installed (" << clamscan << "): scripts/test installs it";
+        copy_program("F-PROT", scratch / "c/fprot", "F-PROT");
+        scratch.make_dir("c/data");
+        write_database(scratch.make_dir("db"));
+    }
+
+    void write_database(const std::string& folder) {
+        scratch.write(folder.substr(scratch.path().size() + 1) + "/suite.ndb",
+                      "Cadensav.Test.Virus:0:*:" + hex_of(virus_marker) + "\n" +
+                          "Heuristics.Cadensav.Test.Suspicious:0:*:" + hex_of(suspicious_marker) + "\n");
+        const std::string hashed = scratch.write("hashed.txt", hashed_content);
+        const run_result md5 = run_piped({.program = "/usr/bin/md5sum", .args = {hashed}});
+        ASSERT_EQ(md5.status, exited(0));
+        scratch.write(folder.substr(scratch.path().size() + 1) + "/suite.hdb",
+                      md5.out.substr(0, 32) + ":" + std::to_string(hashed_content.size()) + ":Cadensav.Test.Hashed\n");
+    }
+
+    command front_end(std::vector<std::string> words) {
+        command cmd = program("cadensav", {});
+        cmd.program = scratch / "c/fprot/F-PROT";
+        words.push_back("/COMMAND");
+        cmd.args = std::move(words);
+        cmd.env.set("FPROT_DATABASE", scratch / "db");
+        return cmd;
+    }
+
+    run_result scan(std::vector<std::string> words) { return run_piped(front_end(std::move(words)), {.timeout = 60s}); }
+
+    std::string infected_text() const { return "x " + virus_marker + " x\n"; }
+};
+
+// ---- What is found, and the errorlevel that says it ------------------------------
+
+TEST_F(FrontEnd, EachKindOfFindingGivesItsErrorlevelAndLine) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // below c/data
+        std::vector<std::string> words;
+        int errorlevel;
+        std::vector<std::string> lines;  // each on the standard output
+    } cases[] = {
+        {"clean tree", {{"a.txt", "clean\n"}, {"sub/b.txt", "clean too\n"}}, {"C:\\DATA"}, 0,
+         {"Scanned 2 files: 0 infected, 0 suspicious, 0 errors."}},
+        {"infected plain file", {{"a.txt", "clean\n"}, {"sub/bad.txt", infected_text()}}, {"C:\\DATA"}, 3,
+         {"C:\\data\\sub\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL",
+          "Scanned 2 files: 1 infected, 0 suspicious, 0 errors."}},
+        {"infected zip", {{"bad.zip", zip_of({{"inner.txt", infected_text()}})}}, {"C:\\DATA"}, 3,
+         {"C:\\data\\bad.zip  Infection: Cadensav.Test.Virus.UNOFFICIAL"}},
+        {"infected nested zip", {{"nest.zip", zip_of({{"inner.zip", zip_of({{"deep.txt", infected_text()}})}})}},
+         {"C:\\DATA"}, 3, {"C:\\data\\nest.zip  Infection: Cadensav.Test.Virus.UNOFFICIAL"}},
+        {"hash signature", {{"known.txt", hashed_content}}, {"C:\\DATA"}, 3,
+         {"C:\\data\\known.txt  Infection: Cadensav.Test.Hashed.UNOFFICIAL"}},
+        {"suspicious only", {{"odd.txt", "y " + suspicious_marker + " y\n"}}, {"C:\\DATA"}, 8,
+         {"C:\\data\\odd.txt  Suspicious: Heuristics.Cadensav.Test.Suspicious.UNOFFICIAL",
+          "Scanned 1 file: 0 infected, 1 suspicious, 0 errors."}},
+        {"a virus wins over the suspicious", {{"odd.txt", "y " + suspicious_marker + " y\n"}, {"bad.txt", infected_text()}},
+         {"C:\\DATA"}, 3, {"Scanned 2 files: 1 infected, 1 suspicious, 0 errors."}},
+        {"missing path", {{"a.txt", "clean\n"}}, {"C:\\NOWHERE", "C:\\DATA"}, 1,
+         {"C:\\NOWHERE  Not scanned: there is no such file or folder",
+          "Scanned 1 file: 0 infected, 0 suspicious, 1 error."}},
+        {"unknown switch", {{"a.txt", "clean\n"}}, {"C:\\DATA", "/NOMEM"}, 1,
+         {"F-PROT: /NOMEM is no switch of this scanner (/HARD and /LIST are)."}},
+        {"every file listed", {{"a.txt", "clean\n"}, {"bad.txt", infected_text()}}, {"c:\\data", "/list"}, 3,
+         {"C:\\data\\a.txt  OK", "C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        remove_tree(scratch / "c/data");
+        scratch.make_dir("c/data");
+        for (const auto& [name, data] : c.files) scratch.write("c/data/" + name, data);
+        const run_result r = scan(c.words);
+        EXPECT_EQ(r.status, exited(c.errorlevel)) << r.out << r.err;
+        for (const std::string& line : c.lines) EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(FrontEnd, FileOverTheSizeLimitIsSuspiciousNotClean) {
+    // Sparse: 101 MB on the books, nothing on the disk.
+    const std::string big = scratch.write("c/data/big.bin", "");
+    ASSERT_EQ(::truncate(big.c_str(), 101 * 1024 * 1024), 0);
+    const run_result r = scan({"C:\\DATA"});
+    EXPECT_EQ(r.status, exited(8)) << r.out << r.err;
+    EXPECT_NE(r.out.find("C:\\data\\big.bin  Suspicious: Heuristics.Limits.Exceeded"), std::string::npos) << r.out;
+}
+
+TEST_F(FrontEnd, NoTargetScansTheCurrentDirectoryAndADriveLetterTheWholeDrive) {
+    scratch.write("c/work/here.txt", infected_text());
+    scratch.write("d/keep/there.txt", infected_text());
+    const run_result here = scan({});
+    EXPECT_EQ(here.status, exited(3)) << here.out;
+    EXPECT_NE(here.out.find("C:\\work\\here.txt  Infection:"), std::string::npos) << here.out;
+    EXPECT_EQ(here.out.find("there.txt"), std::string::npos) << here.out;
+    const run_result drive = scan({"D:"});
+    EXPECT_EQ(drive.status, exited(3)) << drive.out;
+    EXPECT_NE(drive.out.find("D:\\keep\\there.txt  Infection:"), std::string::npos) << drive.out;
+}
+
+TEST_F(FrontEnd, WhatTheUserMayNotReadIsNotScannedAndSaysSo) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to run as another user";
+    scratch.write("c/data/secret.txt", "clean\n", 0600);
+    command cmd = front_end({"C:\\DATA"});
+    cmd.as_nobody = true;
+    const run_result alone = run_piped(cmd, {.timeout = 60s});
+    EXPECT_EQ(alone.status, exited(1)) << alone.out << alone.err;
+    EXPECT_NE(alone.out.find("C:\\data\\secret.txt  Not scanned:"), std::string::npos) << alone.out;
+    // A virus beside it still wins.
+    scratch.write("c/data/bad.txt", infected_text());
+    const run_result beside = run_piped(cmd, {.timeout = 60s});
+    EXPECT_EQ(beside.status, exited(3)) << beside.out << beside.err;
+    EXPECT_NE(beside.out.find("1 infected, 0 suspicious, 1 error."), std::string::npos) << beside.out;
+}
+
+TEST_F(FrontEnd, BrokenEngineOrDatabaseIsASelfTestFailureNeverACleanScan) {
+    scratch.write("c/data/bad.txt", infected_text());
+    scratch.make_dir("empty-db");
+    scratch.write("damaged-db/suite.ndb", "this is no signature line\n");
+    scratch.make_dir("no-engine");
+    const struct {
+        const char* name;
+        const char* variable;
+        std::string value;
+    } cases[] = {
+        {"missing database", "FPROT_DATABASE", scratch / "no-such-db"},
+        {"empty database", "FPROT_DATABASE", scratch / "empty-db"},
+        {"damaged database", "FPROT_DATABASE", scratch / "damaged-db"},
+        {"engine missing", "FPROT_CLAMAV", scratch / "no-engine"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        command cmd = front_end({"C:\\DATA"});
+        cmd.env.set(c.variable, c.value);
+        const run_result r = run_piped(cmd, {.timeout = 60s});
+        EXPECT_EQ(r.status, exited(2)) << r.out << r.err;
+        EXPECT_NE(r.out.find("F-PROT: self-test failed:"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Not scanned"), std::string::npos) << "a database fault is no path fault\n" << r.out;
+    }
+}
+
+// ---- /HARD and the drive boundary -----------------------------------------------------
+
+TEST_F(FrontEnd, HardScansEveryDriveOnceAndNoLinkLeadsOut) {
+    scratch.write("c/top.txt", "clean\n");
+    scratch.write("c/data/bad.txt", infected_text());
+    scratch.write("outside/elsewhere.txt", infected_text());
+    scratch.make_dir("e");
+    ASSERT_EQ(::symlink((scratch / "outside").c_str(), (scratch / "e/link").c_str()), 0);
+    command cmd = front_end({"/HARD", "/LIST"});
+    // D: lies inside C:, and E: holds only a link out of the drives.
+    cmd.env.drives({{'C', scratch / "c"}, {'D', scratch / "c/data"}, {'E', scratch / "e"}});
+    const run_result r = run_piped(cmd, {.timeout = 60s});
+    EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
+    const std::size_t first = r.out.find("bad.txt  Infection:");
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("bad.txt  Infection:", first + 1), std::string::npos) << "scanned once\n" << r.out;
+    EXPECT_NE(r.out.find("D:\\bad.txt  Infection:"), std::string::npos) << "named by its nearest drive\n" << r.out;
+    EXPECT_NE(r.out.find("C:\\top.txt  OK"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("elsewhere"), std::string::npos) << "the link out was followed\n" << r.out;
+}
+
+// ---- Ended from outside ----------------------------------------------------------------
+
+TEST_F(FrontEnd, TerminationRequestEndsTheScanWith5AndLeavesNoEngineRunning) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        command cmd = front_end({"D:\\"});
+        // Thousands of files: a scan that takes seconds.
+        cmd.env.drives({{'C', scratch / "c"}, {'D', "/usr/include"}});
+        terminal t(cmd);
+        ASSERT_TRUE(t.wait_for_text("scanning with ClamAV's scanner"));
+        // The engine runs: a second process in the front end's session.
+        ASSERT_TRUE(eventually([&] { return detail::session_members(t.pid()).size() >= 2; }, 10s))
+            << t.screen_text();
+        const auto asked = std::chrono::steady_clock::now();
+        t.kill(signal);
+        if (signal == SIGKILL) {
+            // Nothing to pass on: the kernel ends the engine with it.
+            EXPECT_EQ(t.wait_for_exit(10s), killed_by(SIGKILL));
+        } else {
+            EXPECT_EQ(t.wait_for_exit(10s), exited(5));
+            // Passed on at once, not left to the grace time's SIGKILL.
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, 4s);
+            EXPECT_TRUE(t.wait_for_text("F-PROT: the scan was ended before it was done."));
+        }
+        EXPECT_TRUE(eventually([&] { return detail::session_members(t.pid()).empty(); }, 5s)) << "an engine outlived it";
+    }
+}
+
+// ---- The daemon ----------------------------------------------------------------------
+
+class FrontEndWithDaemon : public FrontEnd {
+protected:
+    void SetUp() override {
+        FrontEnd::SetUp();
+        if (IsSkipped()) return;
+        if (::access(clamd.c_str(), X_OK) != 0) GTEST_SKIP() << "ClamAV's daemon is not installed (" << clamd << ")";
+        const std::string home = scratch.make_dir("clamd", 0755);
+        socket_path = home + "/clamd.sock";
+        configuration = scratch.write("clamd/clamd.conf", "LocalSocket " + socket_path + "\nPidFile " + home +
+                                                              "/clamd.pid\nDatabaseDirectory " + (scratch / "db") +
+                                                              "\nLogFile " + home + "/clamd.log\nTemporaryDirectory " +
+                                                              home + "\nForeground yes\n");
+        daemon_pid = ::fork();
+        if (daemon_pid == 0) {
+            ::setsid();
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl(clamd.c_str(), clamd.c_str(), "-c", configuration.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_TRUE(eventually([&] { return exists(socket_path); }, 20s)) << "the daemon did not come up";
+    }
+    void TearDown() override {
+        if (daemon_pid > 0) {
+            ::kill(daemon_pid, SIGTERM);
+            int status;
+            ::waitpid(daemon_pid, &status, 0);
+        }
+    }
+    command through_daemon(std::vector<std::string> words) {
+        command cmd = front_end(std::move(words));
+        cmd.env.unset("FPROT_DATABASE").set("FPROT_CLAMD_CONF", configuration);
+        return cmd;
+    }
+
+    std::string socket_path, configuration;
+    pid_t daemon_pid = -1;
+};
+
+TEST_F(FrontEndWithDaemon, DaemonScansWhatTheUserMayRead) {
+    scratch.write("c/data/a.txt", "clean\n");
+    const run_result clean = run_piped(through_daemon({"C:\\DATA"}), {.timeout = 60s});
+    EXPECT_EQ(clean.status, exited(0)) << clean.out << clean.err;
+    EXPECT_NE(clean.out.find("F-PROT: scanning with ClamAV's daemon."), std::string::npos) << clean.out;
+    scratch.write("c/data/sub/bad.zip", zip_of({{"inner.txt", infected_text()}}));
+    const run_result infected = run_piped(through_daemon({"C:\\DATA"}), {.timeout = 60s});
+    EXPECT_EQ(infected.status, exited(3)) << infected.out << infected.err;
+    EXPECT_NE(infected.out.find("C:\\data\\sub\\bad.zip  Infection: Cadensav.Test.Virus.UNOFFICIAL"),
+              std::string::npos)
+        << infected.out;
+    if (!running_as_root()) return;
+    // Passed by descriptor, a file is read with the user's rights, not the daemon's.
+    remove_tree(scratch / "c/data/sub");
+    scratch.write("c/data/secret.txt", infected_text(), 0600);
+    command as_user = through_daemon({"C:\\DATA"});
+    as_user.as_nobody = true;
+    const run_result denied = run_piped(as_user, {.timeout = 60s});
+    EXPECT_EQ(denied.status, exited(1)) << denied.out << denied.err;
+    EXPECT_NE(denied.out.find("C:\\data\\secret.txt  Not scanned:"), std::string::npos) << denied.out;
+}
+
+// ---- Through the scheduler -----------------------------------------------------------
+
+TEST_F(FrontEnd, SchedulerStampsTheLogAfterACleanRealScanAndLocksAfterAFinding) {
+    scratch.write("c/data/a.txt", "clean\n");
+    command cmd = program("cadensav", {"C:\\FPROT", "/D-1", "C:\\DATA"});
+    cmd.env.set("FPROT_DATABASE", scratch / "db");
+    const run_result clean = run_piped(cmd, {.timeout = 60s});
+    EXPECT_EQ(clean.status, exited(0)) << clean.out << clean.err;
+    EXPECT_NE(clean.out.find("Scanned 1 file: 0 infected"), std::string::npos) << clean.out;
+    EXPECT_NE(clean.out.find(scheduler_clean), std::string::npos) << clean.out;
+    const std::string stamped = read_file(log());
+    EXPECT_EQ(stamped.size(), 20u);
+    EXPECT_EQ(run_piped(cmd).out, scheduler_date_not_due);
+
+    // A day later a virus is there: the virus panel, and the lock.
+    scratch.write("c/data/bad.txt", infected_text());
+    clock = "2026-06-02 10:15:00";
+    command later = program("cadensav", {"C:\\FPROT", "/D-1", "C:\\DATA"});
+    later.env.set("FPROT_DATABASE", scratch / "db");
+    terminal t(later);
+    ASSERT_TRUE(t.wait_for_text("ERROR CODE 3", 60s)) << t.screen_text();
+    EXPECT_TRUE(t.wait_for_text("The F-PROT program found a virus!"));
+    EXPECT_TRUE(t.wait_for_exit(2s).timed_out) << "the keyboard lock holds";
+    t.kill(SIGKILL);
+    EXPECT_EQ(read_file(log()), stamped) << "only a clean scan stamps the log";
+}
+
+}  // namespace
+}  // namespace e2e
