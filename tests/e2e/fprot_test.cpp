@@ -282,7 +282,8 @@ TEST_F(FrontEnd, TerminationRequestEndsTheScanWith5AndLeavesNoEngineRunning) {
             EXPECT_LT(std::chrono::steady_clock::now() - asked, 4s);
             EXPECT_TRUE(t.wait_for_text("F-PROT: the scan was ended before it was done."));
         }
-        EXPECT_TRUE(eventually([&] { return detail::session_members(t.pid()).empty(); }, 5s)) << "an engine outlived it";
+        // At once: the engine's own scan would end within seconds anyway.
+        EXPECT_TRUE(eventually([&] { return detail::session_members(t.pid()).empty(); }, 1s)) << "an engine outlived it";
     }
 }
 
