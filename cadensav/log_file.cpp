@@ -1,6 +1,7 @@
 #include "cadensav/log_file.hpp"
 
 #include "cadensav/run_state.hpp"
+#include "cadensav/system_log_entries.hpp"
 #include "cadensav/texts.hpp"
 #include "screens/screen_kit.hpp"
 
@@ -27,6 +28,7 @@ void put_back_read_only_at_exit() {
 
 [[noreturn]] void fail_write() {
     const log_file_state& log = this_run.log_file;
+    send_to_system_log(stamp_not_written_entry({this_run.scanner_path, log.log_path}));
     if (log.log_path_given)
         screens::show_message_screen(
             {texts::cannot_open_named_log(log.log_path), texts::contact_line(texts::named_log_contact_indent)},

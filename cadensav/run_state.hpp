@@ -34,6 +34,7 @@ struct run_state {
     std::vector<std::string> arguments;
     command_line line;  // what the command line's steps found out
     log_file_state log_file;
+    std::string scanner_path;  // the scanner of a scan that is due
 };
 
 extern run_state this_run;

@@ -139,6 +139,21 @@ run_lock take_run_lock(std::string_view path, int wait_ms);
 // they do not wait for it.
 void announce_scanning();
 
+// ---- The host's system log ---------------------------------------------------------
+
+// How urgent an entry is, with the host's numbers for it.
+enum class log_priority {
+    alert = 1,    // to be acted on at once
+    err = 3,      // something that should have happened did not
+    warning = 4,  // to be looked at
+    info = 6,     // for the record
+};
+
+// Sends one entry to the host's system log, under the ident and as a user
+// program. Never waits and never fails the caller: a missing or full log loses
+// the entry, and nothing else changes.
+void system_log(std::string_view ident, log_priority priority, std::string_view text);
+
 // ---- Date and time ------------------------------------------------------------
 
 struct date {

@@ -17,4 +17,5 @@
 #include "harness/process.hpp"
 #include "harness/programs.hpp"
 #include "harness/scratch.hpp"
+#include "harness/system_log_sink.hpp"
 #include "harness/terminal.hpp"

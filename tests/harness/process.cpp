@@ -9,6 +9,8 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <stddef.h>
 #include <poll.h>
@@ -57,7 +59,7 @@ namespace detail {
 
 namespace {
 
-enum start_stage : int { stage_cwd = 1, stage_user = 2, stage_exec = 3, stage_limits = 4 };
+enum start_stage : int { stage_cwd = 1, stage_user = 2, stage_exec = 3, stage_limits = 4, stage_mounts = 5 };
 
 struct start_failure {
     int stage;
@@ -122,6 +124,16 @@ bool refuse_openat2() {
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+// In the forked child: a mount namespace of its own, where nothing bound
+// reaches back to the test's, then each bind in turn.
+bool bind_privately(const std::vector<bind_mount>& mounts) {
+    if (::unshare(CLONE_NEWNS) != 0) return false;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    for (const bind_mount& m : mounts)
+        if (::mount(m.source.c_str(), m.target.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) return false;
+    return true;
+}
+
 [[noreturn]] void fail_start(int error_fd, int stage) {
     const start_failure failure{stage, errno};
     [[maybe_unused]] const ssize_t n = ::write(error_fd, &failure, sizeof failure);
@@ -140,6 +152,7 @@ child_plan plan_child(const command& cmd) {
     plan.env_text = cmd.env.entries();
     plan.file_size_limit = cmd.file_size_limit;
     plan.without_openat2 = cmd.without_openat2;
+    plan.private_mounts = cmd.private_mounts;
     for (auto& a : plan.arg_text) plan.argv.push_back(a.data());
     plan.argv.push_back(nullptr);
     for (auto& e : plan.env_text) plan.envp.push_back(e.data());
@@ -160,6 +173,7 @@ child_plan plan_child(const command& cmd) {
 }
 
 void exec_child(const child_plan& plan, int error_fd) {
+    if (!plan.private_mounts.empty() && !bind_privately(plan.private_mounts)) fail_start(error_fd, stage_mounts);
     if (!plan.cwd.empty() && ::chdir(plan.cwd.c_str()) != 0) fail_start(error_fd, stage_cwd);
     if (plan.keep_faketime_private) block_faketime_shared_memory();
     if (plan.drop_privileges) {
@@ -204,6 +218,7 @@ std::string read_start_error(int error_fd, const child_plan& plan) {
         case stage_cwd: return "chdir " + plan.cwd + ": " + why;
         case stage_user: return "switching to user " + std::to_string(plan.uid) + ": " + why;
         case stage_limits: return "setting the limits: " + why;
+        case stage_mounts: return "binding the private mounts: " + why;
         default: return "execve " + plan.program + ": " + why;
     }
 }

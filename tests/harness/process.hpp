@@ -18,6 +18,12 @@ namespace e2e {
 
 inline constexpr std::chrono::milliseconds default_timeout{10'000};
 
+// A host path bound over another.
+struct bind_mount {
+    std::string source;
+    std::string target;
+};
+
 // What to start and how.
 struct command {
     std::string program{};           // host path of the file to execute (no PATH search)
@@ -28,6 +34,9 @@ struct command {
     std::string argv0{};             // argv[0]; empty: program
     long file_size_limit = -1;       // the soft limit on file size in bytes (RLIMIT_FSIZE); -1: as inherited
     bool without_openat2 = false;    // openat2 fails with ENOSYS, as on a kernel before 5.6 (seccomp)
+    // Bound in this order in a mount namespace of the program's own, which no
+    // other process sees (needs root).
+    std::vector<bind_mount> private_mounts{};
 };
 
 // How a program ended.
@@ -84,6 +93,7 @@ struct child_plan {
     bool keep_faketime_private = false;  // libfaketime is preloaded: see exec_child
     long file_size_limit = -1;
     bool without_openat2 = false;
+    std::vector<bind_mount> private_mounts;
 };
 child_plan plan_child(const command& cmd);
 // In the forked child: working directory, user, default signal handling,
