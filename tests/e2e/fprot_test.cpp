@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -355,28 +356,50 @@ TEST_F(FrontEndWithDaemon, DaemonScansWhatTheUserMayRead) {
 // ---- Through the scheduler -----------------------------------------------------------
 
 TEST_F(FrontEnd, SchedulerStampsTheLogAfterACleanRealScanAndLocksAfterAFinding) {
+    // Where the host allows a /dev of the run's own, what it tells the system log is read back.
+    std::optional<system_log_sink> system_log;
+    if (running_as_root()) system_log.emplace(scratch / "dev");
+    const auto scheduler = [&] {
+        command cmd = program("cadensav", {"C:\\FPROT", "/D-1", "C:\\DATA"});
+        cmd.env.set("FPROT_DATABASE", scratch / "db");
+        if (system_log) cmd.private_mounts = system_log->mounts();
+        return cmd;
+    };
+    const auto last_entry_text = [&] {
+        const std::vector<std::string>& entries = system_log->datagrams();
+        return entries.empty() ? std::string() : parse_log_datagram(entries.back()).value_or(log_datagram{}).text;
+    };
+
     scratch.write("c/data/a.txt", "clean\n");
-    command cmd = program("cadensav", {"C:\\FPROT", "/D-1", "C:\\DATA"});
-    cmd.env.set("FPROT_DATABASE", scratch / "db");
-    const run_result clean = run_piped(cmd, {.timeout = 60s});
+    const run_result clean = run_piped(scheduler(), {.timeout = 60s});
     EXPECT_EQ(clean.status, exited(0)) << clean.out << clean.err;
     EXPECT_NE(clean.out.find("Scanned 1 file: 0 infected"), std::string::npos) << clean.out;
     EXPECT_NE(clean.out.find(scheduler_clean), std::string::npos) << clean.out;
     const std::string stamped = read_file(log());
     EXPECT_EQ(stamped.size(), 20u);
-    EXPECT_EQ(run_piped(cmd).out, scheduler_date_not_due);
+    if (system_log) {
+        EXPECT_EQ(system_log->datagrams().size(), 2u);
+        EXPECT_EQ(last_entry_text(),
+                  "scanner C:\\FPROT\\F-PROT: errorlevel 0, no viruses found, log C:\\WORK\\F-PROT.!LG stamped");
+    }
+    EXPECT_EQ(run_piped(scheduler()).out, scheduler_date_not_due);
+    if (system_log) {
+        EXPECT_EQ(system_log->datagrams().size(), 2u) << "nothing when no scan is due";
+    }
 
     // A day later a virus is there: the virus panel, and the lock.
     scratch.write("c/data/bad.txt", infected_text());
     clock = "2026-06-02 10:15:00";
-    command later = program("cadensav", {"C:\\FPROT", "/D-1", "C:\\DATA"});
-    later.env.set("FPROT_DATABASE", scratch / "db");
-    terminal t(later);
+    terminal t(scheduler());
     ASSERT_TRUE(t.wait_for_text("ERROR CODE 3", 60s)) << t.screen_text();
     EXPECT_TRUE(t.wait_for_text("The F-PROT program found a virus!"));
     EXPECT_TRUE(t.wait_for_exit(2s).timed_out) << "the keyboard lock holds";
     t.kill(SIGKILL);
     EXPECT_EQ(read_file(log()), stamped) << "only a clean scan stamps the log";
+    if (system_log) {
+        EXPECT_EQ(system_log->datagrams().size(), 4u);
+        EXPECT_EQ(last_entry_text(), "scanner C:\\FPROT\\F-PROT: errorlevel 3, virus found, log C:\\WORK\\F-PROT.!LG");
+    }
 }
 
 }  // namespace
