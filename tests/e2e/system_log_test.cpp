@@ -125,6 +125,17 @@ TEST_F(SystemLog, AScannerThatCannotBeStartedIsAnError) {
     EXPECT_EQ(all[1].text, "scanner C:\\FPROT\\F-PROT could not be started (204), log C:\\WORK\\F-PROT.!LG");
 }
 
+TEST_F(SystemLog, AScannerRefusedByItsNameIsAnErrorAndNothingStarts) {
+    scratch.write("c/fprot/OTHER", "#!/bin/sh\nexit 0\n", 0755);
+    const run_result r = run_piped(scheduler({"C:\\FPROT\\OTHER", "/D-0"}));
+    EXPECT_EQ(r.status, exited(202)) << r.err;
+    const std::vector<log_datagram> all = next_entries(1);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].severity, err);
+    EXPECT_EQ(all[0].text,
+              "scanner C:\\FPROT\\OTHER not started: not a scanner's name (202), log C:\\WORK\\OTHER.!LG");
+}
+
 TEST_F(SystemLog, ACleanScanWhoseStampCannotBeWrittenIsAnError) {
     scratch.write("c/fprot/F-PROT", "#!/bin/sh\nexit 0\n", 0755);  // writes nothing: the limit holds for it too
     command cmd = scheduler({"C:\\FPROT", "/D-0"});
