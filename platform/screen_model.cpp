@@ -7,12 +7,6 @@
 namespace dos::screen {
 namespace {
 
-// What the PC shows for the control bytes when they sit in a screen cell.
-constexpr const char* control_glyphs[32] = {
-    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
-    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
-};
-
 cell& at(model& m, int column, int row) { return m.screen[row * columns + column]; }
 
 // Moves every row up by one and blanks the bottom row in the given attribute.
@@ -56,15 +50,30 @@ void append_cup(std::string& out, int row, int column) {
 }
 
 void append_glyph(std::string& out, std::uint8_t character) {
-    if (character < 0x20)
-        out += control_glyphs[character];
-    else if (character == 0x7F)
-        out += "⌂";
-    else
-        cp437::append_utf8(out, std::string_view(reinterpret_cast<const char*>(&character), 1));
+    const char32_t c = cell_glyph(character);
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
 }
 
 }  // namespace
+
+char32_t cell_glyph(std::uint8_t character) {
+    static constexpr char32_t control_code_points[32] = {
+        U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
+        U'►', U'◄', U'↕', U'‼', U'¶', U'§', U'▬', U'↨', U'↑', U'↓', U'→', U'←', U'∟', U'↔', U'▲', U'▼',
+    };
+    if (character < 0x20) return control_code_points[character];
+    if (character == 0x7F) return U'⌂';
+    return cp437::to_unicode(character);
+}
 
 void clear(model& m) {
     m.screen.fill(cell{' ', m.attribute});

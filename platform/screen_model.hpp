@@ -52,6 +52,10 @@ bool set_cursor(model& m, int column, int row);
 void set_foreground(model& m, int colour);
 void set_background(model& m, int colour);
 
+// What a cell shows for its character: the PC's glyph, also for the control
+// bytes (a blank for 0).
+char32_t cell_glyph(std::uint8_t character);
+
 // The ANSI select-graphic-rendition sequence for a PC attribute: 0x07 is the
 // terminal's default colours, every other attribute maps the PC colour numbers.
 std::string sgr_for(std::uint8_t attribute);

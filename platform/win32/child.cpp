@@ -1,0 +1,120 @@
+// Running a program and waiting for it: CreateProcess with no shell and no
+// PATH search, the command line the program's path and the command tail as
+// the PC built it (one blank before each word, 126 characters at most). The
+// program runs in a job that is killed when this process's handle to it goes,
+// so that it never outlives the one that started it, however that ends.
+#include <array>
+
+#include "platform/dos.hpp"
+#include "platform/win32/host.hpp"
+
+namespace dos::host {
+namespace {
+
+constexpr std::size_t longest_command_tail = 126;
+constexpr DWORD status_control_c_exit = 0xC000013A;
+constexpr int ended_by_break = 1 << 8;
+constexpr int ended_otherwise = 2 << 8;
+
+bool is_plain_file(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The file run_program starts: a name without extension is tried bare, then
+// with ".COM", then with ".EXE", in its folder only.
+std::wstring program_file(std::string_view dos_path) {
+    const std::size_t last_separator = dos_path.find_last_of("\\/:");
+    const std::string_view name =
+        last_separator == std::string_view::npos ? dos_path : dos_path.substr(last_separator + 1);
+    const bool has_extension = name.find('.') != std::string_view::npos;
+    static constexpr std::array<std::string_view, 3> tried = {"", ".COM", ".EXE"};
+    for (std::string_view extension : tried) {
+        if (has_extension && !extension.empty()) break;
+        const std::wstring path = system_path_of(std::string(dos_path) + std::string(extension));
+        if (!path.empty() && is_plain_file(path)) return path;
+    }
+    return {};
+}
+
+// The command tail: the words after the first, each after one blank, up to
+// an empty word, as on the PC. The words that end the command line as it was
+// typed and are handed on unchanged (the scanner's own parameters) keep the
+// characters they were typed with; any other is converted.
+std::optional<std::wstring> command_tail(const std::vector<std::string>& arguments) {
+    std::size_t end = 1;
+    std::size_t length = 0;
+    while (end < arguments.size() && !arguments[end].empty()) length += 1 + arguments[end++].size();
+    if (length > longest_command_tail) return std::nullopt;
+    const std::vector<std::string>& words = dos::command_words();
+    const std::vector<std::wstring>& typed = typed_words();
+    std::vector<std::wstring> out(end);
+    std::size_t next = words.size();
+    for (std::size_t k = end; k-- > 1;) {
+        if (next > 1 && arguments[k] == words[next - 1])
+            out[k] = typed[--next];
+        else
+            out[k] = wide(arguments[k]);
+    }
+    std::wstring tail;
+    for (std::size_t k = 1; k < end; ++k) tail += L' ' + out[k];
+    return tail;
+}
+
+// A job whose processes all end when its last handle is closed: by this
+// process's end at the latest.
+HANDLE make_job() {
+    const HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    ::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    return job;
+}
+
+int scan_result_of(DWORD code) {
+    if (code == status_control_c_exit) return ended_by_break;
+    // An exception or another NTSTATUS error ended it, as a signal would.
+    if ((code & 0xC0000000u) == 0xC0000000u) return ended_otherwise;
+    return static_cast<int>(code & 0xFF);
+}
+
+}  // namespace
+}  // namespace dos::host
+
+namespace dos {
+
+int run_program(std::string_view path, const std::vector<std::string>& arguments) {
+    const std::wstring file = host::program_file(path);
+    if (file.empty()) return -1;
+    const auto tail = host::command_tail(arguments);
+    if (!tail) return -1;
+    std::wstring line = L"\"" + file + L"\"" + *tail;
+    const std::wstring folder = host::current_folder();
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    const HANDLE job = host::make_job();
+    host::before_child();
+    const BOOL ok = ::CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                                     folder.c_str(), &startup, &started);
+    if (!ok) {
+        host::after_child();
+        if (job != nullptr) ::CloseHandle(job);
+        return -1;
+    }
+    if (job != nullptr) ::AssignProcessToJobObject(job, started.hProcess);
+    ::ResumeThread(started.hThread);
+    ::CloseHandle(started.hThread);
+    ::WaitForSingleObject(started.hProcess, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(started.hProcess, &code);
+    ::CloseHandle(started.hProcess);
+    // What the program left running goes with the job.
+    if (job != nullptr) ::CloseHandle(job);
+    host::after_child();
+    return host::scan_result_of(code);
+}
+
+}  // namespace dos
