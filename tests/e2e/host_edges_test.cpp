@@ -107,7 +107,9 @@ TEST_F(HostEdges, FileServerAttributeWithItsBinaryRecordStillHidesTheLog) {
     const fake_scanner fprot = scanner(0);
     EXPECT_EQ(run("cadensav", {"C:\\FPROT", "/D-0"}).status, exited(0));
     // As file servers write it: the hex text, a NUL, and a binary record.
-    set_dos_attrib(log(), std::string("0x2\0", 4) + std::string(120, '\x01'));
+    std::string attribute("0x2\0", 4);
+    attribute.append(120, '\x01');
+    set_dos_attrib(log(), attribute);
     const run_result r = run("cadensav", {"C:\\FPROT", "/D-1"});
     EXPECT_EQ(r.status, exited(0));
     EXPECT_EQ(r.out, scheduler_clean) << "a hidden log counts as absent: the scan is due";
