@@ -148,17 +148,18 @@ inline bool shows_help_screen(const terminal& t, int screen) {
 
 inline void expect_help_screen(terminal& t, int screen) {
     SCOPED_TRACE("help screen " + std::to_string(screen));
-    ASSERT_TRUE(t.wait_until([&] { return shows_help_screen(t, screen); }));
+    // The cursor where the screen's text left it.
+    const position cursor = screen == 4 ? position{1, 20}
+                                        : position{static_cast<int>(key_line.size()) + 1, help_screen_lines[screen - 1]};
+    // A terminal that draws in its own time may move the cursor after the text.
+    t.wait_until([&] { return shows_help_screen(t, screen) && t.cursor() == cursor; });
     for (const help_line& line : help_lines)
         if (line.screen == screen) {
             EXPECT_EQ(t.row_text(line.row), line.text) << "row " << line.row;
         }
-    // Nothing below the screen's last line, and the cursor where its text left it.
+    // Nothing below the screen's last line.
     for (int row = help_screen_lines[screen - 1] + 1; row <= screen_rows; ++row) EXPECT_EQ(t.row_text(row), "") << row;
-    if (screen == 4)
-        EXPECT_EQ(t.cursor(), (position{1, 20}));
-    else
-        EXPECT_EQ(t.cursor(), (position{static_cast<int>(key_line.size()) + 1, help_screen_lines[screen - 1]}));
+    EXPECT_EQ(t.cursor(), cursor);
 }
 
 // The usage screen as the header, the echo and the footer put it on a

@@ -20,6 +20,8 @@ namespace e2e {
 namespace {
 
 using clock_type = std::chrono::steady_clock;
+// How often a wait looks at its condition when no output comes.
+constexpr int condition_look_ms = 20;
 
 int ms_left(clock_type::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now()).count();
@@ -232,7 +234,9 @@ void terminal::send(std::string_view keys) {
         const int left = ms_left(deadline);
         if (left == 0)
             return ::testing::AssertionFailure() << "condition not met within " << timeout.count() << " ms" << describe();
-        pump(left);
+        // Looked at again in short steps too: a condition need not wait for output
+        // (the terminal's modes, a file).
+        pump(std::min(left, condition_look_ms));
     }
 }
 
