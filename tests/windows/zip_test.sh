@@ -51,10 +51,12 @@ windows_path() {
 
 # Runs a command, keeping its status and what it wrote (both streams, the
 # carriage returns of Windows line ends dropped). A run that hangs fails.
+# The output goes to a file, not a pipe: the Wine services a program's start
+# may launch inherit its streams and outlive it, and a pipe would wait for them.
 run() {
     status=0
-    output=$(timeout 60 "$@" 2>&1) || status=$?
-    output=${output//$'\r'/}
+    timeout 60 "$@" >"$scratch/output" 2>&1 || status=$?
+    output=$(tr -d '\r' <"$scratch/output")
 }
 
 # True when every line of FILE ends with CR LF, the last one included.
@@ -71,10 +73,10 @@ unpacked=$scratch/unpacked
 mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "$zip") || { echo "FAIL: $zip does not unpack"; exit 1; }
 
-# The files: exactly these, the checkout program in a folder of its own (beside
-# CADENSAV.EXE it would take the scanner's place).
+# The files (folders aside): exactly these, the checkout program in a folder
+# of its own (beside CADENSAV.EXE it would take the scanner's place).
 expected_entries=$'CADENSAV.EXE\nCADNQ.EXE\nCHECKOUT/DRYRUNNR.EXE\nREADME.TXT\nSCANLOGN.BAT'
-entries=$(cmake -E tar tf "$zip" | sort)
+entries=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
 [ "$entries" = "$expected_entries" ] && pass ||
     fail "the zip holds ${entries//$'\n'/ }, not ${expected_entries//$'\n'/ }"
 for program in CADENSAV.EXE CADNQ.EXE CHECKOUT/DRYRUNNR.EXE; do
@@ -95,6 +97,14 @@ done
 readme=$(tr -d '\r' <"$unpacked/README.TXT")
 batch_in_readme=$(tr -d '\r' <"$unpacked/SCANLOGN.BAT" | sed 's/^./    &/')
 [[ "$readme" == *"$batch_in_readme"* ]] && pass || fail "README.TXT does not show SCANLOGN.BAT as shipped"
+
+# The runs below need the programs and the logon script.
+for file in CADENSAV.EXE CADNQ.EXE CHECKOUT/DRYRUNNR.EXE SCANLOGN.BAT; do
+    if [ ! -f "$unpacked/$file" ]; then
+        echo "zip: $passed passed, $failed failed; without $file nothing is run"
+        exit 1
+    fi
+done
 
 [ -n "${WINEPREFIX:-}" ] || make_own_prefix
 
@@ -179,8 +189,8 @@ taken=$(branch_lines)
 [[ "$output" != *"DRYRUNNR  checkout program"* ]] && pass || fail "a second logon the same day ran the scanner: $output"
 cmp -s "$log" "$scratch/log-after-scan" && pass || fail "a second logon the same day changed the log"
 
-# The quick checker from the zip, as README.TXT shows it, on the same log:
-# no scan needed (0) after the clean scan, a scan needed (1) without a log.
+# The quick checker from the zip on the clean scan's log: no scan needed (0);
+# and without a log: a scan needed (1).
 cd "$programs"
 for case in "DRYRUNNR.!LG 0" "NONE.!LG 1"; do
     read -r log_name expected_status <<<"$case"
