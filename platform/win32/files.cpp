@@ -23,6 +23,14 @@ HANDLE handle_of(file f) { return reinterpret_cast<HANDLE>(::_get_osfhandle(f.ha
 
 }  // namespace
 
+bool is_disk_file(const std::wstring& path) {
+    const HANDLE h = ::CreateFileW(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool disk = ::GetFileType(h) == FILE_TYPE_DISK;
+    ::CloseHandle(h);
+    return disk;
+}
+
 }  // namespace dos::host
 
 namespace dos {
@@ -38,7 +46,9 @@ find_result find_first(std::string_view path, name_match) {
     ::FindClose(search);
     constexpr DWORD not_plain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                 FILE_ATTRIBUTE_DEVICE;
-    return (found.dwFileAttributes & not_plain) == 0 ? find_result::found : find_result::not_found;
+    if ((found.dwFileAttributes & not_plain) != 0) return find_result::not_found;
+    // A device name (NUL, CON) is found in every folder, but is no file.
+    return host::is_disk_file(system) ? find_result::found : find_result::not_found;
 }
 
 std::optional<bool> is_read_only(std::string_view path) {

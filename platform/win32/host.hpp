@@ -40,6 +40,9 @@ std::wstring system_path(const dos_place& place);
 // Both steps at once; empty when the path names no place.
 std::wstring system_path_of(std::string_view dos_path);
 
+// True when the path names a file or folder on a disk, not a device (NUL, CON).
+bool is_disk_file(const std::wstring& path);
+
 // The current drive's current directory, as the system's path: where a
 // program that is started now starts.
 std::wstring current_folder();

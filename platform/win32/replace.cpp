@@ -93,14 +93,6 @@ bool write_in_place(const std::wstring& target, const void* data, std::size_t si
     return ok;
 }
 
-bool is_device(const std::wstring& target) {
-    const HANDLE h = ::CreateFileW(target.c_str(), 0, share_all, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    const bool device = ::GetFileType(h) != FILE_TYPE_DISK;
-    ::CloseHandle(h);
-    return device;
-}
-
 }  // namespace
 }  // namespace dos::host
 
@@ -112,7 +104,9 @@ bool replace_file(std::string_view path, const void* data, std::size_t size) {
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     // Read-only holds for every user alike; a folder is no file.
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) return false;
-    if (host::is_device(target)) return host::write_in_place(target, data, size);
+    // A device (NUL) is simply written to.
+    if (attributes != INVALID_FILE_ATTRIBUTES && !host::is_disk_file(target))
+        return host::write_in_place(target, data, size);
     switch (host::replace_through_file_beside(target, attributes, data, size)) {
         case host::outcome::done: return true;
         case host::outcome::failed: return false;

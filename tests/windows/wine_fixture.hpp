@@ -62,6 +62,9 @@ protected:
         cmd.args.insert(cmd.args.end(), args.begin(), args.end());
         cmd.cwd = scratch / "c/work";
         cmd.env.fixed_clock(clock)
+            // The clock library would show Wine its own files' times shifted,
+            // and Wine would then take its prefix for out of date.
+            .set("NO_FAKE_STAT", "1")
             .set("WINEPREFIX", SUITE_WINE_PREFIX)
             .set("WINEDEBUG", "-all")
             .set("WINEDLLOVERRIDES", "mscoree,mshtml=")

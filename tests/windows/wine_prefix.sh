@@ -26,7 +26,8 @@ start)
         wineserver -w
     fi
     # The server outlives this script: it must not hold the test runner's pipes.
-    wineserver -p </dev/null >/dev/null 2>&1
+    # One that runs already (a run broken off before its stop) is kept.
+    wineserver -p </dev/null >/dev/null 2>&1 || true
     # The first program of a server starts Wine's own services, which takes
     # seconds: here, once, rather than in the first test. They stay with the
     # server, so they must not hold the pipes either.
