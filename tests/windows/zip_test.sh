@@ -34,13 +34,14 @@ trap cleanup EXIT
 export WINEDEBUG=-all
 
 # A scratch prefix of the test's own, its server kept running for the test.
-# wineboot's own server ends a few seconds after it: waited for first.
+# wineboot's own server ends a few seconds after it: waited for first. The
+# server must not hold this test's streams (a runner reading them would wait).
 make_own_prefix() {
     own_prefix=$scratch/prefix
     export WINEPREFIX=$own_prefix
     env -u DISPLAY WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
     wineserver -w
-    wineserver -p
+    wineserver -p </dev/null >/dev/null 2>&1
 }
 
 # The Windows path of a Unix one: the Unix root is drive Z:.
