@@ -8,8 +8,13 @@ suite_packages=(cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev libxx
                 faketime libfaketime attr util-linux groff-base
                 clamav clamav-daemon)
 
+# install_missing_packages [--no-install-recommends] PACKAGE...
 install_missing_packages() {
-    local missing=() p
+    local missing=() p options=()
+    if [ "${1:-}" = --no-install-recommends ]; then
+        options+=("$1")
+        shift
+    fi
     for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
@@ -18,7 +23,7 @@ install_missing_packages() {
     local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${options[@]}" "${missing[@]}"
 }
 
 # build_tree DIR [cmake options...]
