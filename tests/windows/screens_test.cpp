@@ -95,5 +95,30 @@ TEST_F(WindowsScreens, AVirusLocksTheKeyboardForGood) {
     EXPECT_FALSE(exists(log()));
 }
 
+TEST_F(WindowsScreens, CtrlCEndsNeitherTheSchedulerNorTheScan) {
+    terminal t(scheduler("/D-0"));
+    ASSERT_TRUE(t.wait_for_text("Errorlevel to return (0 to 255):", wine_timeout)) << t.screen_text();
+    type(t, "\x03");
+    EXPECT_TRUE(t.wait_for_exit(std::chrono::seconds(2)).timed_out) << "Ctrl+C ended the run";
+    type(t, "0\r");
+    EXPECT_EQ(t.wait_for_exit(wine_timeout), exited(0));
+    EXPECT_TRUE(t.wait_for_text("F-PROT found no viruses."));
+    EXPECT_EQ(read_file(log()).size(), 20u);
+}
+
+TEST_F(WindowsScreens, ASecondRunOfALogWhoseScanRunsEndsAtOnce) {
+    // The first run's scanner waits for its answer on the terminal.
+    terminal first(scheduler("/D-0"));
+    ASSERT_TRUE(first.wait_for_text("Errorlevel to return (0 to 255):", wine_timeout)) << first.screen_text();
+    const run_result second = run_piped(scheduler("/D-0"), {.input = std::string("0\n"), .timeout = wine_timeout});
+    EXPECT_EQ(second.status, exited(0)) << second.err;
+    EXPECT_EQ(second.out, "F-PROT virus scanning program is already running.  Not run again.\n");
+    EXPECT_EQ(second.err.find("Command line received"), std::string::npos) << "a second scan started";
+    type(first, "0\r");
+    EXPECT_EQ(first.wait_for_exit(wine_timeout), exited(0));
+    // Let go with the first run's end.
+    EXPECT_EQ(run_piped(scheduler("/D-0"), {.input = std::string("0\n"), .timeout = wine_timeout}).status, exited(0));
+}
+
 }  // namespace
 }  // namespace e2e
