@@ -1,9 +1,17 @@
 // The Windows build's errorlevels under Wine: the scanner's result handed
-// on, the scheduler's own errorlevels for a log it cannot write (201, the
-// host's full device), a
+// on, the scheduler's own errorlevels for a log it cannot make read-write
+// (200: Wine runs as root here, so the log is made immutable), a log it cannot
+// write (201, the host's full device), a
 // scanner that is not one (202), a bad interval (203), no scanner (204) and a
 // modified program file (205), and the checkout program beside the scheduler
 // taking the scanner's place.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cctype>
+
 #include "wine_fixture.hpp"
 
 namespace e2e {
@@ -45,6 +53,37 @@ TEST_F(WindowsErrorlevels, TheSchedulersOwnErrorsEndWithTheirErrorlevels) {
         EXPECT_EQ(r.status, exited(c.errorlevel)) << r.out << r.err;
         EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
     }
+}
+
+// Sets or clears a file's immutable flag, which holds even for root; false
+// where the file system or the user cannot.
+bool set_immutable(const std::string& path, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+TEST_F(WindowsErrorlevels, AReadOnlyLogThatCannotBeMadeReadWriteEndsWith200) {
+    ASSERT_EQ(scheduler_answered("/D-0", 0).status, exited(0));
+    const std::string stamped = read_file(log());
+    set_mode(log(), 0444);
+    if (!set_immutable(log(), true)) GTEST_SKIP() << "no immutable flag here (root on ext4 and the like)";
+    clock = "2026-06-05 10:15:00";
+    const run_result r = scheduler_answered("/D-1", 0);
+    set_immutable(log(), false);
+    EXPECT_EQ(r.status, exited(200)) << r.err;
+    std::string shown = dos_path(log());  // the message shows the path in capitals
+    for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_NE(r.err.find("Could not make " + shown + " a read and write file"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Command line received"), std::string::npos) << "the scanner ran";
+    EXPECT_EQ(read_file(log()), stamped);
 }
 
 TEST_F(WindowsErrorlevels, AModifiedProgramFileEndsWith205) {
