@@ -45,6 +45,15 @@ std::optional<std::vector<std::string>> resolve(const std::vector<std::string>& 
     return names;
 }
 
+std::vector<std::string> program_file_candidates(std::string_view dos_path) {
+    const std::size_t last_separator = dos_path.find_last_of("\\/:");
+    const std::string_view name =
+        last_separator == std::string_view::npos ? dos_path : dos_path.substr(last_separator + 1);
+    const std::string path(dos_path);
+    if (name.find('.') != std::string_view::npos) return {path};
+    return {path, path + ".COM", path + ".EXE"};
+}
+
 std::string directory_text(int drive, const std::vector<std::string>& names) {
     std::string text;
     text += static_cast<char>('A' + drive);

@@ -25,6 +25,11 @@ drive_and_rest split_drive(std::string_view path);
 std::optional<std::vector<std::string>> resolve(const std::vector<std::string>& base,
                                                 std::string_view rest);
 
+// The files a program path may name, in the order they are tried: a name
+// without extension bare, then with ".COM", then with ".EXE"; a name with one
+// as it is.
+std::vector<std::string> program_file_candidates(std::string_view dos_path);
+
 // The full DOS form of a directory: "C:\" and the names joined by "\".
 std::string directory_text(int drive, const std::vector<std::string>& names);
 

@@ -19,10 +19,9 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <array>
-
 #include "platform/cp437.hpp"
 #include "platform/dos.hpp"
+#include "platform/dos_path.hpp"
 #include "platform/posix/host.hpp"
 
 extern char** environ;
@@ -36,17 +35,10 @@ constexpr int grace_ms = 5000;
 // How often, after that request, the program's group is looked at.
 constexpr int group_look_ms = 50;
 
-// The file run_program starts: a name without extension is tried bare, then
-// with ".COM", then with ".EXE", in its folder only.
+// The file run_program starts: the first of the candidates that is a file.
 const found_object* program_file(std::string_view dos_path) {
-    const std::size_t last_separator = dos_path.find_last_of("\\/:");
-    const std::string_view name =
-        last_separator == std::string_view::npos ? dos_path : dos_path.substr(last_separator + 1);
-    const bool has_extension = name.find('.') != std::string_view::npos;
-    static constexpr std::array<std::string_view, 3> tried = {"", ".COM", ".EXE"};
-    for (std::string_view extension : tried) {
-        if (has_extension && !extension.empty()) break;
-        const found_object* object = find_object(std::string(dos_path) + std::string(extension));
+    for (const std::string& candidate : path::program_file_candidates(dos_path)) {
+        const found_object* object = find_object(candidate);
         if (object != nullptr && object->what == object_state::exists && S_ISREG(object->status.st_mode))
             return object;
     }

@@ -5,16 +5,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/cp437.hpp"
 #include "platform/dos.hpp"
+#include "platform/byte_input.hpp"
 #include "platform/keys.hpp"
 #include "platform/posix/host.hpp"
 
 namespace dos {
 namespace {
-
-// How long a lone Esc waits for the rest of an escape sequence.
-constexpr int escape_pause_ms = 50;
 
 bool break_flag = false;
 int (*break_handler)() = nullptr;
@@ -24,58 +21,29 @@ termios settings_before_hook;
 bool settings_before_hook_kept = false;
 struct sigaction int_before_hook, quit_before_hook;
 
-std::string unread;       // bytes read but not yet decoded
 int next_code = -1;       // second code of an extended key
-bool input_ended = false;
 bool keyboard_taken = false;  // the keyboard lock keeps key mode between reads
-
-enum class byte_read { got, ended, none };
 
 // One byte of standard input, waiting at most timeout_ms (-1: as long as it
 // takes). A termination request ends the process from here.
-byte_read read_byte(int timeout_ms) {
+keys::byte_read read_byte(char& c, int timeout_ms) {
     for (;;) {
         host::end_if_termination_requested();
         const host::wake_reason why = host::wait_for(0, timeout_ms);
-        if (why == host::wake_reason::timed_out) return byte_read::none;
+        if (why == host::wake_reason::timed_out) return keys::byte_read::none;
         if (why == host::wake_reason::woken) continue;
-        char c;
         const ssize_t n = ::read(0, &c, 1);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            input_ended = true;
-            return byte_read::ended;
-        }
-        unread += c;
-        return byte_read::got;
+        return n > 0 ? keys::byte_read::got : keys::byte_read::ended;
     }
 }
+
+keys::byte_input input(read_byte);
 
 [[noreturn]] void wait_for_ever() {
     for (;;) {
         host::end_if_termination_requested();
         host::wait_for(-1, -1);
-    }
-}
-
-// Decodes the next key from the unread bytes, reading more as needed. False at
-// the end of the input with nothing left to decode.
-bool next_key(int& code) {
-    for (;;) {
-        keys::decoded_key d = keys::decode_key(unread, !input_ended);
-        if (!d.complete) {
-            if (unread.empty()) {
-                if (input_ended || read_byte(-1) == byte_read::ended) return false;
-                continue;
-            }
-            if (read_byte(escape_pause_ms) != byte_read::got) d = keys::decode_key(unread, false);
-            if (!d.complete) continue;
-        }
-        unread.erase(0, d.consumed);
-        if (d.count == 0) continue;
-        if (d.count == 2) next_code = d.codes[1];
-        code = d.codes[0];
-        return true;
     }
 }
 
@@ -182,28 +150,12 @@ int read_key(key_wait wait) {
     const bool switched = switch_to_key_mode(before);
     if (wait == key_wait::locked) keyboard_taken = true;
     int code = keys::end_of_input_code;
-    const bool got = next_key(code);
+    const bool got = input.next_key(code, next_code);
     if (switched && !keyboard_taken) host::set_terminal_modes(0, before);
     if (!got && wait == key_wait::locked) wait_for_ever();
     return got ? code : keys::end_of_input_code;
 }
 
-bool read_line(std::string& line) {
-    std::string bytes;
-    for (;;) {
-        if (unread.empty() && (input_ended || read_byte(-1) == byte_read::ended)) break;
-        const char c = unread.front();
-        unread.erase(0, 1);
-        if (c == '\n') break;
-        // With the keyboard guard in force Ctrl+C reaches the terminal's
-        // reader as a plain byte; on this machine it is never typed text.
-        if (c == '\x03') continue;
-        bytes += c;
-    }
-    if (bytes.empty() && input_ended) return false;
-    if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
-    line = cp437::from_utf8_marking_unknown(bytes);
-    return true;
-}
+bool read_line(std::string& line) { return input.next_line(line); }
 
 }  // namespace dos

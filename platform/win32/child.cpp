@@ -3,9 +3,9 @@
 // the PC built it (one blank before each word, 126 characters at most). The
 // program runs in a job that is killed when this process's handle to it goes,
 // so that it never outlives the one that started it, however that ends.
-#include <array>
 
 #include "platform/dos.hpp"
+#include "platform/dos_path.hpp"
 #include "platform/win32/host.hpp"
 
 namespace dos::host {
@@ -21,17 +21,10 @@ bool is_plain_file(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// The file run_program starts: a name without extension is tried bare, then
-// with ".COM", then with ".EXE", in its folder only.
+// The file run_program starts: the first of the candidates that is a file.
 std::wstring program_file(std::string_view dos_path) {
-    const std::size_t last_separator = dos_path.find_last_of("\\/:");
-    const std::string_view name =
-        last_separator == std::string_view::npos ? dos_path : dos_path.substr(last_separator + 1);
-    const bool has_extension = name.find('.') != std::string_view::npos;
-    static constexpr std::array<std::string_view, 3> tried = {"", ".COM", ".EXE"};
-    for (std::string_view extension : tried) {
-        if (has_extension && !extension.empty()) break;
-        const std::wstring path = system_path_of(std::string(dos_path) + std::string(extension));
+    for (const std::string& candidate : path::program_file_candidates(dos_path)) {
+        const std::wstring path = system_path_of(candidate);
         if (!path.empty() && is_plain_file(path)) return path;
     }
     return {};

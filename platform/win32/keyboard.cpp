@@ -1,9 +1,7 @@
 // The keyboard: key reads from the console (or from redirected input), the
 // keyboard hook (the system's form of taking Ctrl+C away), the BREAK flag and
 // the Ctrl-C exit.
-#include <array>
-
-#include "platform/cp437.hpp"
+#include "platform/byte_input.hpp"
 #include "platform/dos.hpp"
 #include "platform/keys.hpp"
 #include "platform/win32/host.hpp"
@@ -20,11 +18,9 @@ DWORD mode_before_hook = 0;
 bool mode_before_hook_kept = false;
 
 bool keyboard_taken = false;
-std::string unread;  // redirected input: bytes read but not yet decoded
 int next_code = -1;  // second code of an extended key
 int repeats_left = 0;
 int repeated_code = -1;
-bool input_ended = false;
 
 HANDLE input_handle() { return ::GetStdHandle(STD_INPUT_HANDLE); }
 
@@ -136,51 +132,26 @@ int console_key() {
     }
 }
 
-// Redirected input: one more byte, or false at its end. A pipe that has
-// nothing for now is waited for up to timeout_ms (-1: as long as it takes).
-enum class byte_read { got, ended, none };
-byte_read read_byte(int timeout_ms) {
+// Redirected input: one more byte. A pipe that has nothing for now is waited
+// for up to timeout_ms (-1: as long as it takes).
+keys::byte_read read_byte(char& c, int timeout_ms) {
     const HANDLE in = input_handle();
     if (::GetFileType(in) == FILE_TYPE_PIPE && timeout_ms >= 0) {
         for (int waited = 0;; waited += 5) {
             DWORD available = 0;
             if (!::PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr)) break;  // ended: the read says so
             if (available > 0) break;
-            if (waited >= timeout_ms) return byte_read::none;
+            if (waited >= timeout_ms) return keys::byte_read::none;
             ::Sleep(5);
         }
     }
-    char c;
     DWORD n = 0;
-    if (in == nullptr || in == INVALID_HANDLE_VALUE || !::ReadFile(in, &c, 1, &n, nullptr) || n == 0) {
-        input_ended = true;
-        return byte_read::ended;
-    }
-    unread += c;
-    return byte_read::got;
+    if (in == nullptr || in == INVALID_HANDLE_VALUE || !::ReadFile(in, &c, 1, &n, nullptr) || n == 0)
+        return keys::byte_read::ended;
+    return keys::byte_read::got;
 }
 
-// How long a lone Esc waits for the rest of an escape sequence.
-constexpr int escape_pause_ms = 50;
-
-bool redirected_key(int& code) {
-    for (;;) {
-        keys::decoded_key d = keys::decode_key(unread, !input_ended);
-        if (!d.complete) {
-            if (unread.empty()) {
-                if (input_ended || read_byte(-1) == byte_read::ended) return false;
-                continue;
-            }
-            if (read_byte(escape_pause_ms) != byte_read::got) d = keys::decode_key(unread, false);
-            if (!d.complete) continue;
-        }
-        unread.erase(0, d.consumed);
-        if (d.count == 0) continue;
-        if (d.count == 2) next_code = d.codes[1];
-        code = d.codes[0];
-        return true;
-    }
-}
+keys::byte_input redirected(read_byte);
 
 // Key mode on the console: no echo, no line input.
 constexpr DWORD line_modes = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
@@ -245,7 +216,7 @@ int read_key(key_wait wait) {
         return code;
     }
     int code = keys::end_of_input_code;
-    if (redirected_key(code)) return code;
+    if (redirected.next_key(code, next_code)) return code;
     if (wait == key_wait::locked) wait_for_ever();
     return keys::end_of_input_code;
 }
@@ -267,19 +238,7 @@ bool read_line(std::string& line) {
         line = host::cp437_marking_unknown(typed);
         return true;
     }
-    std::string bytes;
-    for (;;) {
-        if (unread.empty() && (input_ended || read_byte(-1) == byte_read::ended)) break;
-        const char c = unread.front();
-        unread.erase(0, 1);
-        if (c == '\n') break;
-        if (c == '\x03') continue;
-        bytes += c;
-    }
-    if (bytes.empty() && input_ended) return false;
-    if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
-    line = cp437::from_utf8_marking_unknown(bytes);
-    return true;
+    return redirected.next_line(line);
 }
 
 }  // namespace dos
