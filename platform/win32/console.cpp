@@ -9,6 +9,7 @@
 // text goes to its file in UTF-8, as on every other host.
 #include <algorithm>
 
+#include "platform/cp437.hpp"
 #include "platform/dos.hpp"
 #include "platform/screen_model.hpp"
 #include "platform/win32/host.hpp"
@@ -156,7 +157,7 @@ void write_stream(HANDLE h, bool console, std::string_view text) {
         return;
     }
     if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
-    std::string utf8 = utf8_of(wide(text));
+    const std::string utf8 = cp437::to_utf8(text);
     if (h == out_handle) {
         stdout_buffer += utf8;
         if (stdout_buffer.size() >= stdout_buffer_limit) flush_output();
