@@ -33,4 +33,14 @@ struct drive_folder {
 // Every mapped drive whose folder exists.
 std::vector<drive_folder> drive_folders();
 
+struct folder_entry {
+    std::string name;    // the host's bytes
+    unsigned char type;  // as the kernel gives it (DT_REG, DT_DIR, DT_LNK, DT_UNKNOWN, ...)
+};
+
+// The entries of the folder open as fd, straight from the kernel (a directory
+// stream would ask the host three more questions first), "." and ".." left
+// out, in byte order of their names.
+std::vector<folder_entry> folder_entries(int fd);
+
 }  // namespace dos::host_paths

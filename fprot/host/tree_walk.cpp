@@ -4,13 +4,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
+
+#include "platform/host_paths.hpp"
 
 namespace fprot::host {
 namespace {
@@ -24,35 +25,13 @@ std::string joined(const std::string& folder, std::string_view name) {
     return path;
 }
 
-struct entry {
-    std::string name;
-    unsigned char type;
-};
-
-std::vector<entry> entries_of(int fd) {
-    std::vector<entry> entries;
-    alignas(dirent64) static char block[8192];
-    long n;
-    while ((n = ::syscall(SYS_getdents64, fd, block, sizeof block)) > 0) {
-        for (long at = 0; at < n;) {
-            const auto* e = reinterpret_cast<const dirent64*>(block + at);
-            at += e->d_reclen;
-            const std::string_view name = e->d_name;
-            if (name == "." || name == "..") continue;
-            entries.push_back({std::string(name), e->d_type});
-        }
-    }
-    std::sort(entries.begin(), entries.end(), [](const entry& a, const entry& b) { return a.name < b.name; });
-    return entries;
-}
-
 struct walker {
     gathered& into;
     const std::function<bool()>& stop;
     long looked = 0;
 
     void folder(int fd, const std::string& path) {
-        for (const entry& e : entries_of(fd)) {
+        for (const dos::host_paths::folder_entry& e : dos::host_paths::folder_entries(fd)) {
             if (++looked % 256 == 0 && stop()) return;
             unsigned char type = e.type;
             if (type == DT_UNKNOWN) {

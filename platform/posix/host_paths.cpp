@@ -2,8 +2,12 @@
 // the drive folders.
 #include "platform/host_paths.hpp"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "platform/posix/host.hpp"
 
@@ -30,6 +34,23 @@ std::vector<drive_folder> drive_folders() {
     std::vector<drive_folder> folders;
     for (auto& [drive, folder] : host::mapped_folders()) folders.push_back({drive, folder});
     return folders;
+}
+
+std::vector<folder_entry> folder_entries(int fd) {
+    std::vector<folder_entry> entries;
+    alignas(dirent64) static char block[8192];
+    long n;
+    while ((n = ::syscall(SYS_getdents64, fd, block, sizeof block)) > 0) {
+        for (long at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(block + at);
+            at += e->d_reclen;
+            const std::string_view name = e->d_name;
+            if (name == "." || name == "..") continue;
+            entries.push_back({std::string(name), e->d_type});
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return entries;
 }
 
 }  // namespace dos::host_paths

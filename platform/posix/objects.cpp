@@ -10,7 +10,6 @@
 // a walk with O_NOFOLLOW where the kernel has no openat2), so that a link
 // swapped in after a check cannot lead out either. Operations then go through
 // the descriptor found, never through the path again.
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -25,6 +24,7 @@
 
 #include "platform/cp437.hpp"
 #include "platform/dos_path.hpp"
+#include "platform/host_paths.hpp"
 #include "platform/posix/host.hpp"
 
 namespace dos::host {
@@ -82,22 +82,11 @@ const std::vector<std::pair<std::string, std::string>>* listing_of(int drive, co
     if (const auto known = listings.find(key); known != listings.end()) return &known->second;
     const int fd = open_real(drive, folder, O_RDONLY | O_DIRECTORY);
     if (fd < 0) return nullptr;
+    // In the host names' byte order, which the first match goes by.
     std::vector<std::pair<std::string, std::string>> entries;
-    // The entries straight from the kernel: a directory stream would ask
-    // the host three more questions first.
-    alignas(dirent64) static char block[8192];
-    long n;
-    while ((n = ::syscall(SYS_getdents64, fd, block, sizeof block)) > 0) {
-        for (long at = 0; at < n;) {
-            const auto* e = reinterpret_cast<const dirent64*>(block + at);
-            at += e->d_reclen;
-            const std::string_view entry = e->d_name;
-            if (entry == "." || entry == "..") continue;
-            if (const auto as_dos = cp437::from_utf8(entry)) entries.emplace_back(upper_case(*as_dos), entry);
-        }
-    }
+    for (dos::host_paths::folder_entry& e : dos::host_paths::folder_entries(fd))
+        if (const auto as_dos = cp437::from_utf8(e.name)) entries.emplace_back(upper_case(*as_dos), std::move(e.name));
     ::close(fd);
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     return &listings.emplace(key, std::move(entries)).first->second;
 }
 
