@@ -12,12 +12,7 @@ if (($# < 1 || $# > 2)); then
 fi
 deb=$(realpath -m "$1")
 bin_dir=${2:+$(realpath -m "$2")}
-passed=0 failed=0
-pass() { passed=$((passed + 1)); }
-fail() {
-    echo "FAIL: $*"
-    failed=$((failed + 1))
-}
+source "$(dirname "$0")/../checks.sh"
 
 [ -f "$deb" ] || { echo "FAIL: no package at $1"; exit 1; }
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/cadensav-package.XXXXXX")
@@ -104,5 +99,4 @@ output=$(echo 0 | DOS_DRIVES="C=$drive" "$bin/cadensav" 'C:\FPROT' /D-0 2>&1) ||
 run env DOS_DRIVES="C=$drive" "$bin/cadnq" 'DRYRUNNR.!LG' /D-1
 [ "$status" -eq 0 ] && pass || fail "cadnq after the clean run ended with $status, not 0 (no scan due)"
 
-echo "package: $passed passed, $failed failed"
-((failed == 0))
+report package

@@ -16,32 +16,25 @@ if (($# < 1 || $# > 2)); then
 fi
 zip=$(realpath -m "$1")
 bin_dir=${2:+$(realpath -m "$2")}
-passed=0 failed=0
-pass() { passed=$((passed + 1)); }
-fail() {
-    echo "FAIL: $*"
-    failed=$((failed + 1))
-}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../checks.sh"
 
 [ -f "$zip" ] || { echo "FAIL: no zip at $1"; exit 1; }
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/cadensav-zip.XXXXXX")
 own_prefix=""
 cleanup() {
-    [ -z "$own_prefix" ] || WINEPREFIX=$own_prefix wineserver -k 2>/dev/null || true
+    [ -z "$own_prefix" ] || bash "$here/wine_prefix.sh" stop "$own_prefix"
     rm -rf "$scratch"
 }
 trap cleanup EXIT
 export WINEDEBUG=-all
 
-# A scratch prefix of the test's own, its server kept running for the test.
-# wineboot's own server ends a few seconds after it: waited for first. The
-# server must not hold this test's streams (a runner reading them would wait).
+# A scratch prefix of the test's own, made as the test runner's is, its
+# server kept running for the test.
 make_own_prefix() {
     own_prefix=$scratch/prefix
+    bash "$here/wine_prefix.sh" start "$own_prefix"
     export WINEPREFIX=$own_prefix
-    env -u DISPLAY WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
-    wineserver -w
-    wineserver -p </dev/null >/dev/null 2>&1
 }
 
 # The Windows path of a Unix one: the Unix root is drive Z:.
@@ -102,7 +95,7 @@ batch_in_readme=$(tr -d '\r' <"$unpacked/SCANLOGN.BAT" | sed 's/^./    &/')
 # The runs below need the programs and the logon script.
 for file in CADENSAV.EXE CADNQ.EXE CHECKOUT/DRYRUNNR.EXE SCANLOGN.BAT; do
     if [ ! -f "$unpacked/$file" ]; then
-        echo "zip: $passed passed, $failed failed; without $file nothing is run"
+        report zip "without $file nothing is run" || true
         exit 1
     fi
 done
@@ -200,5 +193,4 @@ for case in "DRYRUNNR.!LG 0" "NONE.!LG 1"; do
         fail "CADNQ $log_name /D-1 ended with $status, not $expected_status: $output"
 done
 
-echo "zip: $passed passed, $failed failed"
-((failed == 0))
+report zip
