@@ -2,17 +2,16 @@
 // the file system's own attributes and the system's file calls. A file is
 // opened sharing read, write and delete, as the PC's compatibility mode shared
 // it, so that a log is replaced under a reader without waiting for it.
-#include <io.h>
-#include <algorithm>
 #include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
 
 #include "platform/dos.hpp"
 #include "platform/win32/host.hpp"
 
 namespace dos::host {
 namespace {
-
-constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 DWORD attributes_of(std::string_view dos_path) {
     const std::wstring path = system_path_of(dos_path);
@@ -47,8 +46,10 @@ find_result find_first(std::string_view path, name_match) {
     constexpr DWORD not_plain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                 FILE_ATTRIBUTE_DEVICE;
     if ((found.dwFileAttributes & not_plain) != 0) return find_result::not_found;
-    // A device name (NUL, CON) is found in every folder, but is no file.
-    return host::is_disk_file(system) ? find_result::found : find_result::not_found;
+    // A device name (NUL, CON) is found in every folder, with no length, but is
+    // no file: only an empty entry is opened to tell.
+    const bool empty = found.nFileSizeHigh == 0 && found.nFileSizeLow == 0;
+    return !empty || host::is_disk_file(system) ? find_result::found : find_result::not_found;
 }
 
 std::optional<bool> is_read_only(std::string_view path) {

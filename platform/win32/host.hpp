@@ -22,6 +22,10 @@ std::optional<std::string> cp437_of(std::wstring_view text);
 // The same for showing: one '?' for each character without a form.
 std::string cp437_marking_unknown(std::wstring_view text);
 
+// Files are opened sharing read, write and delete, as the PC's compatibility
+// mode shared them: a reader never holds up a replacement.
+inline constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // ---- Drives and paths (drives.cpp) --------------------------------------------------
 
 inline constexpr int drive_count = 26;

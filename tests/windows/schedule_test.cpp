@@ -44,6 +44,20 @@ TEST_F(WindowsSchedule, ReadOnlyLogStaysReadOnlyAfterTheStamp) {
     EXPECT_EQ(mode_of(log()) & 0222, 0u) << "read-only again";
 }
 
+TEST_F(WindowsSchedule, ANulLogIsADeviceThatIsSimplyWrittenTo) {
+    // Found in every folder, NUL is no log: every run is due and its stamp goes nowhere.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const run_result r = run_piped(windows("CADENSAV.EXE", {dos_path(scratch / "c/fprot"), "NUL", "/D-1"}),
+                                       {.input = std::string("0\n"), .timeout = wine_timeout});
+        EXPECT_EQ(r.status, exited(0)) << r.err;
+        EXPECT_EQ(r.out, scheduler_clean);
+    }
+    const run_result quick = run_piped(windows("CADNQ.EXE", {"NUL", "/D-1"}), {.timeout = wine_timeout});
+    EXPECT_EQ(quick.status, exited(1));
+    EXPECT_EQ(quick.out, quick_not_found);
+}
+
 TEST_F(WindowsSchedule, QuickCheckerAnswersOnTheLogsTheSchedulerWrites) {
     const std::string log_path = dos_path(log());
     const run_result none = run_piped(windows("CADNQ.EXE", {log_path, "/D-1"}), {.timeout = wine_timeout});
