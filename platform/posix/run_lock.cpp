@@ -45,6 +45,23 @@ std::uint64_t fnv1a(std::string_view text) {
     return hash;
 }
 
+std::string identity_of(const struct stat& status) {
+    char identity[64];
+    std::snprintf(identity, sizeof identity, "%llx:%llx:", static_cast<unsigned long long>(status.st_dev),
+                  static_cast<unsigned long long>(status.st_ino));
+    return identity;
+}
+
+// A log whose folder cannot be looked at: its drive's folder and its DOS
+// names, so that the same DOS path on two hosts' drive maps stays two logs.
+std::string unknown_folder_part(const found_object* object, std::string_view dos_path) {
+    struct stat root {};
+    if (object == nullptr || ::fstat(drive_root_fd(object->drive), &root) != 0) return upper_case(dos_path);
+    std::string text = identity_of(root);
+    for (const std::string& dos_name : object->names) text += upper_case(dos_name) + '\\';
+    return text;
+}
+
 lock_name name_for(std::string_view dos_path) {
     lock_name name;
     std::string text = "cadensav-run:";
@@ -56,14 +73,11 @@ lock_name name_for(std::string_view dos_path) {
         if (const struct stat* folder = folder_status(object->drive, folder_path)) {
             name.folder_known = true;
             name.folder_owner = folder->st_uid;
-            char identity[64];
-            std::snprintf(identity, sizeof identity, "%llx:%llx:", static_cast<unsigned long long>(folder->st_dev),
-                          static_cast<unsigned long long>(folder->st_ino));
-            text += identity;
+            text += identity_of(*folder);
             text += leaf;
         }
     }
-    if (!name.folder_known) text += upper_case(dos_path);
+    if (!name.folder_known) text += unknown_folder_part(object, dos_path);
     // The abstract name begins with a NUL; a long one is shortened to a hash.
     constexpr std::size_t room = sizeof name.address.sun_path - 1;
     if (text.size() > room) {

@@ -163,6 +163,27 @@ TEST_F(HostSafety, LockIsPerLogAndDroppedWithItsHolder) {
     EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"ONE.!LG"});
 }
 
+TEST_F(HostSafety, LogsOutOfReachWithOneDosPathOnTwoDriveMapsDoNotExcludeEachOther) {
+    // The same DOS path, its last name a link out of the drive on each map: no
+    // folder to tell the logs apart by, yet they are two logs.
+    const std::string outside = scratch.write("outside/secret", "not a log", 0444);
+    for (const char* at : {"c/shared/F-PROT.!LG", "c2/shared/F-PROT.!LG"}) {
+        scratch.make_dir(std::string(at).substr(0, std::string(at).rfind('/')));
+        ASSERT_EQ(::symlink(outside.c_str(), (scratch / at).c_str()), 0) << at;
+    }
+    const fake_scanner slow = sleeping_scanner(30);
+    terminal first(program("cadensav", {"C:\\FPROT", "C:\\SHARED\\F-PROT.!LG", "/D-0"}));
+    ASSERT_TRUE(eventually([&] { return slow.runs() == 1; }));
+    const fake_scanner other = make_fake_scanner(scratch.make_dir("c2/fprot"), scratch.make_dir("records2"), {});
+    command second = program("cadensav", {"C:\\FPROT", "C:\\SHARED\\F-PROT.!LG", "/D-0"});
+    second.env.drives({{'C', scratch / "c2"}});
+    second.cwd = scratch / "c2";
+    const run_result r = run_piped(second);
+    EXPECT_EQ(r.status, exited(201)) << r.out << r.err;
+    EXPECT_EQ(other.runs(), 1);
+    EXPECT_EQ(read_file(outside), "not a log");
+}
+
 // ---- A termination request during the scan ------------------------------------------
 
 class TerminationDuringScan : public HostSafety, public ::testing::WithParamInterface<std::tuple<int, bool>> {};
