@@ -112,6 +112,15 @@ banner_version=$(printf '%s\n' "$output" | sed -n 's/^CADENSAV  Version \(.*\)$/
 [ -n "$zip_version" ] && [ "$zip_version" = "$banner_version" ] && pass ||
     fail "the zip's name gives version '$zip_version', the scheduler says '$banner_version'"
 
+# The logon runs at a fixed clock, so that "the same day" stays the same day
+# however close to midnight the test runs. The clock library would show Wine
+# its own files' times shifted, and Wine would then update its prefix.
+faketime_library=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+if [ -f "$faketime_library" ]; then
+    export LD_PRELOAD=$faketime_library FAKETIME="@2026-06-01 10:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+        NO_FAKE_STAT=1 TZ=UTC
+fi
+
 # The logon setting: the programs in a folder of their own with the checkout
 # program beside the scheduler; the logon starts in another folder.
 programs=$scratch/CADENSAV
