@@ -5,7 +5,8 @@
 // holder lets go at once, and the name works for a log that does not exist
 // yet. It is made of the identity of the folder the log lies in (device and
 // inode, after links) and the log's name without regard to case, so that two
-// spellings of one log meet and two logs in one folder do not. Anyone on the
+// spellings of one log meet and two logs in one folder do not (a folder that
+// cannot be looked at is stood for by its drive's folder). Anyone on the
 // host can bind such a name, so a holder counts only when it runs as this
 // user, as root, or as the owner of the log's folder; a name held by anyone
 // else is passed over, and the run goes on without the lock. A holder that
@@ -53,7 +54,7 @@ std::string identity_of(const struct stat& status) {
 }
 
 // A log whose folder cannot be looked at: its drive's folder and its DOS
-// names, so that the same DOS path on two hosts' drive maps stays two logs.
+// names, so that one DOS path on two drive maps stays two logs.
 std::string unknown_folder_part(const found_object* object, std::string_view dos_path) {
     struct stat root {};
     if (object == nullptr || ::fstat(drive_root_fd(object->drive), &root) != 0) return upper_case(dos_path);
