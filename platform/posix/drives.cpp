@@ -95,21 +95,15 @@ std::optional<std::vector<std::string>> dos_names(std::string_view rest, bool ma
 
 // A path made plain: no empty names, no ".", each ".." taking the name before.
 std::string plain_path(std::string_view path) {
-    std::vector<std::string_view> names;
-    std::size_t i = 0;
-    while (i <= path.size()) {
-        std::size_t end = path.find('/', i);
-        if (end == std::string_view::npos) end = path.size();
-        const std::string_view name = path.substr(i, end - i);
-        if (name == "..") {
-            if (!names.empty()) names.pop_back();
-        } else if (!name.empty() && name != ".") {
-            names.push_back(name);
-        }
-        i = end + 1;
+    std::vector<std::string> names;
+    for (std::string& name : host_components(path)) {
+        if (name != "..")
+            names.push_back(std::move(name));
+        else if (!names.empty())
+            names.pop_back();
     }
     std::string plain;
-    for (std::string_view name : names) {
+    for (const std::string& name : names) {
         plain += '/';
         plain += name;
     }

@@ -99,6 +99,9 @@ std::string descriptor_path(int fd);
 
 std::string upper_case(std::string_view text);
 
+// A host path split at '/', empty names and "." dropped.
+std::vector<std::string> host_components(std::string_view path);
+
 // Hidden or system by the host's marks.
 bool is_hidden_or_system(const found_object& object);
 

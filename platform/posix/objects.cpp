@@ -101,20 +101,6 @@ std::optional<std::string> any_case_match(int drive, const real_path& folder, st
     return std::nullopt;
 }
 
-// A host name split at '/', empty parts and "." dropped.
-std::vector<std::string> host_components(std::string_view path) {
-    std::vector<std::string> parts;
-    std::size_t i = 0;
-    while (i <= path.size()) {
-        std::size_t end = path.find('/', i);
-        if (end == std::string_view::npos) end = path.size();
-        const std::string_view part = path.substr(i, end - i);
-        if (!part.empty() && part != ".") parts.emplace_back(part);
-        i = end + 1;
-    }
-    return parts;
-}
-
 // One name still to look up: a DOS name (any case, recorded in names) or a
 // name from a link's target (exact, as the host spells it).
 struct pending_name {
@@ -317,6 +303,19 @@ void start_from_known_folder(walk& w) {
 }
 
 }  // namespace
+
+std::vector<std::string> host_components(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i <= path.size()) {
+        std::size_t end = path.find('/', i);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(i, end - i);
+        if (!part.empty() && part != ".") parts.emplace_back(part);
+        i = end + 1;
+    }
+    return parts;
+}
 
 std::string upper_case(std::string_view text) {
     std::string u(text);

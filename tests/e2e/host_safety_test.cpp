@@ -50,6 +50,10 @@ protected:
         return make_fake_scanner(scratch / "c/fprot", scratch / "records",
                                  {.sleep_seconds = seconds, .ignores_termination = ignores_termination});
     }
+
+    void link(const std::string& target, const std::string& at) {
+        ASSERT_EQ(::symlink(target.c_str(), (scratch / at).c_str()), 0) << at;
+    }
 };
 
 // ---- The stamp written whole, or not at all ------------------------------------
@@ -167,9 +171,9 @@ TEST_F(HostSafety, LogsOutOfReachWithOneDosPathOnTwoDriveMapsDoNotExcludeEachOth
     // The same DOS path, its last name a link out of the drive on each map: no
     // folder to tell the logs apart by, yet they are two logs.
     const std::string outside = scratch.write("outside/secret", "not a log", 0444);
-    for (const char* at : {"c/shared/F-PROT.!LG", "c2/shared/F-PROT.!LG"}) {
-        scratch.make_dir(std::string(at).substr(0, std::string(at).rfind('/')));
-        ASSERT_EQ(::symlink(outside.c_str(), (scratch / at).c_str()), 0) << at;
+    for (const char* drive : {"c", "c2"}) {
+        scratch.make_dir(std::string(drive) + "/shared");
+        link(outside, std::string(drive) + "/shared/F-PROT.!LG");
     }
     const fake_scanner slow = sleeping_scanner(30);
     terminal first(program("cadensav", {"C:\\FPROT", "C:\\SHARED\\F-PROT.!LG", "/D-0"}));
@@ -227,10 +231,6 @@ protected:
     }
     run_result run(const std::string& name, std::vector<std::string> args) {
         return run_piped(program(name, std::move(args)));
-    }
-
-    void link(const std::string& target, const std::string& at) {
-        ASSERT_EQ(::symlink(target.c_str(), (scratch / at).c_str()), 0) << at;
     }
 };
 
