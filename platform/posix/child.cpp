@@ -16,7 +16,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "platform/cp437.hpp"
@@ -110,12 +109,6 @@ void give_terminal(int tty, pid_t group) {
     ::sigprocmask(SIG_BLOCK, &ttou, &before);
     ::tcsetpgrp(tty, group);
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
-}
-
-long long now_ms() {
-    timespec t;
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 // In the new process, between fork and exec: only async-signal-safe calls.

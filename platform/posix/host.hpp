@@ -127,6 +127,9 @@ void end_if_termination_requested();
 // the process by the signal.
 [[noreturn]] void end_by_signal(int signal_number);
 
+// Milliseconds on the monotonic clock, for deadlines.
+long long now_ms();
+
 enum class wake_reason { readable, woken, timed_out };
 // Waits until fd is readable (fd -1: for nothing but a wake-up), a wake-up
 // comes (a termination request), or the time is up (-1: no time limit).

@@ -51,13 +51,13 @@ void on_termination_request(int signal_number) {
     wake();
 }
 
+}  // namespace
+
 long long now_ms() {
     timespec t;
     ::clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
-
-}  // namespace
 
 void watch_termination_requests() {
     static bool watching = false;
