@@ -35,17 +35,24 @@ termios settings_before_child;
 bool settings_before_child_kept = false;
 bool modes_changed = false;  // this process changed the terminal's modes
 // A program that ran may have left the terminal drawing in another character
-// set, inserting, or with the cursor hidden: until the next drawing puts it
-// back, nothing is known of it.
-bool drawing_state_unknown = false;
+// set, inserting, with the cursor hidden or in origin mode: until the next
+// output puts back what it needs, nothing is known of it.
+bool line_state_unknown = false;
+bool screen_state_unknown = false;
 // The console is being put back (perhaps in a signal handler): no write may
 // wait or end the process then.
 volatile sig_atomic_t restoring = 0;
 
-// What the screen model assumes of the terminal: the ASCII character sets
-// with G0 in use, no insert mode, no origin mode, autowrap, plain attributes,
-// the cursor shown.
-constexpr std::string_view drawing_state = "\x1b(B\x1b)B\x0f\x1b[4l\x1b[?6l\x1b[?7h\x1b[0m\x1b[?25h";
+// What text written at the cursor needs of the terminal: the ASCII character
+// sets with G0 in use, no insert mode, autowrap, plain attributes, the cursor
+// shown. None of it moves the cursor, so lines written after a program ran
+// follow its output.
+constexpr std::string_view line_drawing_state = "\x1b(B\x1b)B\x0f\x1b[4l\x1b[?7h\x1b[0m\x1b[?25h";
+// What a drawing at absolute positions needs besides: no origin mode. Setting
+// it moves the cursor home, so only such a drawing sends it.
+constexpr std::string_view screen_drawing_state = "\x1b[?6l";
+
+enum class output { at_cursor, placed };
 
 // A write that blocks (a terminal held by XOFF, a pipe nobody reads) is
 // broken off by a termination request, which then ends the process; while
@@ -63,12 +70,16 @@ void write_all_to(int fd, std::string_view bytes) {
     }
 }
 
-// Bytes for a terminal, with the drawing state put back first if a program
-// ran since the last drawing.
-void write_to_terminal(int fd, std::string_view bytes) {
-    if (drawing_state_unknown) {
-        drawing_state_unknown = false;
-        write_all_to(fd, drawing_state);
+// Bytes for a terminal, with what they need of the drawing state put back
+// first if a program ran since the last output of their kind.
+void write_to_terminal(int fd, std::string_view bytes, output kind) {
+    if (line_state_unknown) {
+        line_state_unknown = false;
+        write_all_to(fd, line_drawing_state);
+    }
+    if (kind == output::placed && screen_state_unknown) {
+        screen_state_unknown = false;
+        write_all_to(fd, screen_drawing_state);
     }
     write_all_to(fd, bytes);
 }
@@ -76,7 +87,7 @@ void write_to_terminal(int fd, std::string_view bytes) {
 void draw_model() {
     std::string out;
     screen::render_changes(model, out);
-    write_to_terminal(console_terminal(), out);
+    write_to_terminal(console_terminal(), out, output::placed);
 }
 
 // Appends "ESC[row;columnH" for the model's cursor, without allocating: it
@@ -129,7 +140,7 @@ void write_stream(int fd, bool is_terminal, std::string_view text) {
         }
         return;
     }
-    write_to_terminal(fd, utf8);
+    write_to_terminal(fd, utf8, output::at_cursor);
 }
 
 bool in_foreground(int fd) {
@@ -203,7 +214,8 @@ void before_child() {
 // found, and the drawing state before the next drawing.
 void after_child() {
     if (settings_before_child_kept) set_terminal_modes(terminal_fd, settings_before_child);
-    drawing_state_unknown = true;
+    line_state_unknown = true;
+    screen_state_unknown = true;
 }
 
 void restore_console(bool ended_by_signal) {
@@ -241,7 +253,7 @@ void clear_screen() {
     host::model.drawn_known.fill(true);
     host::model.pending_scroll = 0;
     screen::render_changes(host::model, out);
-    host::write_to_terminal(fd, out);
+    host::write_to_terminal(fd, out, host::output::placed);
 }
 
 void set_cursor(int column, int row) {
@@ -252,7 +264,7 @@ void set_cursor(int column, int row) {
         return;
     }
     char seq[16];
-    host::write_to_terminal(host::console_fd, std::string_view(seq, host::format_cursor(seq)));
+    host::write_to_terminal(host::console_fd, std::string_view(seq, host::format_cursor(seq)), host::output::placed);
 }
 
 void write_direct(std::string_view text) {
@@ -265,7 +277,7 @@ void write_direct(std::string_view text) {
     std::string out = screen::sgr_for(host::model.attribute);
     cp437::append_utf8(out, text);
     out += screen::sgr_for(screen::start_attribute);
-    host::write_to_terminal(host::console_fd, out);
+    host::write_to_terminal(host::console_fd, out, host::output::at_cursor);
 }
 
 void set_foreground(int colour) { screen::set_foreground(host::model, colour); }

@@ -85,6 +85,46 @@ struct name_case {
     bool accepted;
 };
 
+// What the scheduler writes after a clean scan follows the scanner's output
+// on the rows below it, whatever drawing state the scanner left: nothing it
+// puts back before line output moves the cursor.
+TEST_F(ScannerLaunch, LinesAfterTheScanFollowTheScannersOutputWhateverDrawingStateItLeft) {
+    const struct {
+        const char* name;
+        std::string leaves;
+    } scanners[] = {
+        {"nothing changed", ""},
+        {"line-drawing character set", "\x1b(0"},
+        {"line-drawing set in G1, shifted out", "\x1b)0\x0e"},
+        {"insert mode", "\x1b[4h"},
+        {"origin mode in a small scroll region", "\x1b[5;10r\x1b[?6h"},
+        {"cursor hidden, bold underlined reverse", "\x1b[?25l\x1b[1;4;7m"},
+        {"autowrap off", "\x1b[?7l"},
+    };
+    std::string first_row;  // the banner, as a scanner that changed nothing leaves it
+    for (const auto& s : scanners) {
+        SCOPED_TRACE(s.name);
+        remove_tree(scratch / "c/work/F-PROT.!LG");
+        // Upper-case letters and digits look the same in the line-drawing set.
+        make_fake_scanner(scratch / "c/fprot", scratch / "records",
+                          {.exit_code = 0, .leaves_on_terminal = s.leaves + "SCANNED 1\r\nSCANNED 2\r\n"});
+        terminal t(program("cadensav", {"C:\\FPROT", "/D-0"}));
+        ASSERT_EQ(t.wait_for_exit(), exited(0));
+        int last_scanner_row = 0;
+        for (int row = 1; row <= 25; ++row)
+            if (t.row_text(row) == "SCANNED 2") last_scanner_row = row;
+        ASSERT_GT(last_scanner_row, 1) << t.screen_text();
+        EXPECT_EQ(t.row_text(last_scanner_row - 1), "SCANNED 1") << t.screen_text();
+        EXPECT_EQ(t.row_text(last_scanner_row + 1), "") << t.screen_text();
+        EXPECT_EQ(t.row_text(last_scanner_row + 2), "F-PROT found no viruses.") << t.screen_text();
+        EXPECT_EQ(t.cursor(), (position{1, last_scanner_row + 3}));
+        EXPECT_TRUE(t.cursor_visible());
+        if (first_row.empty()) first_row = t.row_text(1);
+        EXPECT_EQ(t.row_text(1), first_row) << "the rows above are untouched\n" << t.screen_text();
+        EXPECT_TRUE(exists(scratch / "c/work/F-PROT.!LG"));
+    }
+}
+
 TEST_F(ScannerLaunch, OnlyTheScannersOrTheCheckoutProgramsNameIsRun) {
     const std::vector<name_case> cases = {
         {"C:\\FPROT\\SCAN.EXE", "SCAN.EXE", false},
