@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cadensav/launch.hpp"
+#include "platform/dos_path.hpp"
 
 namespace cadensav {
 namespace {
@@ -36,8 +37,10 @@ dos::log_priority priority_of(int scan_result) {
     }
 }
 
-std::string scanner_part(const scan_paths& paths) { return "scanner " + paths.scanner_path; }
-std::string log_part(const scan_paths& paths) { return "log " + paths.log_path; }
+// The paths as typed may mix separators ("C:/FPROT" with "\F-PROT" added):
+// the entries show them as DOS writes them.
+std::string scanner_part(const scan_paths& paths) { return "scanner " + dos::path::with_backslashes(paths.scanner_path); }
+std::string log_part(const scan_paths& paths) { return "log " + dos::path::with_backslashes(paths.log_path); }
 
 }  // namespace
 

@@ -65,4 +65,14 @@ std::string directory_text(int drive, const std::vector<std::string>& names) {
     return text;
 }
 
+std::string with_backslashes(std::string_view path) {
+    std::string text;
+    for (const char c : path) {
+        const bool separator = c == '\\' || c == '/';
+        if (separator && !text.empty() && text.back() == '\\') continue;
+        text += separator ? '\\' : c;
+    }
+    return text;
+}
+
 }  // namespace dos::path

@@ -33,4 +33,8 @@ std::vector<std::string> program_file_candidates(std::string_view dos_path);
 // The full DOS form of a directory: "C:\" and the names joined by "\".
 std::string directory_text(int drive, const std::vector<std::string>& names);
 
+// The path as DOS writes it, for showing: every "/" a "\", doubled
+// separators collapsed ("C:/FPROT\\F-PROT" is "C:\FPROT\F-PROT").
+std::string with_backslashes(std::string_view path);
+
 }  // namespace dos::path

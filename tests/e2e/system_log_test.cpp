@@ -125,6 +125,16 @@ TEST_F(SystemLog, AScannerThatCannotBeStartedIsAnError) {
     EXPECT_EQ(all[1].text, "scanner C:\\FPROT\\F-PROT could not be started (204), log C:\\WORK\\F-PROT.!LG");
 }
 
+TEST_F(SystemLog, PathsTypedWithSlashesAreShownInDosForm) {
+    scanner(0);
+    const run_result r = run_piped(scheduler({"C:/FPROT/", "C://WORK/F-PROT.!LG", "/D-0"}));
+    EXPECT_EQ(r.status, exited(0)) << r.err;
+    const std::vector<log_datagram> all = next_entries(2);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].text, starting);
+    EXPECT_EQ(all[1].text, "scanner C:\\FPROT\\F-PROT: errorlevel 0, no viruses found, log C:\\WORK\\F-PROT.!LG stamped");
+}
+
 TEST_F(SystemLog, AScannerRefusedByItsNameIsAnErrorAndNothingStarts) {
     scratch.write("c/fprot/OTHER", "#!/bin/sh\nexit 0\n", 0755);
     const run_result r = run_piped(scheduler({"C:\\FPROT\\OTHER", "/D-0"}));

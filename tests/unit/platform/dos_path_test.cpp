@@ -39,6 +39,22 @@ TEST(DosPath, Resolve) {
     for (const row& r : rows) EXPECT_EQ(resolve(work, r.rest), r.want) << r.rest;
 }
 
+TEST(DosPath, WithBackslashesTurnsSlashesAndCollapsesDoubledSeparators) {
+    const struct {
+        const char* typed;
+        const char* shown;
+    } rows[] = {
+        {"C:\\FPROT\\F-PROT", "C:\\FPROT\\F-PROT"},
+        {"C:/FPROT\\F-PROT", "C:\\FPROT\\F-PROT"},
+        {"Z:/\\F-PROT", "Z:\\F-PROT"},
+        {"C://WORK//F-PROT.!LG", "C:\\WORK\\F-PROT.!LG"},
+        {"FPROT/F-PROT", "FPROT\\F-PROT"},
+        {"/", "\\"},
+        {"", ""},
+    };
+    for (const auto& r : rows) EXPECT_EQ(dos::path::with_backslashes(r.typed), r.shown) << r.typed;
+}
+
 TEST(DosPath, DirectoryText) {
     EXPECT_EQ(dos::path::directory_text(2, {}), "C:\\");
     EXPECT_EQ(dos::path::directory_text(3, {"KEEP", "LOGS"}), "D:\\KEEP\\LOGS");
