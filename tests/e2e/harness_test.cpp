@@ -1,6 +1,7 @@
 // The end-to-end harness itself: it must read what a program draws, types
 // what a test sends, and report how the program ended, or every test built
 // on it proves nothing.
+#include "harness/case_names.hpp"
 #include "harness/harness.hpp"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,7 @@ struct ending {
     const char* script;
     e2e::exit_status status;
 };
+void PrintTo(const ending& e, std::ostream* out) { *out << e.script; }
 
 class HarnessEndings : public ::testing::TestWithParam<ending> {};
 
@@ -162,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(Harness, HarnessEndings,
                                            ending{"exit 255", e2e::exited(255)},
                                            ending{"kill -TERM $$", e2e::killed_by(SIGTERM)},
                                            ending{"kill -QUIT $$", e2e::killed_by(SIGQUIT)},
-                                           ending{"kill -KILL $$", e2e::killed_by(SIGKILL)}));
+                                           ending{"kill -KILL $$", e2e::killed_by(SIGKILL)}),
+                         [](const auto& info) { return case_names::from_words(info.param.script); });
 
 TEST(HarnessPiped, KeepsOutputAndErrorApartAndPassesInputBinarySafe) {
     std::string input = std::string("a\0b\r\n\xff", 6);
