@@ -33,8 +33,8 @@ done <<<"$cases"
 checked=0
 longest=""
 for program in $(cut -f 2 <<<"$cases" | sort -u); do
-    first=$("$program" --gtest_list_tests)
-    second=$("$program" --gtest_list_tests)
+    first=$("$program" --gtest_list_tests) || { fail "$program cannot list its tests"; continue; }
+    second=$("$program" --gtest_list_tests) || { fail "$program cannot list its tests"; continue; }
     if [ "$first" != "$second" ]; then
         fail "$(basename "$program") lists its tests differently from run to run:"
         diff <(echo "$first") <(echo "$second") | head -n 6 || true
@@ -54,7 +54,7 @@ for program in $(cut -f 2 <<<"$cases" | sort -u); do
         [[ $line != *"-byte object"* ]] || fail "$full is shown by its bytes: $line"
         [[ $full =~ ^[A-Za-z0-9_]+(/[A-Za-z0-9_]+)*\.[A-Za-z0-9_]+(/[A-Za-z0-9_]+)*$ ]] ||
             fail "'$full' is no GoogleTest name"
-        [ -n "${known[$full]:-}" ] || fail "CTest does not know $full by that name"
+        [ -n "${known[$full]:-}" ] || fail "CTest has no case $full"
         if [[ $line == *"# GetParam() = "* ]]; then
             case_name=${test##*/}
             [[ ! $case_name =~ ^[0-9]+$ ]] || fail "$full is numbered by its place in the table, not named"
