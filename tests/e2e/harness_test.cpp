@@ -1,8 +1,8 @@
 // The end-to-end harness itself: it must read what a program draws, types
 // what a test sends, and report how the program ended, or every test built
 // on it proves nothing.
-#include "harness/case_names.hpp"
 #include "harness/harness.hpp"
+#include "harness/case_names.hpp"
 
 #include <gtest/gtest.h>
 

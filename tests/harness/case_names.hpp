@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace case_names {
 
@@ -29,32 +30,28 @@ inline std::string from_words(std::string_view phrase) {
     return name;
 }
 
+// A sign that is no letter or digit: its name, or else its code.
+inline std::string sign_name(char c) {
+    static constexpr std::pair<char, const char*> named[] = {
+        {'/', "slash"}, {'-', "dash"}, {'+', "plus"}, {':', "colon"}, {' ', "space"}};
+    for (const auto& [sign, name] : named)
+        if (sign == c) return name;
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const auto code = static_cast<unsigned char>(c);
+    return {'x', hex[code >> 4], hex[code & 0xF]};
+}
+
 // A case that is a text whose every character counts: letters and digits as
-// they are, any other character spelled out ("/T-1:90" is slash_T_dash_1_colon_90).
+// they are, the signs between them by name ("/T-1:90" is slash_T_dash_1_colon_90).
 inline std::string from_text(std::string_view text) {
     if (text.empty()) return "empty";
-    static constexpr char hex[] = "0123456789ABCDEF";
     std::string name;
     bool in_run = false;  // within a run of letters and digits
     for (char c : text) {
         const bool plain = is_name_character(c);
         if (!name.empty() && !(plain && in_run)) name += '_';
+        name += plain ? std::string(1, c) : sign_name(c);
         in_run = plain;
-        switch (c) {
-            case '/': name += "slash"; break;
-            case '-': name += "dash"; break;
-            case '+': name += "plus"; break;
-            case ':': name += "colon"; break;
-            case ' ': name += "space"; break;
-            default:
-                if (plain) {
-                    name += c;
-                } else {
-                    name += 'x';
-                    name += hex[static_cast<unsigned char>(c) >> 4];
-                    name += hex[static_cast<unsigned char>(c) & 0xF];
-                }
-        }
     }
     return name;
 }
