@@ -32,9 +32,9 @@ done <<<"$cases"
 
 checked=0
 longest=""
-for program in $(cut -f 2 <<<"$cases" | sort -u); do
-    first=$("$program" --gtest_list_tests) || { fail "$program cannot list its tests"; continue; }
-    second=$("$program" --gtest_list_tests) || { fail "$program cannot list its tests"; continue; }
+while IFS= read -r program; do
+    first=$("$program" --gtest_list_tests </dev/null) || { fail "$program cannot list its tests"; continue; }
+    second=$("$program" --gtest_list_tests </dev/null) || { fail "$program cannot list its tests"; continue; }
     if [ "$first" != "$second" ]; then
         fail "$(basename "$program") lists its tests differently from run to run:"
         diff <(echo "$first") <(echo "$second") | head -n 6 || true
@@ -62,7 +62,7 @@ for program in $(cut -f 2 <<<"$cases" | sort -u); do
             [ ${#case_name} -le ${#longest} ] || longest=$case_name
         fi
     done <<<"$first"
-done
+done < <(cut -f 2 <<<"$cases" | sort -u)
 
 [ "$checked" -gt 0 ] || fail "no test program listed a test"
 echo "$checked names checked; the longest case name (${#longest} characters): $longest"
