@@ -2,6 +2,7 @@
 // what a test sends, and report how the program ended, or every test built
 // on it proves nothing.
 #include "harness/harness.hpp"
+#include "harness/case_names.hpp"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,7 @@ struct ending {
     const char* script;
     e2e::exit_status status;
 };
+void PrintTo(const ending& e, std::ostream* out) { *out << e.script; }
 
 class HarnessEndings : public ::testing::TestWithParam<ending> {};
 
@@ -162,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(Harness, HarnessEndings,
                                            ending{"exit 255", e2e::exited(255)},
                                            ending{"kill -TERM $$", e2e::killed_by(SIGTERM)},
                                            ending{"kill -QUIT $$", e2e::killed_by(SIGQUIT)},
-                                           ending{"kill -KILL $$", e2e::killed_by(SIGKILL)}));
+                                           ending{"kill -KILL $$", e2e::killed_by(SIGKILL)}),
+                         [](const auto& info) { return case_names::from_words(info.param.script); });
 
 TEST(HarnessPiped, KeepsOutputAndErrorApartAndPassesInputBinarySafe) {
     std::string input = std::string("a\0b\r\n\xff", 6);
@@ -310,6 +313,29 @@ TEST(HarnessFakeScanner, RunsForAnUnprivilegedUser) {
     const auto r = e2e::run_piped({.program = scanner.path, .args = {"/NOBODY"}, .cwd = dir.path(), .as_nobody = true});
     EXPECT_EQ(r.status, e2e::exited(2)) << r.err;
     EXPECT_EQ(scanner.args(), std::vector<std::string>{"/NOBODY"});
+}
+
+TEST(HarnessCaseNames, SpellTextsWholeAndPhrasesByTheirWords) {
+    // Texts that differ in one sign only keep apart; a phrase keeps its words.
+    const struct {
+        const char* given;
+        const char* as_text;
+        const char* as_words;
+    } cases[] = {
+        {"/T-1:90", "slash_T_dash_1_colon_90", "T_1_90"},
+        {"/T-1:", "slash_T_dash_1_colon", "T_1"},
+        {"/T--1", "slash_T_dash_dash_1", "T_1"},
+        {"/D- 5X", "slash_D_dash_space_5X", "D_5X"},
+        {"XT+5", "XT_plus_5", "XT_5"},
+        {"", "empty", ""},
+        {"a\\b\x01", "a_x5C_b_x01", "a_b"},
+        {"/D-1, today 00:01", "slash_D_dash_1_x2C_space_today_space_00_colon_01", "D_1_today_00_01"},
+        {"kill -TERM $$", "kill_space_dash_TERM_space_x24_x24", "kill_TERM"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(case_names::from_text(c.given), c.as_text) << c.given;
+        EXPECT_EQ(case_names::from_words(c.given), c.as_words) << c.given;
+    }
 }
 
 }  // namespace

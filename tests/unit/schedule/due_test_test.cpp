@@ -1,5 +1,7 @@
 #include "schedule/due_test.hpp"
 
+#include "harness/case_names.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -43,16 +45,17 @@ struct verdict_case {
     scheduler_verdict scheduler;
     quick_verdict quick;
 };
+void PrintTo(const verdict_case& c, std::ostream* out) { *out << c.what; }
 
 const verdict_case verdict_cases[] = {
     // The two programs' orders side by side.
     {"d, stamp in the future", days(1), stamped(at(1996, 6, 2, 10)), at(1996, 6, 1, 10), s_due, q_date},
-    {"d, elapsed >= count", days(2), stamped(at(1996, 6, 1)), at(1996, 6, 3), s_due, q_due},
-    {"d, 0 <= elapsed < count", days(2), stamped(at(1996, 6, 2)), at(1996, 6, 3), s_date, q_date},
+    {"d, elapsed at least count", days(2), stamped(at(1996, 6, 1)), at(1996, 6, 3), s_due, q_due},
+    {"d, elapsed from 0 to below count", days(2), stamped(at(1996, 6, 2)), at(1996, 6, 3), s_date, q_date},
     {"t, stamp in the future", hours(1), stamped(at(1996, 6, 1, 10, 15)), at(1996, 6, 1, 10, 14), s_due, q_future},
-    {"t, elapsed minutes >= threshold", hours(1), stamped(at(1996, 6, 1, 10, 15)), at(1996, 6, 1, 11, 15), s_due,
+    {"t, elapsed minutes at least threshold", hours(1), stamped(at(1996, 6, 1, 10, 15)), at(1996, 6, 1, 11, 15), s_due,
      q_due},
-    {"t, elapsed minutes < threshold", hours(1), stamped(at(1996, 6, 1, 10, 15)), at(1996, 6, 1, 11, 14), s_time,
+    {"t, elapsed minutes below threshold", hours(1), stamped(at(1996, 6, 1, 10, 15)), at(1996, 6, 1, 11, 14), s_time,
      q_time},
 
     // Zero intervals.
@@ -135,7 +138,8 @@ TEST_P(VerdictTest, QuickCheckerOrder) {
     EXPECT_EQ(schedule::quick_check_verdict(c.interval, c.stamp, c.now), c.quick) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, VerdictTest, testing::ValuesIn(verdict_cases));
+INSTANTIATE_TEST_SUITE_P(Table, VerdictTest, testing::ValuesIn(verdict_cases),
+                         [](const auto& info) { return case_names::from_words(info.param.what); });
 
 TEST(NoLog, ElapsedDaysRunToHundredsOfThousands) {
     auto e = schedule::elapsed_days(at(1996, 6, 1), no_log.year, no_log.day_of_year);

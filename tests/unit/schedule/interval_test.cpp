@@ -1,5 +1,7 @@
 #include "schedule/interval.hpp"
 
+#include "harness/case_names.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +18,7 @@ struct strict_case {
     int32_t count;
     int32_t minutes;
 };
+void PrintTo(const strict_case& c, std::ostream* out) { *out << '"' << c.text << '"'; }
 
 constexpr interval_failure ok = interval_failure::none;
 
@@ -93,7 +96,8 @@ TEST_P(StrictIntervalTest, ParsesOrFailsWithTheFirstCheckInOrder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StrictIntervalTest, testing::ValuesIn(strict_cases));
+INSTANTIATE_TEST_SUITE_P(Table, StrictIntervalTest, testing::ValuesIn(strict_cases),
+                         [](const auto& info) { return case_names::from_text(info.param.text); });
 
 TEST(StrictInterval, HandlesArgumentsOfAnyLength) {
     // A full DOS command tail and more, with and without a colon.

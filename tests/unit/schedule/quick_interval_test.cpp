@@ -1,5 +1,7 @@
 #include "schedule/quick_interval.hpp"
 
+#include "harness/case_names.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +17,7 @@ struct quick_case {
     int32_t count;
     int32_t minutes;
 };
+void PrintTo(const quick_case& c, std::ostream* out) { *out << '"' << c.text << '"'; }
 
 const quick_case quick_cases[] = {
     {"/T-36", true, 't', 36, 0},
@@ -68,7 +71,8 @@ TEST_P(QuickIntervalTest, ReadsTheParameterLeniently) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, QuickIntervalTest, testing::ValuesIn(quick_cases));
+INSTANTIATE_TEST_SUITE_P(Table, QuickIntervalTest, testing::ValuesIn(quick_cases),
+                         [](const auto& info) { return case_names::from_text(info.param.text); });
 
 TEST(QuickInterval, HandlesArgumentsOfAnyLength) {
     for (size_t n : {11u, 126u, 127u, 1000u}) {
