@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace fprot::engine {
 namespace {
@@ -21,6 +22,11 @@ void keep_message(enum cl_msg severity, const char* /*full*/, const char* messag
     std::lock_guard<std::mutex> hold(messages_lock);
     if (first_error.empty()) first_error = message;
     while (!first_error.empty() && (first_error.back() == '\n' || first_error.back() == ' ')) first_error.pop_back();
+}
+
+// Every name the engine alerts on during one scan, to the scan's own list.
+void keep_finding(int /*fd*/, const char* name, void* context) {
+    if (name != nullptr && context != nullptr) static_cast<std::vector<std::string>*>(context)->push_back(name);
 }
 
 }  // namespace
@@ -50,6 +56,7 @@ cl_engine* load_engine(const std::string& name, const limits& l, std::string& wh
     cl_engine* engine = nullptr;
     cl_error_t status = cl_init(CL_INIT_DEFAULT);
     if (status == CL_SUCCESS && (engine = cl_engine_new()) == nullptr) status = CL_EMEM;
+    if (engine != nullptr) cl_engine_set_clcb_virus_found(engine, keep_finding);
     const struct {
         cl_engine_field field;
         long long value;

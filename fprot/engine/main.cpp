@@ -58,6 +58,13 @@ bool next_request(messages::request_id& id, int& fd) {
     return true;
 }
 
+// A signature's finding wins over a heuristic one (a limit's alert among them).
+std::string first_finding(const std::vector<std::string>& findings) {
+    for (const std::string& f : findings)
+        if (f.compare(0, 11, "Heuristics.") != 0) return f;
+    return findings.empty() ? "an unnamed signature" : findings.front();
+}
+
 void scan_requests(const cl_engine* engine) {
     cl_scan_options options{};
     options.general = CL_SCAN_GENERAL_HEURISTICS;
@@ -73,12 +80,13 @@ void scan_requests(const cl_engine* engine) {
         }
         const char* name = nullptr;
         unsigned long scanned = 0;
-        const cl_error_t status = cl_scandesc(fd, nullptr, &name, &scanned, engine, &options);
+        std::vector<std::string> findings;
+        const cl_error_t status = cl_scandesc_callback(fd, nullptr, &name, &scanned, engine, &options, &findings);
         ::close(fd);
         if (status == CL_CLEAN)
             reply(id, messages::clean, {});
         else if (status == CL_VIRUS)
-            reply(id, messages::found, name != nullptr ? name : "an unnamed signature");
+            reply(id, messages::found, name != nullptr ? name : first_finding(findings));
         else
             reply(id, messages::failed, cl_strerror(status));
     }
