@@ -113,6 +113,8 @@ public:
         const host::daemon_choice daemon = settings_.daemon_configuration.empty()
                                                ? host::daemon_choice{}
                                                : host::choose_daemon(settings_.daemon_configuration);
+        // Without a database of one's own, the daemon's is the one to load.
+        if (settings_.database.empty()) settings_.database = daemon.database;
         if (daemon.socket_path) {
             say("F-PROT: scanning with ClamAV's daemon.");
             engine_ = host::make_daemon_engine(*daemon.socket_path, settings_.daemon_timeout_ms, verdicts());
@@ -166,7 +168,7 @@ private:
         return started && engine_->lost_why().empty() && engine_->run().ended_by == 0;
     }
 
-    const host::settings& settings_;
+    host::settings settings_;
     reporter& report_;
     std::unique_ptr<host::engine> engine_;
     std::unordered_map<std::size_t, std::string> paths_;

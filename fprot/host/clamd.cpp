@@ -31,6 +31,7 @@ struct daemon_configuration {
     std::string socket_path;
     std::string user = "clamav";
     bool alerts_past_limits = false;
+    std::string database;
 };
 
 daemon_configuration read_configuration(const std::string& path) {
@@ -42,6 +43,7 @@ daemon_configuration read_configuration(const std::string& path) {
         if (!(words >> key >> value)) continue;
         if (key == "LocalSocket") c.socket_path = value;
         if (key == "User") c.user = value;
+        if (key == "DatabaseDirectory") c.database = value;
         if (key == "AlertExceedsMax") c.alerts_past_limits = value == "yes" || value == "true" || value == "1";
     }
     return c;
@@ -231,6 +233,7 @@ private:
 daemon_choice choose_daemon(const std::string& configuration) {
     const daemon_configuration c = read_configuration(configuration);
     daemon_choice choice;
+    choice.database = c.database;
     if (c.socket_path.empty()) return choice;
     std::string why;
     const int fd = connect_to(c.socket_path, why);

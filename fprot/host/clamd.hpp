@@ -17,6 +17,7 @@ namespace fprot::host {
 struct daemon_choice {
     std::optional<std::string> socket_path;  // the daemon to use, if any
     std::string why_not;                     // otherwise, when there was one to ask: why it is not used
+    std::string database;                    // the database folder its configuration names
 };
 
 daemon_choice choose_daemon(const std::string& configuration);

@@ -4,6 +4,7 @@
 // a hash signature, and a heuristic one. Each case checks the errorlevel the
 // scheduler's panels read and the lines that name what was found.
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/fs.h>
 #include <signal.h>
 #include <stdio.h>
@@ -539,6 +540,113 @@ TEST_F(FrontEnd, SchedulerStampsTheLogAfterACleanRealScanAndLocksAfterAFinding) 
     if (system_log) {
         EXPECT_EQ(system_log->datagrams().size(), 4u);
         EXPECT_EQ(last_entry_text(), "scanner C:\\FPROT\\F-PROT: errorlevel 3, virus found, log C:\\WORK\\F-PROT.!LG");
+    }
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A listener of the test's own on a local socket: one that answers PONG to
+// anything (run as nobody: a daemon no one should trust), or one that never
+// accepts and whose queue is full.
+class fake_daemon {
+public:
+    enum class kind { pong_as_nobody, full_queue };
+    fake_daemon(const std::string& path, kind k) {
+        if (k == kind::full_queue) {
+            listener_ = listen_on(path, 0);
+            // Fill the queue until the kernel turns the next one away.
+            for (int i = 0; i < 64; ++i) {
+                const int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+                if (::connect(c, address_of(path), sizeof(sockaddr_un)) != 0) {
+                    ::close(c);
+                    break;
+                }
+                held_.push_back(c);
+            }
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+            const int fd = listen_on(path, 16);
+            for (;;) {
+                const int c = ::accept(fd, nullptr, nullptr);
+                char block[256];
+                while (::read(c, block, sizeof block) > 0) ::write(c, "PONG\0", 5);
+                ::close(c);
+            }
+        }
+    }
+    ~fake_daemon() {
+        for (int c : held_) ::close(c);
+        if (listener_ >= 0) ::close(listener_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    static const sockaddr* address_of(const std::string& path) {
+        static sockaddr_un a;
+        a = {};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+        return reinterpret_cast<const sockaddr*>(&a);
+    }
+    static int listen_on(const std::string& path, int backlog) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::bind(fd, address_of(path), sizeof(sockaddr_un));
+        ::listen(fd, backlog);
+        return fd;
+    }
+    pid_t pid_ = -1;
+    int listener_ = -1;
+    std::vector<int> held_;
+};
+
+TEST_F(FrontEndWithDaemon, ADaemonNotToTrustIsLeftForTheFrontEndsOwnEngineAndTheFirstLineSaysWhy) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, for a daemon of another user's";
+    scratch.write("c/data/bad.txt", infected_text());
+    const std::string shared = scratch.make_dir("shared", 01777);
+    const struct {
+        const char* name;
+        std::string configuration;  // its own lines
+        std::function<std::unique_ptr<fake_daemon>()> listener;
+        bool stop_the_real_one;
+        std::string why;
+    } cases[] = {
+        {"a daemon of nobody's answering PONG", "LocalSocket " + shared + "/fake.sock\nAlertExceedsMax yes\n",
+         [&] { return std::make_unique<fake_daemon>(shared + "/fake.sock", fake_daemon::kind::pong_as_nobody); },
+         false, "not its daemon: it runs as user 65534, neither root nor clamav."},
+        {"a daemon whose queue is full", "LocalSocket " + shared + "/full.sock\nAlertExceedsMax yes\n",
+         [&] { return std::make_unique<fake_daemon>(shared + "/full.sock", fake_daemon::kind::full_queue); }, false,
+         "not its daemon: it takes no connection (its queue is full)."},
+        {"a daemon that does not alert past its limits", "LocalSocket " + socket_path + "\n", nullptr, false,
+         "not its daemon: its configuration does not alert on content past its limits."},
+        {"a daemon stopped", "LocalSocket " + socket_path + "\nAlertExceedsMax yes\n", nullptr, true,
+         "not its daemon: it did not answer."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto listener = c.listener ? c.listener() : nullptr;
+        if (c.listener) {
+            ASSERT_TRUE(eventually([&] { return exists(c.configuration.substr(12, c.configuration.find('\n') - 12)); }, 10s));
+        }
+        if (c.stop_the_real_one) ::kill(daemon_pid, SIGSTOP);
+        command cmd = through_daemon({"C:\\DATA"});
+        // The front end's own engine loads the database the daemon's configuration names.
+        cmd.env.set("FPROT_CLAMD_CONF",
+                    scratch.write("other.conf", c.configuration + "DatabaseDirectory " + (scratch / "db") + "\n"));
+        const run_result r = run_piped(cmd, {.timeout = 60s});
+        if (c.stop_the_real_one) ::kill(daemon_pid, SIGCONT);
+        EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "F-PROT: scanning with ClamAV's engine, " + c.why + "\n") << r.out;
+        EXPECT_NE(r.out.find("C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL"), std::string::npos) << r.out;
     }
 }
 
