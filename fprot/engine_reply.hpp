@@ -9,7 +9,7 @@
 namespace fprot {
 
 struct verdict {
-    enum class kind { clean, found, error };
+    enum class kind { clean, found, error, unreadable, not_whole };
     kind what = kind::clean;
     std::string detail;  // the signature's name, or what went wrong
 };

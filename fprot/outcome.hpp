@@ -17,6 +17,7 @@ struct tally {
     long viruses = 0;     // files with a virus
     long suspicious = 0;  // files with only a suspicious finding
     long errors = 0;      // what could not be scanned as asked
+    long not_whole = 0;   // files the engine did not scan whole (a limit)
     bool self_test_failed = false;  // engine or database missing, empty or damaged
     bool out_of_memory = false;
     int ended_by = 0;     // the termination request that ended the scan, 0 when none

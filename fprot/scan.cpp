@@ -1,12 +1,17 @@
 #include "fprot/scan.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <unistd.h>
+#include <unordered_map>
 
-#include "fprot/host/engine.hpp"
+#include "fprot/host/clamd.hpp"
+#include "fprot/host/engine_process.hpp"
 #include "fprot/host/settings.hpp"
 #include "fprot/host/termination.hpp"
 #include "fprot/host/tree_walk.hpp"
+#include "fprot/limits.hpp"
 #include "fprot/outcome.hpp"
 #include "fprot/request.hpp"
 #include "platform/dos.hpp"
@@ -64,31 +69,111 @@ std::vector<std::string> tops_of(const request& r, tally& t) {
 
 struct reporter {
     const request& r;
-    const std::vector<std::string>& files;
     tally& t;
 
-    void operator()(std::size_t i, const verdict& v) {
+    void operator()(const std::string& path, const verdict& v) {
         switch (v.what) {
             case verdict::kind::clean:
                 ++t.files;
-                if (r.list) say(shown(files[i]) + "  OK");
+                if (r.list) say(shown(path) + "  OK");
                 break;
             case verdict::kind::found:
                 ++t.files;
                 if (kind_of(v.detail) == finding::virus) {
                     ++t.viruses;
-                    say(shown(files[i]) + "  Infection: " + v.detail);
+                    say(shown(path) + "  Infection: " + v.detail);
                 } else {
                     ++t.suspicious;
-                    say(shown(files[i]) + "  Suspicious: " + v.detail);
+                    say(shown(path) + "  Suspicious: " + v.detail);
                 }
                 break;
+            case verdict::kind::not_whole:
+                ++t.files;
+                ++t.not_whole;
+                say(shown(path) + "  Not scanned whole: over the " + v.detail + " limit");
+                break;
             case verdict::kind::error:
+            case verdict::kind::unreadable:
                 ++t.errors;
-                say(shown(files[i]) + "  Not scanned: " + v.detail);
+                say(shown(path) + "  Not scanned: " + v.detail);
                 break;
         }
     }
+};
+
+// The engine the files go to: the daemon when it is one to trust, else the
+// front end's own; a daemon that is left hands what it held unanswered to
+// the front end's own engine.
+class scan_session {
+public:
+    scan_session(const host::settings& s, reporter& report) : settings_(s), report_(report) {}
+
+    // The engine line, and the engine started: false when it cannot scan.
+    bool start() {
+        const host::daemon_choice daemon = settings_.daemon_configuration.empty()
+                                               ? host::daemon_choice{}
+                                               : host::choose_daemon(settings_.daemon_configuration);
+        // Without a database of one's own, the daemon's is the one to load.
+        if (settings_.database.empty()) settings_.database = daemon.database;
+        if (daemon.socket_path) {
+            say("F-PROT: scanning with ClamAV's daemon.");
+            engine_ = host::make_daemon_engine(*daemon.socket_path, settings_.daemon_timeout_ms, verdicts());
+            if (engine_->start()) return true;
+            if (!engine_->run().trouble.empty() || engine_->run().ended_by != 0) return false;
+            return leave_daemon();
+        }
+        say(daemon.why_not.empty() ? std::string("F-PROT: scanning with ClamAV's engine.")
+                                   : "F-PROT: scanning with ClamAV's engine, not its daemon: " + daemon.why_not + ".");
+        engine_ = host::make_engine_process(settings_, verdicts());
+        return engine_->start();
+    }
+
+    // Hands over one file; false once nothing more can be scanned.
+    bool submit(int fd, const std::string& path) {
+        paths_.emplace(next_id_, path);
+        if (engine_->submit(fd, next_id_++)) return true;
+        return leave_daemon();
+    }
+
+    bool finish() { return engine_->finish() || (leave_daemon() && engine_->finish()); }
+
+    const host::engine_run& run() const { return engine_->run(); }
+
+    // Ends the engine, whatever state it is in.
+    void end() { engine_.reset(); }
+
+private:
+    host::on_verdict verdicts() {
+        return [this](std::size_t id, const verdict& v) {
+            const auto which = paths_.find(id);
+            if (which == paths_.end()) return;
+            report_(which->second, past_limit(v));
+            paths_.erase(which);
+        };
+    }
+
+    // The daemon stopped answering, or went away: the files it held go to
+    // the front end's own engine, and so does the rest of the scan.
+    bool leave_daemon() {
+        if (daemon_left_ || engine_->run().ended_by != 0 || engine_->lost_why().empty()) return false;
+        daemon_left_ = true;
+        say("F-PROT: " + engine_->lost_why() + "; ClamAV's engine scans the rest.");
+        std::vector<host::handed_file> held = engine_->take_unanswered();
+        engine_ = host::make_engine_process(settings_, verdicts());
+        const bool started = engine_->start();
+        for (const host::handed_file& f : held) {
+            if (started && engine_->submit(f.fd, f.id)) continue;
+            if (started) ::close(f.fd);
+        }
+        return started && engine_->lost_why().empty() && engine_->run().ended_by == 0;
+    }
+
+    host::settings settings_;
+    reporter& report_;
+    std::unique_ptr<host::engine> engine_;
+    std::unordered_map<std::size_t, std::string> paths_;
+    std::size_t next_id_ = 0;
+    bool daemon_left_ = false;
 };
 
 }  // namespace
@@ -108,35 +193,37 @@ void run(int argc, char** argv) {
     host::watch_termination();
     const host::settings settings = host::read_settings();
 
-    const auto daemon =
-        settings.daemon_configuration.empty() ? std::nullopt : host::answering_daemon(settings.daemon_configuration);
-    say(std::string("F-PROT: scanning with ClamAV's ") + (daemon ? "daemon" : "scanner") + ".");
-
     tally t;
-    host::gathered gathered;
-    for (const std::string& top : tops_of(r, t))
-        host::gather(top, gathered, [] { return host::termination_seen() != 0; });
-    for (const auto& problem : gathered.problems) {
-        ++t.errors;
-        say(shown(problem.path) + "  Not scanned: " + problem.why);
-    }
-
-    const std::string self_test = host::make_self_test_file();
-    reporter report{r, gathered.files, t};
-    host::engine_run run;
-    if (self_test.empty()) {
-        run.trouble = "no self-test file could be made in the temporary folder";
-    } else if (daemon) {
-        run = host::scan_with_daemon(*daemon, self_test, gathered.files, report);
-    } else {
-        run = host::scan_with_clamscan({settings.clamscan, settings.database}, self_test, gathered.files, report);
-    }
-    host::remove_file(self_test);
+    reporter report{r, t};
+    scan_session session(settings, report);
+    bool scanning = session.start();
+    const auto problem = [&](const host::walk_problem& p) {
+        report(p.path, {p.access_denied ? verdict::kind::unreadable : verdict::kind::error, p.why});
+    };
+    const host::walk_calls calls{
+        .file =
+            [&](const host::walked_file& f) {
+                host::walk_problem trouble;
+                const int fd = scanning ? host::open_walked(f, trouble) : -1;
+                if (fd >= 0)
+                    scanning = session.submit(fd, f.path);
+                else if (scanning)
+                    problem(trouble);
+            },
+        .problem = problem,
+        .stop = [&] { return !scanning || host::termination_seen() != 0; },
+    };
+    if (scanning)
+        for (const std::string& top : tops_of(r, t)) host::walk(top, calls);
+    if (scanning) session.finish();
+    const host::engine_run& run = session.run();
 
     t.self_test_failed = !run.self_test_passed && run.ended_by == 0;
     t.out_of_memory = run.out_of_memory;
     t.ended_by = run.ended_by != 0 ? run.ended_by : host::termination_seen();
-    if (t.self_test_failed) say("F-PROT: self-test failed: " + run.trouble);
+    const std::string trouble = run.trouble;
+    session.end();
+    if (t.self_test_failed) say("F-PROT: self-test failed: " + trouble);
     if (t.ended_by != 0) say("F-PROT: the scan was ended before it was done.");
     say(summary_line(t));
     dos::end_process(errorlevel_of(t));

@@ -17,7 +17,7 @@ the log file, any other result fills the screen with an alarm panel, and a
 found virus sounds a tone and locks the keyboard. cadnq, the quick checker,
 only says whether a scan is due, for menus and login scripts.
 
-F-PROT, the scanner the scheduler runs, is a front end to ClamAV's scanner
+F-PROT, the scanner the scheduler runs, is a front end to ClamAV's engine
 that answers with F-PROT's errorlevels. dryrunnr, the checkout program, stands
 in for the scanner, so that every screen and action can be tried without a
 scan.
@@ -27,7 +27,6 @@ errorlevels, the drives mapped to host folders by DOS_DRIVES.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS clamav)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS clamav-daemon)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Each program checks a hash of its own file at every start: a stripped one

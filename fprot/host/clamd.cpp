@@ -1,10 +1,9 @@
-// The ClamAV daemon over its local socket: each file opened here, with the
-// user's own rights, and passed to the daemon by descriptor (FILDES), several
-// at a time in one session (IDSESSION), whose replies come as the daemon's
-// threads finish them.
+#include "fprot/host/clamd.hpp"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -14,8 +13,10 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "fprot/host/engine.hpp"
+#include "fprot/host/descriptor_passing.hpp"
+#include "fprot/host/settings.hpp"
 #include "fprot/host/termination.hpp"
+#include "platform/posix/host.hpp"
 
 namespace fprot::host {
 namespace {
@@ -23,17 +24,54 @@ namespace {
 // Requests in flight at once: enough to keep the daemon's threads busy, well
 // below its queue.
 constexpr std::size_t window = 16;
-constexpr int answer_wait_ms = 500;
+constexpr int connect_wait_ms = 1000;
+constexpr int ping_wait_ms = 1000;
 
-int connect_to(const std::string& socket_path) {
+struct daemon_configuration {
+    std::string socket_path;
+    std::string user = "clamav";
+    bool alerts_past_limits = false;
+    std::string database;
+};
+
+daemon_configuration read_configuration(const std::string& path) {
+    std::ifstream conf(path);
+    daemon_configuration c;
+    for (std::string line; std::getline(conf, line);) {
+        std::istringstream words(line);
+        std::string key, value;
+        if (!(words >> key >> value)) continue;
+        if (key == "LocalSocket") c.socket_path = value;
+        if (key == "User") c.user = value;
+        if (key == "DatabaseDirectory") c.database = value;
+        if (key == "AlertExceedsMax") c.alerts_past_limits = value == "yes" || value == "true" || value == "1";
+    }
+    return c;
+}
+
+// A connect that gives up after about a second: a full backlog answers
+// EAGAIN at once, a slow one is cut by the send timeout.
+int connect_to(const std::string& socket_path, std::string& why) {
     sockaddr_un address{};
-    if (socket_path.size() >= sizeof address.sun_path) return -1;
+    if (socket_path.size() >= sizeof address.sun_path) {
+        why = "its socket's name is too long";
+        return -1;
+    }
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    const timeval limit{connect_wait_ms / 1000, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        why = error == EAGAIN || error == EINPROGRESS ? "it takes no connection (its queue is full)"
+                                                      : std::strerror(error);
         ::close(fd);
+        errno = error;
         return -1;
     }
     return fd;
@@ -49,132 +87,175 @@ bool send_all(int fd, std::string_view bytes) {
     return true;
 }
 
-// "zFILDES\0", then the descriptor, with the one byte a message that
-// carries one must hold.
-bool send_descriptor(int socket_fd, int file_fd) {
-    if (!send_all(socket_fd, std::string_view("zFILDES", 8))) return false;
-    char dummy = 0;
-    iovec data{&dummy, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(header), &file_fd, sizeof(int));
-    ssize_t n;
-    while ((n = ::sendmsg(socket_fd, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
-    }
-    return n == 1;
+// Empty when the socket's peer runs as root or as the configured user.
+std::string untrusted_peer(int fd, const std::string& user) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return "its user cannot be told";
+    if (peer.uid == 0) return {};
+    const passwd* named = ::getpwnam(user.c_str());
+    if (named != nullptr && named->pw_uid == peer.uid) return {};
+    return "it runs as user " + std::to_string(peer.uid) + ", neither root nor " + user;
 }
+
+std::string ping(int fd) {
+    if (!send_all(fd, std::string_view("zPING", 6))) return "it took no request";
+    std::string answer;
+    pollfd p{fd, POLLIN, 0};
+    char block[16];
+    while (answer.find('\0') == std::string::npos && ::poll(&p, 1, ping_wait_ms) > 0) {
+        const ssize_t n = ::recv(fd, block, sizeof block, 0);
+        if (n <= 0) break;
+        answer.append(block, static_cast<std::size_t>(n));
+    }
+    return answer.compare(0, 4, "PONG") == 0 ? std::string() : "it did not answer";
+}
+
+class daemon_engine final : public engine {
+public:
+    daemon_engine(const std::string& socket_path, long long timeout_ms, const on_verdict& report)
+        : socket_path_(socket_path), timeout_ms_(timeout_ms), report_(report) {}
+    ~daemon_engine() override {
+        if (fd_ >= 0) ::close(fd_);
+        for (const auto& [number, file] : asked_) ::close(file.fd);
+    }
+
+    bool start() override {
+        std::string why;
+        fd_ = connect_to(socket_path_, why);
+        if (fd_ < 0 || !send_all(fd_, std::string_view("zIDSESSION", 11))) {
+            lost = "the daemon did not take the session" + (why.empty() ? std::string() : ": " + why);
+            return false;
+        }
+        const int test = make_self_test_file();
+        if (test < 0) {
+            state.trouble = "no self-test file could be made";
+            return false;
+        }
+        self_test_id_ = last_ + 1;
+        if (!send_file(test, static_cast<std::size_t>(-1))) return false;
+        while (!self_test_answered_)
+            if (!take_replies()) return false;
+        if (!state.self_test_passed) state.trouble = "the daemon gave no clean verdict on the self-test file";
+        return state.self_test_passed;
+    }
+
+    bool submit(int fd, std::size_t id) override {
+        if (!send_file(fd, id)) return false;
+        while (asked_.size() >= window)
+            if (!take_replies()) return false;
+        return true;
+    }
+
+    bool finish() override {
+        if (!send_all(fd_, std::string_view("zEND", 5))) return leave("the daemon took no more requests");
+        while (!asked_.empty())
+            if (!take_replies()) return false;
+        return true;
+    }
+
+    std::vector<handed_file> take_unanswered() override {
+        std::vector<handed_file> left;
+        for (const auto& [number, file] : asked_) left.push_back(file);
+        asked_.clear();
+        return left;
+    }
+
+private:
+    // The file stays open here until the daemon answers for it.
+    bool send_file(int fd, std::size_t id) {
+        asked_.emplace(++last_, handed_file{fd, id});
+        if (!send_all(fd_, std::string_view("zFILDES", 8))) return leave("the daemon took no more files");
+        char one = 0;
+        if (!send_with_descriptor(fd_, &one, 1, fd)) return leave("the daemon took no more files");
+        return true;
+    }
+
+    bool leave(const std::string& why) {
+        if (lost.empty()) lost = why;
+        return false;
+    }
+
+    // Reads what the daemon answered; false when it is to be left (or a
+    // termination request came).
+    bool take_replies() {
+        const long long deadline = dos::host::now_ms() + timeout_ms_;
+        for (;;) {
+            if ((state.ended_by = termination_seen()) != 0) return false;
+            const long long left = deadline - dos::host::now_ms();
+            if (left <= 0) return leave("the daemon gave no answer for " + std::to_string(timeout_ms_ / 1000) + " s");
+            pollfd p[2] = {{fd_, POLLIN, 0}, {watch_descriptor(), POLLIN, 0}};
+            if (::poll(p, 2, static_cast<int>(left)) <= 0 || p[0].revents == 0) continue;
+            char block[65536];
+            const ssize_t n = ::recv(fd_, block, sizeof block, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return leave("the daemon closed the session");
+            replies_.append(block, static_cast<std::size_t>(n));
+            read_replies();
+            return true;
+        }
+    }
+
+    void read_replies() {
+        std::size_t start = 0;
+        for (std::size_t end; (end = replies_.find('\0', start)) != std::string::npos; start = end + 1) {
+            const auto reply = read_session_reply(std::string_view(replies_).substr(start, end - start));
+            if (!reply) continue;
+            const auto which = asked_.find(reply->id);
+            if (which == asked_.end()) continue;
+            const handed_file file = which->second;
+            asked_.erase(which);
+            ::close(file.fd);
+            const verdict v = read_result(reply->result);
+            if (says_out_of_memory(v.detail)) state.out_of_memory = true;
+            if (reply->id == self_test_id_) {
+                self_test_answered_ = true;
+                state.self_test_passed = v.what == verdict::kind::clean;
+            } else {
+                report_(file.id, v);
+            }
+        }
+        replies_.erase(0, start);
+    }
+
+    std::string socket_path_;
+    long long timeout_ms_;
+    on_verdict report_;
+    int fd_ = -1;
+    long last_ = 0, self_test_id_ = 0;
+    bool self_test_answered_ = false;
+    std::string replies_;
+    std::unordered_map<long, handed_file> asked_;
+};
 
 }  // namespace
 
-std::optional<std::string> answering_daemon(const std::string& configuration) {
-    std::ifstream conf(configuration);
-    std::string socket_path;
-    for (std::string line; std::getline(conf, line);) {
-        std::istringstream words(line);
-        std::string key, value;
-        if (words >> key >> value && key == "LocalSocket") socket_path = value;
+daemon_choice choose_daemon(const std::string& configuration) {
+    const daemon_configuration c = read_configuration(configuration);
+    daemon_choice choice;
+    choice.database = c.database;
+    if (c.socket_path.empty()) return choice;
+    std::string why;
+    const int fd = connect_to(c.socket_path, why);
+    if (fd < 0) {
+        // No daemon there at all is the usual case, and needs no word.
+        if (errno != ENOENT && errno != ECONNREFUSED) choice.why_not = why;
+        return choice;
     }
-    if (socket_path.empty()) return std::nullopt;
-    const int fd = connect_to(socket_path);
-    if (fd < 0) return std::nullopt;
-    std::string answer;
-    if (send_all(fd, std::string_view("zPING", 6))) {
-        pollfd p{fd, POLLIN, 0};
-        char block[16];
-        while (answer.find('\0') == std::string::npos && ::poll(&p, 1, answer_wait_ms) > 0) {
-            const ssize_t n = ::recv(fd, block, sizeof block, 0);
-            if (n <= 0) break;
-            answer.append(block, static_cast<std::size_t>(n));
-        }
-    }
+    why = untrusted_peer(fd, c.user);
+    if (why.empty()) why = ping(fd);
+    if (why.empty() && !c.alerts_past_limits) why = "its configuration does not alert on content past its limits";
     ::close(fd);
-    if (answer.compare(0, 4, "PONG") != 0) return std::nullopt;
-    return socket_path;
+    if (why.empty())
+        choice.socket_path = c.socket_path;
+    else
+        choice.why_not = why;
+    return choice;
 }
 
-engine_run scan_with_daemon(const std::string& socket_path, const std::string& self_test,
-                            const std::vector<std::string>& files, const on_verdict& report) {
-    engine_run run;
-    const int fd = connect_to(socket_path);
-    if (fd < 0 || !send_all(fd, std::string_view("zIDSESSION", 11))) {
-        if (fd >= 0) ::close(fd);
-        run.trouble = "the daemon at " + socket_path + " did not take the session";
-        return run;
-    }
-    // Request number (from 1, in the order sent) -> file; files.size() is the self-test.
-    std::unordered_map<long, std::size_t> asked;
-    long last_id = 0;
-    std::string replies;
-    bool connection_lost = false;
-
-    auto give = [&](std::size_t i, const verdict& v) {
-        if (says_out_of_memory(v.detail)) run.out_of_memory = true;
-        if (i == files.size())
-            run.self_test_passed = v.what == verdict::kind::clean;
-        else
-            report(i, v);
-    };
-    // Reads what the daemon has answered; waits up to wait_ms for it.
-    auto take_replies = [&](int wait_ms) {
-        pollfd p[2] = {{fd, POLLIN, 0}, {watch_descriptor(), POLLIN, 0}};
-        if (::poll(p, 2, wait_ms) <= 0 || p[0].revents == 0) return;
-        char block[65536];
-        const ssize_t n = ::recv(fd, block, sizeof block, 0);
-        if (n <= 0) {
-            connection_lost = true;
-            return;
-        }
-        replies.append(block, static_cast<std::size_t>(n));
-        std::size_t start = 0;
-        for (std::size_t end; (end = replies.find('\0', start)) != std::string::npos; start = end + 1) {
-            const auto reply = read_session_reply(std::string_view(replies).substr(start, end - start));
-            if (!reply) continue;
-            const auto which = asked.find(reply->id);
-            if (which == asked.end()) continue;
-            give(which->second, read_result(reply->result));
-            asked.erase(which);
-        }
-        replies.erase(0, start);
-    };
-
-    for (std::size_t i = 0; i <= files.size() && !connection_lost; ++i) {
-        if ((run.ended_by = termination_seen()) != 0) break;
-        const std::string& path = i == 0 ? self_test : files[i - 1];
-        const std::size_t file = i == 0 ? files.size() : i - 1;
-        const int file_fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (file_fd < 0) {
-            give(file, {verdict::kind::error, std::strerror(errno)});
-            continue;
-        }
-        const bool sent = send_descriptor(fd, file_fd);
-        ::close(file_fd);
-        if (!sent) {
-            connection_lost = true;
-            give(file, {verdict::kind::error, "the daemon took no more files"});
-            break;
-        }
-        asked.emplace(++last_id, file);
-        while (asked.size() >= window && !connection_lost && termination_seen() == 0) take_replies(-1);
-    }
-    if (run.ended_by == 0) run.ended_by = termination_seen();
-    if (run.ended_by == 0 && !connection_lost) {
-        send_all(fd, std::string_view("zEND", 5));
-        while (!asked.empty() && !connection_lost && (run.ended_by = termination_seen()) == 0) take_replies(-1);
-    }
-    ::close(fd);
-    // What the daemon never answered was not scanned.
-    if (run.ended_by == 0)
-        for (const auto& [id, file] : asked) give(file, {verdict::kind::error, "the daemon gave no verdict"});
-    if (!run.self_test_passed && run.trouble.empty()) run.trouble = "the daemon gave no verdict on the self-test file";
-    return run;
+std::unique_ptr<engine> make_daemon_engine(const std::string& socket_path, long long timeout_ms,
+                                           const on_verdict& report) {
+    return std::make_unique<daemon_engine>(socket_path, timeout_ms, report);
 }
 
 }  // namespace fprot::host

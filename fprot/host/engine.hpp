@@ -1,12 +1,12 @@
-// Handing the files to ClamAV: its command-line scanner, or its daemon when
-// one answers on its local socket. Either way the first file is the front
-// end's own self-test file, whose clean verdict shows that the engine runs and
-// its database loaded, so that a broken database is never taken for a path
-// that could not be scanned, or for a clean scan.
+// Handing files to ClamAV: the front end's own engine process (libclamav),
+// or the daemon when it is one to trust. Files go over open, as descriptors,
+// never by name. Either way the first file is the front end's self-test (one
+// byte in memory), whose clean verdict shows that the engine runs and its
+// database loaded, so that a broken database is never taken for a file that
+// could not be scanned, or for a clean scan.
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,33 +14,41 @@
 
 namespace fprot::host {
 
-// Called for each file the engine gave a verdict on (index into files).
-using on_verdict = std::function<void(std::size_t index, const verdict& v)>;
+// Called for each file the engine gave a verdict on, by the caller's number.
+using on_verdict = std::function<void(std::size_t id, const verdict& v)>;
 
 struct engine_run {
     bool self_test_passed = false;
     std::string trouble;  // what the engine said when it could not start or load
     bool out_of_memory = false;
-    int ended_by = 0;     // the termination request passed on to it
+    int ended_by = 0;     // the termination request that ended it
 };
 
-struct clamscan_setup {
-    std::string program;   // the scanner's host path
-    std::string database;  // a database of one's own, or empty for ClamAV's
+// A file handed over and not yet answered.
+struct handed_file {
+    int fd;
+    std::size_t id;
 };
 
-// The command-line scanner over a list of files, in a process group of its
-// own that dies with the front end.
-engine_run scan_with_clamscan(const clamscan_setup& setup, const std::string& self_test_file,
-                              const std::vector<std::string>& files, const on_verdict& report);
+class engine {
+public:
+    virtual ~engine() = default;
+    // Starts, and scans the self-test file: false when it cannot (run() says why).
+    virtual bool start() = 0;
+    // Takes over fd. False once the engine is lost (a termination request, or
+    // the engine went away); what it held is then in take_unanswered().
+    virtual bool submit(int fd, std::size_t id) = 0;
+    // Waits for every answer; false as for submit.
+    virtual bool finish() = 0;
+    // The files given but not answered, their descriptors the caller's again.
+    virtual std::vector<handed_file> take_unanswered() = 0;
+    const engine_run& run() const { return state; }
+    // Why the engine was left before the end, for the user.
+    const std::string& lost_why() const { return lost; }
 
-// The daemon's local socket from its configuration file, when the daemon
-// answers on it.
-std::optional<std::string> answering_daemon(const std::string& configuration);
-
-// The daemon, each file passed to it by descriptor (so that it reads only what
-// the user may read), several at a time in one session.
-engine_run scan_with_daemon(const std::string& socket_path, const std::string& self_test_file,
-                            const std::vector<std::string>& files, const on_verdict& report);
+protected:
+    engine_run state;
+    std::string lost;
+};
 
 }  // namespace fprot::host

@@ -1,10 +1,11 @@
 #include "fprot/host/settings.hpp"
 
-#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
+#include <thread>
 
 namespace fprot::host {
 namespace {
@@ -14,45 +15,47 @@ std::string variable(const char* name) {
     return value != nullptr ? value : "";
 }
 
+// A whole positive number from the environment, or the fallback.
+long long number(const char* name, long long fallback) {
+    const std::string text = variable(name);
+    if (text.empty() || text.size() > 18) return fallback;
+    long long n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return fallback;
+        n = n * 10 + (c - '0');
+    }
+    return n > 0 ? n : fallback;
+}
+
 }  // namespace
 
 settings read_settings() {
     settings s;
-    if (const std::string folder = variable("FPROT_CLAMAV"); !folder.empty()) {
-        s.clamscan = folder + "/clamscan";
-    } else {
-        static constexpr std::array<const char*, 2> installed = {"/usr/bin/clamscan", "/usr/local/bin/clamscan"};
-        s.clamscan = installed[0];
-        for (const char* path : installed)
-            if (::access(path, X_OK) == 0) {
-                s.clamscan = path;
-                break;
-            }
-    }
     s.database = variable("FPROT_DATABASE");
-    // A database of one's own is the command-line scanner's to load.
+    // A database of one's own is the front end's engine's to load.
     if (s.database.empty()) {
         s.daemon_configuration = variable("FPROT_CLAMD_CONF");
         if (s.daemon_configuration.empty()) s.daemon_configuration = "/etc/clamav/clamd.conf";
     }
+    const long long cores = std::max(1u, std::thread::hardware_concurrency());
+    s.threads = std::min(number("FPROT_THREADS", std::min(cores, 8LL)), 64LL);
+    constexpr long long gib = 1LL << 30;
+    s.max_filesize = number("FPROT_MAX_FILESIZE", 2 * gib);
+    s.max_scansize = number("FPROT_MAX_SCANSIZE", 4 * gib);
+    s.max_recursion = number("FPROT_MAX_RECURSION", 32);
+    s.max_files = number("FPROT_MAX_FILES", 100000);
+    s.daemon_timeout_ms = number("FPROT_DAEMON_TIMEOUT", 180) * 1000;
     return s;
 }
 
-std::string make_self_test_file() {
-    const char* tmp = ::getenv("TMPDIR");
-    std::string path = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/fprot-self-test.XXXXXX";
-    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) return {};
-    const bool written = ::write(fd, "\n", 1) == 1;
-    if (::close(fd) != 0 || !written) {
-        ::unlink(path.c_str());
-        return {};
+int make_self_test_file() {
+    const int fd = ::memfd_create("fprot-self-test", MFD_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::write(fd, "\n", 1) != 1 || ::lseek(fd, 0, SEEK_SET) != 0) {
+        ::close(fd);
+        return -1;
     }
-    return path;
-}
-
-void remove_file(const std::string& path) {
-    if (!path.empty()) ::unlink(path.c_str());
+    return fd;
 }
 
 }  // namespace fprot::host

@@ -1,8 +1,14 @@
-// Where the front end finds ClamAV: the few settings a user may need, from
+// Where and how the front end scans: the few settings a user may need, from
 // the environment.
-//   FPROT_CLAMAV      the folder that holds clamscan (otherwise /usr/bin, then /usr/local/bin)
-//   FPROT_DATABASE    a database folder or file of one's own (then the daemon is not used)
-//   FPROT_CLAMD_CONF  the daemon's configuration, for its local socket (/etc/clamav/clamd.conf)
+//   FPROT_DATABASE        a database folder or file of one's own (then the daemon is not used)
+//   FPROT_CLAMD_CONF      the daemon's configuration (/etc/clamav/clamd.conf)
+//   FPROT_THREADS         the engine's scanning threads (one a core, at most 8)
+//   FPROT_MAX_FILESIZE    bytes of a file the engine scans (2 GiB)
+//   FPROT_MAX_SCANSIZE    bytes it scans of one file's content, archives unpacked (4 GiB)
+//   FPROT_MAX_RECURSION   archives within archives (32)
+//   FPROT_MAX_FILES       files within one archive (100000)
+//   FPROT_DAEMON_TIMEOUT  seconds the daemon may go without any answer (180)
+// Content past a limit is reported as not scanned whole, never as clean.
 #pragma once
 
 #include <string>
@@ -10,16 +16,17 @@
 namespace fprot::host {
 
 struct settings {
-    std::string clamscan;            // host path of the command-line scanner (may not exist)
-    std::string database;            // empty: ClamAV's own
+    std::string database;              // empty: ClamAV's own
     std::string daemon_configuration;  // empty: no daemon is to be asked
+    long long threads = 1;
+    long long max_filesize = 0, max_scansize = 0, max_recursion = 0, max_files = 0;
+    long long daemon_timeout_ms = 0;
 };
 
 settings read_settings();
 
-// A file of one byte in the temporary folder, to be scanned first: the
-// engine's self-test. Empty when none could be made.
-std::string make_self_test_file();
-void remove_file(const std::string& path);
+// A file of one byte, in memory, to be scanned first: the engine's
+// self-test. -1 when none could be made.
+int make_self_test_file();
 
 }  // namespace fprot::host

@@ -3,13 +3,13 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/host_paths.hpp"
 
@@ -17,67 +17,167 @@ namespace fprot::host {
 namespace {
 
 constexpr std::array<std::string_view, 4> pseudo_folders = {"/proc", "/sys", "/dev", "/run"};
+// Folders held open at once; deeper ones are closed and found again by "..".
+constexpr std::size_t open_folders = 32;
+constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
-std::string joined(const std::string& folder, std::string_view name) {
-    std::string path = folder;
-    if (path.empty() || path.back() != '/') path += '/';
-    path += name;
-    return path;
-}
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-struct walker {
-    gathered& into;
-    const std::function<bool()>& stop;
-    long looked = 0;
+walk_problem problem_of(const std::string& path, int error) { return {path, std::strerror(error), error == EACCES}; }
 
-    void folder(int fd, const std::string& path) {
-        for (const dos::host_paths::folder_entry& e : dos::host_paths::folder_entries(fd)) {
-            if (++looked % 256 == 0 && stop()) return;
-            unsigned char type = e.type;
-            if (type == DT_UNKNOWN) {
-                struct stat st;
-                if (::fstatat(fd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_LNK;
+// A folder on the walk's stack: its descriptor (-1 while closed), who it is,
+// where its name ends in the path, and the entries still to look at.
+struct frame {
+    int fd;
+    struct stat st;
+    std::size_t path_length;
+    std::vector<dos::host_paths::folder_entry> entries;
+    std::size_t next = 0;
+};
+
+class walker {
+public:
+    walker(const walk_calls& calls) : calls_(calls) {}
+    ~walker() {
+        for (frame& f : stack_)
+            if (f.fd >= 0) ::close(f.fd);
+    }
+
+    void run(int fd, const struct stat& st, const std::string& path) {
+        path_ = path;
+        push(fd, st);
+        long looked = 0;
+        while (!stack_.empty()) {
+            frame& top = stack_.back();
+            if (top.next == top.entries.size()) {
+                if (!pop()) return;
+                continue;
             }
-            const std::string child = joined(path, e.name);
-            if (type == DT_REG) {
-                into.files.push_back(child);
-            } else if (type == DT_DIR) {
-                if (std::find(pseudo_folders.begin(), pseudo_folders.end(), child) != pseudo_folders.end()) continue;
-                const int sub = ::openat(fd, e.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (sub < 0) {
-                    into.problems.push_back({child, std::strerror(errno)});
-                    continue;
-                }
-                folder(sub, child);
-                ::close(sub);
-            }
-            // Links, devices, pipes and sockets are no files to scan.
+            if (++looked % 256 == 0 && calls_.stop()) return;
+            look_at(top.entries[top.next++].name);
         }
     }
+
+private:
+    void push(int fd, const struct stat& st) {
+        stack_.push_back({fd, st, path_.size(), dos::host_paths::folder_entries(fd)});
+        // Past the bound, the oldest open folder below the top one is closed.
+        if (stack_.size() > open_folders) {
+            frame& old = stack_[stack_.size() - open_folders - 1];
+            if (old.fd >= 0 && stack_.size() - open_folders - 1 > 0) {
+                ::close(old.fd);
+                old.fd = -1;
+            }
+        }
+    }
+
+    // Back up one folder; false when the folder above is not the one the
+    // walk came down from (it was moved): then the walk stops there.
+    bool pop() {
+        frame done = std::move(stack_.back());
+        stack_.pop_back();
+        bool same = true;
+        if (!stack_.empty() && stack_.back().fd < 0) {
+            frame& up = stack_.back();
+            const int fd = ::openat(done.fd, "..", folder_flags);
+            struct stat st;
+            same = fd >= 0 && ::fstat(fd, &st) == 0 && same_file(st, up.st);
+            if (same) {
+                up.fd = fd;
+            } else {
+                if (fd >= 0) ::close(fd);
+                path_.resize(up.path_length);
+                calls_.problem({path_, "the folder was moved during the scan", false});
+            }
+        }
+        ::close(done.fd);
+        if (!stack_.empty()) path_.resize(stack_.back().path_length);
+        return same;
+    }
+
+    void look_at(const std::string& name) {
+        frame& here = stack_.back();
+        path_.resize(here.path_length);
+        if (path_.empty() || path_.back() != '/') path_ += '/';
+        path_ += name;
+        struct stat st;
+        if (::fstatat(here.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) calls_.problem(problem_of(path_, errno));
+            return;
+        }
+        if (S_ISREG(st.st_mode)) {
+            calls_.file({here.fd, name, st, path_});
+            return;
+        }
+        // Links, devices, pipes and sockets are no files to scan.
+        if (!S_ISDIR(st.st_mode)) return;
+        if (std::find(pseudo_folders.begin(), pseudo_folders.end(), path_) != pseudo_folders.end()) return;
+        const int fd = ::openat(here.fd, name.c_str(), folder_flags);
+        struct stat opened;
+        if (fd < 0 || ::fstat(fd, &opened) != 0 || !same_file(opened, st)) {
+            const int error = fd < 0 ? errno : 0;
+            if (fd >= 0) ::close(fd);
+            if (error != ENOENT && error != ELOOP && error != ENOTDIR)
+                calls_.problem(error != 0 ? problem_of(path_, error)
+                                          : walk_problem{path_, "it was replaced during the scan", false});
+            return;
+        }
+        push(fd, opened);
+    }
+
+    const walk_calls& calls_;
+    std::vector<frame> stack_;
+    std::string path_;
 };
 
 }  // namespace
 
-void gather(const std::string& top, gathered& into, const std::function<bool()>& stop) {
+void walk(const std::string& top, const walk_calls& calls) {
     struct stat st;
     if (::lstat(top.c_str(), &st) != 0) {
-        into.problems.push_back({top, std::strerror(errno)});
+        calls.problem(problem_of(top, errno));
         return;
     }
     if (S_ISREG(st.st_mode)) {
-        into.files.push_back(top);
+        // A file named alone: looked up in its folder like any other.
+        const std::size_t slash = top.rfind('/');
+        const std::string folder = slash == 0 ? "/" : top.substr(0, slash);
+        const std::string name = top.substr(slash + 1);
+        const int fd = ::open(folder.c_str(), folder_flags);
+        if (fd < 0) {
+            calls.problem(problem_of(top, errno));
+            return;
+        }
+        struct stat seen;
+        if (::fstatat(fd, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(seen.st_mode))
+            calls.file({fd, name, seen, top});
+        ::close(fd);
         return;
     }
     if (!S_ISDIR(st.st_mode)) return;
-    const int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        into.problems.push_back({top, std::strerror(errno)});
+    const int fd = ::open(top.c_str(), folder_flags);
+    struct stat opened;
+    if (fd < 0 || ::fstat(fd, &opened) != 0) {
+        calls.problem(problem_of(top, errno));
+        if (fd >= 0) ::close(fd);
         return;
     }
-    walker w{into, stop};
-    w.folder(fd, top);
-    ::close(fd);
+    walker(calls).run(fd, opened, top);
+}
+
+int open_walked(const walked_file& f, walk_problem& problem) {
+    const int fd = ::openat(f.folder_fd, f.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        problem = problem_of(f.path, errno);
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !same_file(st, f.seen)) {
+        ::close(fd);
+        problem = {f.path, "it was replaced during the scan", false};
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace fprot::host

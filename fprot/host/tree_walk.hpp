@@ -1,25 +1,47 @@
-// Gathering the files to scan below host folders: regular files only, no
-// link followed (a link may lead out of the drives), and the host's own
+// Walking the tree below a host path, for the files to scan: regular files
+// only, no link followed (a link may lead out of the drives), the host's own
 // pseudo folders (/proc, /sys, /dev, /run) left out where the root is scanned.
+// Every name is looked up in its folder's open descriptor, never by a path
+// from the top, so that no folder swapped for a link during the walk leads it
+// out: the walk keeps its place on a stack of its own (no recursion), holds a
+// bounded number of folders open, and each folder it goes back up to is
+// checked to be the one it came down from (device and inode).
 #pragma once
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace fprot::host {
 
-struct gathered {
-    std::vector<std::string> files;  // host paths, folder by folder in name order
-    struct problem {
-        std::string path;
-        std::string why;
-    };
-    std::vector<problem> problems;  // folders that could not be read
+// A regular file the walk met: its name in the open folder, what fstatat
+// said of it then, and its host path (for the user's eyes only).
+struct walked_file {
+    int folder_fd;
+    const std::string& name;
+    const struct stat& seen;
+    const std::string& path;
 };
 
-// Adds the regular files below (or at) a host path. stop() is asked now and
-// then: true breaks the walk off.
-void gather(const std::string& top, gathered& into, const std::function<bool()>& stop);
+struct walk_problem {
+    std::string path;
+    std::string why;
+    bool access_denied = false;  // EACCES: not the user's to read
+};
+
+struct walk_calls {
+    std::function<void(const walked_file&)> file;
+    std::function<void(const walk_problem&)> problem;
+    std::function<bool()> stop;  // asked now and then: true breaks the walk off
+};
+
+// Walks the tree below (or at) a host path.
+void walk(const std::string& top, const walk_calls& calls);
+
+// Opens a walked file for reading, without following a link and without
+// blocking, and checks that it is the file the walk saw; -1 with the reason
+// in problem otherwise.
+int open_walked(const walked_file& f, walk_problem& problem);
 
 }  // namespace fprot::host

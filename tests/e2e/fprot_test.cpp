@@ -4,12 +4,18 @@
 // a hash signature, and a heuristic one. Each case checks the errorlevel the
 // scheduler's panels read and the lines that name what was found.
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <stdio.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <optional>
 #include <cstdint>
 #include <string>
@@ -24,7 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string clamscan = "/usr/bin/clamscan";
 const std::string clamd = "/usr/sbin/clamd";
 
 // Built here, so that no file of the suite carries them whole.
@@ -96,12 +101,45 @@ std::string zip_of(const std::vector<std::pair<std::string, std::string>>& entri
     return archive;
 }
 
+// A chain of depth folders of one name below base, a file at its bottom:
+// made and removed through descriptors, since its paths outgrow the host's.
+void make_chain(const std::string& base, const std::string& name, int depth, const std::string& content) {
+    int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < depth; ++i) {
+        ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0) << i;
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        ASSERT_GE(fd = next, 0);
+    }
+    const int file = ::openat(fd, "bottom.txt", O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(::write(file, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    ::close(file);
+    ::close(fd);
+}
+
+void remove_chain(const std::string& base, const std::string& name, int depth) {
+    int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < depth && fd >= 0; ++i) {
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    ::unlinkat(fd, "bottom.txt", 0);
+    for (int i = 0; i < depth && fd >= 0; ++i) {
+        const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        ::unlinkat(up, name.c_str(), AT_REMOVEDIR);
+        fd = up;
+    }
+    ::close(fd);
+}
+
 class FrontEnd : public suite_test {
 protected:
     void SetUp() override {
-        if (::access(clamscan.c_str(), X_OK) != 0)
-            GTEST_SKIP() << "ClamAV is not installed (" << clamscan << "): scripts/test installs it";
         copy_program("F-PROT", scratch / "c/fprot", "F-PROT");
+        copy_program("fprot-engine", scratch / "c/fprot", "fprot-engine");
         scratch.make_dir("c/data");
         write_database(scratch.make_dir("db"));
     }
@@ -176,13 +214,114 @@ TEST_F(FrontEnd, EachKindOfFindingGivesItsErrorlevelAndLine) {
     }
 }
 
-TEST_F(FrontEnd, FileOverTheSizeLimitIsSuspiciousNotClean) {
-    // Sparse: 101 MB on the books, nothing on the disk.
-    const std::string big = scratch.write("c/data/big.bin", "");
-    ASSERT_EQ(::truncate(big.c_str(), 101 * 1024 * 1024), 0);
+TEST_F(FrontEnd, ContentPastALimitIsListedAsNotScannedWholeAndNeverAsClean) {
+    // Made by python3's zipfile: deflated, so that no marker shows through.
+    const std::string make_zips = R"(
+import io, sys, zipfile
+def zipped(members):
+    b = io.BytesIO()
+    with zipfile.ZipFile(b, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in members: z.writestr(name, data)
+    return b.getvalue()
+data = sys.argv[2].encode()
+for i in range(25): data = zipped([("in.zip" if i else "bad.txt", data)])
+open(sys.argv[1] + "/nested.zip", "wb").write(data)
+open(sys.argv[1] + "/many.zip", "wb").write(zipped([("m%d.txt" % i, "clean") for i in range(30)]))
+)";
+    const struct {
+        const char* name;
+        const char* file;
+        const char* variable;
+        const char* value;
+        const char* limit;
+    } cases[] = {
+        {"file size", "big.bin", "FPROT_MAX_FILESIZE", "100000", "file size"},
+        {"recursion", "nested.zip", "FPROT_MAX_RECURSION", "16", "recursion"},
+        {"files per archive", "many.zip", "FPROT_MAX_FILES", "10", "files per archive"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        remove_tree(scratch / "c/data");
+        const std::string data = scratch.make_dir("c/data");
+        if (std::string(c.file) == "big.bin") {
+            // The marker past the limit: found only when scanned whole.
+            scratch.write("c/data/big.bin", std::string(200000, 'z') + infected_text());
+        } else {
+            ASSERT_EQ(run_piped({.program = "/usr/bin/python3", .args = {"-c", make_zips, data, infected_text()}}).status,
+                      exited(0));
+            ASSERT_EQ(::unlink((data + "/" + (std::string(c.file) == "many.zip" ? "nested.zip" : "many.zip")).c_str()), 0);
+        }
+        command cmd = front_end({"C:\\DATA"});
+        cmd.env.set(c.variable, c.value);
+        const run_result r = run_piped(cmd, {.timeout = 60s});
+        EXPECT_EQ(r.status, exited(0)) << r.out << r.err;
+        EXPECT_NE(r.out.find(std::string("C:\\data\\") + c.file + "  Not scanned whole: over the " + c.limit + " limit\n"),
+                  std::string::npos)
+            << r.out;
+        // Under the default limits the same file is scanned whole.
+        if (std::string(c.file) != "many.zip") {
+            const run_result whole = scan({"C:\\DATA"});
+            EXPECT_EQ(whole.status, exited(3)) << whole.out;
+        }
+    }
+}
+
+// ---- Names the host's paths cannot hold, and folders that move ----------------------
+
+TEST_F(FrontEnd, LongPathsNamesWithLineBreaksAndDeepTreesAreScanned) {
+    const struct {
+        const char* name;
+        std::string folder;  // one level's name
+        int depth;
+        bool small_stack;
+    } cases[] = {
+        {"a path longer than the host's 4,096 bytes", std::string(250, 'L'), 20, false},
+        {"a tree 30,000 folders deep on a 4 MiB stack", "d", 30000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        remove_tree(scratch / "c/data");
+        const std::string data = scratch.make_dir("c/data");
+        make_chain(data, c.folder, c.depth, infected_text());
+        command cmd = front_end({"C:\\DATA"});
+        if (c.small_stack) {
+            cmd.args.insert(cmd.args.begin(), {"-c", "ulimit -s 4096 && exec \"$0\" \"$@\"", cmd.program});
+            cmd.program = "/bin/sh";
+        }
+        const run_result r = run_piped(cmd, {.timeout = 100s});
+        remove_chain(data, c.folder, c.depth);
+        EXPECT_EQ(r.status, exited(3)) << r.out.substr(0, 2000) << r.err;
+        EXPECT_NE(r.out.find("bottom.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL"), std::string::npos)
+            << r.out.substr(0, 2000);
+    }
+    remove_tree(scratch / "c/data");
+    scratch.write("c/data/two\nlines.txt", infected_text());
     const run_result r = scan({"C:\\DATA"});
-    EXPECT_EQ(r.status, exited(8)) << r.out << r.err;
-    EXPECT_NE(r.out.find("C:\\data\\big.bin  Suspicious: Heuristics.Limits.Exceeded"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
+    EXPECT_NE(r.out.find("lines.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL"), std::string::npos) << r.out;
+}
+
+TEST_F(FrontEnd, AFolderSwappedForALinkDuringTheScanNeverLeadsOut) {
+    // Outside the drive: a file that must never be scanned.
+    scratch.write("outside/marker.txt", infected_text());
+    for (int i = 0; i < 50; ++i) scratch.write("c/data/sub/f" + std::to_string(i) + ".txt", "clean\n");
+    const std::string sub = scratch / "c/data/sub", link = scratch / "c/data/link";
+    ASSERT_EQ(::symlink((scratch / "outside").c_str(), link.c_str()), 0);
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        while (!done) ::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+    });
+    const auto until = std::chrono::steady_clock::now() + 4s;
+    int runs = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        const run_result r = scan({"C:\\DATA"});
+        ++runs;
+        EXPECT_NE(r.status, exited(3)) << r.out;
+        EXPECT_EQ(r.out.find("marker"), std::string::npos) << r.out;
+    }
+    done = true;
+    swapper.join();
+    EXPECT_GT(runs, 1);
 }
 
 TEST_F(FrontEnd, NoTargetScansTheCurrentDirectoryAndADriveLetterTheWholeDrive) {
@@ -216,7 +355,6 @@ TEST_F(FrontEnd, BrokenEngineOrDatabaseIsASelfTestFailureNeverACleanScan) {
     scratch.write("c/data/bad.txt", infected_text());
     scratch.make_dir("empty-db");
     scratch.write("damaged-db/suite.ndb", "this is no signature line\n");
-    scratch.make_dir("no-engine");
     const struct {
         const char* name;
         const char* variable;
@@ -225,12 +363,15 @@ TEST_F(FrontEnd, BrokenEngineOrDatabaseIsASelfTestFailureNeverACleanScan) {
         {"missing database", "FPROT_DATABASE", scratch / "no-such-db"},
         {"empty database", "FPROT_DATABASE", scratch / "empty-db"},
         {"damaged database", "FPROT_DATABASE", scratch / "damaged-db"},
-        {"engine missing", "FPROT_CLAMAV", scratch / "no-engine"},
+        {"engine missing", nullptr, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         command cmd = front_end({"C:\\DATA"});
-        cmd.env.set(c.variable, c.value);
+        if (c.variable != nullptr)
+            cmd.env.set(c.variable, c.value);
+        else
+            ASSERT_EQ(::unlink((scratch / "c/fprot/fprot-engine").c_str()), 0);
         const run_result r = run_piped(cmd, {.timeout = 60s});
         EXPECT_EQ(r.status, exited(2)) << r.out << r.err;
         EXPECT_NE(r.out.find("F-PROT: self-test failed:"), std::string::npos) << r.out;
@@ -268,7 +409,7 @@ TEST_F(FrontEnd, TerminationRequestEndsTheScanWith5AndLeavesNoEngineRunning) {
         // Thousands of files: a scan that takes seconds.
         cmd.env.drives({{'C', scratch / "c"}, {'D', "/usr/include"}});
         terminal t(cmd);
-        ASSERT_TRUE(t.wait_for_text("scanning with ClamAV's scanner"));
+        ASSERT_TRUE(t.wait_for_text("scanning with ClamAV's engine."));
         // The engine runs: a second process in the front end's session.
         ASSERT_TRUE(eventually([&] { return detail::session_members(t.pid()).size() >= 2; }, 10s))
             << t.screen_text();
@@ -301,7 +442,7 @@ protected:
         configuration = scratch.write("clamd/clamd.conf", "LocalSocket " + socket_path + "\nPidFile " + home +
                                                               "/clamd.pid\nDatabaseDirectory " + (scratch / "db") +
                                                               "\nLogFile " + home + "/clamd.log\nTemporaryDirectory " +
-                                                              home + "\nForeground yes\n");
+                                                              home + "\nForeground yes\nAlertExceedsMax yes\n");
         daemon_pid = ::fork();
         if (daemon_pid == 0) {
             ::setsid();
@@ -399,6 +540,113 @@ TEST_F(FrontEnd, SchedulerStampsTheLogAfterACleanRealScanAndLocksAfterAFinding) 
     if (system_log) {
         EXPECT_EQ(system_log->datagrams().size(), 4u);
         EXPECT_EQ(last_entry_text(), "scanner C:\\FPROT\\F-PROT: errorlevel 3, virus found, log C:\\WORK\\F-PROT.!LG");
+    }
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A listener of the test's own on a local socket: one that answers PONG to
+// anything (run as nobody: a daemon no one should trust), or one that never
+// accepts and whose queue is full.
+class fake_daemon {
+public:
+    enum class kind { pong_as_nobody, full_queue };
+    fake_daemon(const std::string& path, kind k) {
+        if (k == kind::full_queue) {
+            listener_ = listen_on(path, 0);
+            // Fill the queue until the kernel turns the next one away.
+            for (int i = 0; i < 64; ++i) {
+                const int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+                if (::connect(c, address_of(path), sizeof(sockaddr_un)) != 0) {
+                    ::close(c);
+                    break;
+                }
+                held_.push_back(c);
+            }
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+            const int fd = listen_on(path, 16);
+            for (;;) {
+                const int c = ::accept(fd, nullptr, nullptr);
+                char block[256];
+                while (::read(c, block, sizeof block) > 0) ::write(c, "PONG\0", 5);
+                ::close(c);
+            }
+        }
+    }
+    ~fake_daemon() {
+        for (int c : held_) ::close(c);
+        if (listener_ >= 0) ::close(listener_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    static const sockaddr* address_of(const std::string& path) {
+        static sockaddr_un a;
+        a = {};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+        return reinterpret_cast<const sockaddr*>(&a);
+    }
+    static int listen_on(const std::string& path, int backlog) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::bind(fd, address_of(path), sizeof(sockaddr_un));
+        ::listen(fd, backlog);
+        return fd;
+    }
+    pid_t pid_ = -1;
+    int listener_ = -1;
+    std::vector<int> held_;
+};
+
+TEST_F(FrontEndWithDaemon, ADaemonNotToTrustIsLeftForTheFrontEndsOwnEngineAndTheFirstLineSaysWhy) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, for a daemon of another user's";
+    scratch.write("c/data/bad.txt", infected_text());
+    const std::string shared = scratch.make_dir("shared", 01777);
+    const struct {
+        const char* name;
+        std::string configuration;  // its own lines
+        std::function<std::unique_ptr<fake_daemon>()> listener;
+        bool stop_the_real_one;
+        std::string why;
+    } cases[] = {
+        {"a daemon of nobody's answering PONG", "LocalSocket " + shared + "/fake.sock\nAlertExceedsMax yes\n",
+         [&] { return std::make_unique<fake_daemon>(shared + "/fake.sock", fake_daemon::kind::pong_as_nobody); },
+         false, "not its daemon: it runs as user 65534, neither root nor clamav."},
+        {"a daemon whose queue is full", "LocalSocket " + shared + "/full.sock\nAlertExceedsMax yes\n",
+         [&] { return std::make_unique<fake_daemon>(shared + "/full.sock", fake_daemon::kind::full_queue); }, false,
+         "not its daemon: it takes no connection (its queue is full)."},
+        {"a daemon that does not alert past its limits", "LocalSocket " + socket_path + "\n", nullptr, false,
+         "not its daemon: its configuration does not alert on content past its limits."},
+        {"a daemon stopped", "LocalSocket " + socket_path + "\nAlertExceedsMax yes\n", nullptr, true,
+         "not its daemon: it did not answer."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto listener = c.listener ? c.listener() : nullptr;
+        if (c.listener) {
+            ASSERT_TRUE(eventually([&] { return exists(c.configuration.substr(12, c.configuration.find('\n') - 12)); }, 10s));
+        }
+        if (c.stop_the_real_one) ::kill(daemon_pid, SIGSTOP);
+        command cmd = through_daemon({"C:\\DATA"});
+        // The front end's own engine loads the database the daemon's configuration names.
+        cmd.env.set("FPROT_CLAMD_CONF",
+                    scratch.write("other.conf", c.configuration + "DatabaseDirectory " + (scratch / "db") + "\n"));
+        const run_result r = run_piped(cmd, {.timeout = 60s});
+        if (c.stop_the_real_one) ::kill(daemon_pid, SIGCONT);
+        EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "F-PROT: scanning with ClamAV's engine, " + c.why + "\n") << r.out;
+        EXPECT_NE(r.out.find("C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL"), std::string::npos) << r.out;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fprot/engine_reply.hpp"
+#include "fprot/limits.hpp"
 #include "fprot/outcome.hpp"
 #include "fprot/request.hpp"
 
@@ -104,6 +105,35 @@ TEST(FprotEngineReply, SessionRepliesCarryTheirRequestNumber) {
     EXPECT_FALSE(fprot::read_session_reply("PONG").has_value());
     EXPECT_FALSE(fprot::read_session_reply("x1: OK").has_value());
     EXPECT_FALSE(fprot::read_session_reply("4: fd[9 OK").has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FprotLimits, ALimitsAlertIsNotScannedWholeWithItsLimitAndOtherVerdictsStayAsTheyAre) {
+    const struct {
+        verdict given;
+        verdict::kind what;
+        std::string detail;
+    } cases[] = {
+        {{verdict::kind::found, "Heuristics.Limits.Exceeded.MaxFileSize"}, verdict::kind::not_whole, "file size"},
+        {{verdict::kind::found, "Heuristics.Limits.Exceeded.MaxScanSize"}, verdict::kind::not_whole, "scan size"},
+        {{verdict::kind::found, "Heuristics.Limits.Exceeded.MaxRecursion"}, verdict::kind::not_whole, "recursion"},
+        {{verdict::kind::found, "Heuristics.Limits.Exceeded.MaxFiles"}, verdict::kind::not_whole, "files per archive"},
+        {{verdict::kind::found, "Heuristics.Limits.Exceeded.MaxHTMLNormalize"}, verdict::kind::not_whole,
+         "MaxHTMLNormalize"},
+        {{verdict::kind::found, "Heuristics.Cadensav.Suspicious"}, verdict::kind::found, "Heuristics.Cadensav.Suspicious"},
+        {{verdict::kind::error, "Heuristics.Limits.Exceeded.MaxFiles"}, verdict::kind::error,
+         "Heuristics.Limits.Exceeded.MaxFiles"},
+        {{verdict::kind::clean, ""}, verdict::kind::clean, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given.detail);
+        const verdict v = fprot::past_limit(c.given);
+        EXPECT_EQ(v.what, c.what);
+        EXPECT_EQ(v.detail, c.detail);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#include "fprot/engine/database.hpp"
+
+#include <clamav.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace fprot::engine {
+namespace {
+
+// LibClamAV's own error lines, kept (the first one) instead of written out.
+std::mutex messages_lock;
+std::string first_error;
+
+void keep_message(enum cl_msg severity, const char* /*full*/, const char* message, void* /*context*/) {
+    if (severity != CL_MSG_ERROR || message == nullptr) return;
+    std::lock_guard<std::mutex> hold(messages_lock);
+    if (first_error.empty()) first_error = message;
+    while (!first_error.empty() && (first_error.back() == '\n' || first_error.back() == ' ')) first_error.pop_back();
+}
+
+// Every name the engine alerts on during one scan, to the scan's own list.
+void keep_finding(int /*fd*/, const char* name, void* context) {
+    if (name != nullptr && context != nullptr) static_cast<std::vector<std::string>*>(context)->push_back(name);
+}
+
+}  // namespace
+
+std::string enter_database_folder(const std::string& database, std::string& why) {
+    const std::string path = database.empty() ? std::string(cl_retdbdir()) : database;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        why = path + ": " + std::strerror(errno);
+        return {};
+    }
+    std::string folder = path, name = ".";
+    if (!S_ISDIR(st.st_mode)) {
+        const std::size_t slash = path.rfind('/');
+        folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        name = slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+    if (::chdir(folder.c_str()) != 0) {
+        why = folder + ": " + std::strerror(errno);
+        return {};
+    }
+    return name;
+}
+
+cl_engine* load_engine(const std::string& name, const limits& l, std::string& why) {
+    cl_set_clcb_msg(keep_message);
+    cl_engine* engine = nullptr;
+    cl_error_t status = cl_init(CL_INIT_DEFAULT);
+    if (status == CL_SUCCESS && (engine = cl_engine_new()) == nullptr) status = CL_EMEM;
+    if (engine != nullptr) cl_engine_set_clcb_virus_found(engine, keep_finding);
+    const struct {
+        cl_engine_field field;
+        long long value;
+    } settings[] = {{CL_ENGINE_MAX_FILESIZE, l.max_filesize},
+                    {CL_ENGINE_MAX_SCANSIZE, l.max_scansize},
+                    {CL_ENGINE_MAX_RECURSION, l.max_recursion},
+                    {CL_ENGINE_MAX_FILES, l.max_files}};
+    for (const auto& s : settings)
+        if (status == CL_SUCCESS && s.value > 0) status = cl_engine_set_num(engine, s.field, s.value);
+    unsigned int signatures = 0;
+    if (status == CL_SUCCESS) status = cl_load(name.c_str(), engine, &signatures, CL_DB_STDOPT);
+    if (status == CL_SUCCESS && signatures == 0) {
+        why = "the database holds no signatures";
+    } else if (status == CL_SUCCESS && (status = cl_engine_compile(engine)) == CL_SUCCESS) {
+        return engine;
+    }
+    if (why.empty()) {
+        std::lock_guard<std::mutex> hold(messages_lock);
+        why = first_error.empty() ? std::string(cl_strerror(status)) : first_error;
+    }
+    if (engine != nullptr) cl_engine_free(engine);
+    return nullptr;
+}
+
+}  // namespace fprot::engine

@@ -1,0 +1,25 @@
+// The signature database, loaded once into a compiled engine that every
+// scanning thread shares. The database's folder is entered while the process
+// may still reach it; it is read only after root was given up.
+#pragma once
+
+#include <string>
+
+struct cl_engine;
+
+namespace fprot::engine {
+
+struct limits {
+    long long max_filesize, max_scansize, max_recursion, max_files;
+};
+
+// Enters the folder the database is read from (the database itself when it
+// is a folder, its folder when it is a file); returns the name to load from
+// there, or an empty string with the reason in why.
+std::string enter_database_folder(const std::string& database, std::string& why);
+
+// Loads and compiles; null with the reason in why. Each scan's findings go to
+// the std::vector<std::string> its context points to.
+cl_engine* load_engine(const std::string& name, const limits& l, std::string& why);
+
+}  // namespace fprot::engine

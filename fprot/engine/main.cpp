@@ -1,0 +1,125 @@
+// fprot-engine: the front end's own engine process. It loads ClamAV's
+// database once, after giving up root, and scans the files the front end
+// hands it open, on several threads, answering each by its request number.
+// It ends when the front end closes its end of the socket, and with it.
+#include <clamav.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fprot/engine/database.hpp"
+#include "fprot/engine/options.hpp"
+#include "fprot/engine/privileges.hpp"
+#include "fprot/host/engine_messages.hpp"
+
+namespace {
+
+namespace messages = fprot::engine_messages;
+constexpr int socket_fd = 3;
+
+void reply(messages::request_id id, char kind, const std::string& detail) {
+    char packet[messages::max_reply];
+    std::memcpy(packet, &id, sizeof id);
+    packet[sizeof id] = kind;
+    const std::size_t length = std::min(detail.size(), sizeof packet - sizeof id - 1);
+    std::memcpy(packet + sizeof id + 1, detail.data(), length);
+    ::send(socket_fd, packet, sizeof id + 1 + length, MSG_NOSIGNAL);
+}
+
+// One request: its number, and the descriptor that came with it (-1 when
+// none did). False once the front end is gone.
+bool next_request(messages::request_id& id, int& fd) {
+    iovec data{&id, sizeof id};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t n;
+    while ((n = ::recvmsg(socket_fd, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    if (n <= 0) return false;
+    fd = -1;
+    for (cmsghdr* h = CMSG_FIRSTHDR(&message); h != nullptr; h = CMSG_NXTHDR(&message, h))
+        if (h->cmsg_level == SOL_SOCKET && h->cmsg_type == SCM_RIGHTS) std::memcpy(&fd, CMSG_DATA(h), sizeof fd);
+    if (n != static_cast<ssize_t>(sizeof id)) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    return true;
+}
+
+// A signature's finding wins over a heuristic one (a limit's alert among them).
+std::string first_finding(const std::vector<std::string>& findings) {
+    for (const std::string& f : findings)
+        if (f.compare(0, 11, "Heuristics.") != 0) return f;
+    return findings.empty() ? "an unnamed signature" : findings.front();
+}
+
+void scan_requests(const cl_engine* engine) {
+    cl_scan_options options{};
+    options.general = CL_SCAN_GENERAL_HEURISTICS;
+    options.parse = ~0u;
+    // A limit that stops the scan is an alert, never a silent pass.
+    options.heuristic = CL_SCAN_HEURISTIC_EXCEEDS_MAX;
+    messages::request_id id;
+    int fd;
+    while (next_request(id, fd)) {
+        if (fd < 0) {
+            reply(id, messages::failed, "no file came with the request");
+            continue;
+        }
+        const char* name = nullptr;
+        unsigned long scanned = 0;
+        std::vector<std::string> findings;
+        const cl_error_t status = cl_scandesc_callback(fd, nullptr, &name, &scanned, engine, &options, &findings);
+        ::close(fd);
+        if (status == CL_CLEAN)
+            reply(id, messages::clean, {});
+        else if (status == CL_VIRUS)
+            reply(id, messages::found, name != nullptr ? name : first_finding(findings));
+        else
+            reply(id, messages::failed, cl_strerror(status));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const pid_t parent = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    const auto options = fprot::engine::read_options(argc, argv);
+    if (!options) {
+        reply(0, messages::not_ready, "the engine was started with words it does not know");
+        return 2;
+    }
+    std::string why;
+    const std::string name = fprot::engine::enter_database_folder(options->database, why);
+    if (why.empty()) why = fprot::engine::drop_privileges();
+    if (::getppid() != parent) return 2;
+    if (!why.empty()) {
+        reply(0, messages::not_ready, why);
+        return 2;
+    }
+    const cl_engine* engine = fprot::engine::load_engine(
+        name, {options->max_filesize, options->max_scansize, options->max_recursion, options->max_files}, why);
+    if (engine == nullptr) {
+        reply(0, messages::not_ready, why);
+        return 2;
+    }
+    reply(0, messages::ready, {});
+    std::vector<std::thread> threads;
+    for (long long i = 1; i < options->threads; ++i) threads.emplace_back(scan_requests, engine);
+    scan_requests(engine);
+    for (std::thread& t : threads) t.join();
+    return 0;
+}

@@ -1,0 +1,22 @@
+// The engine process's words: fprot-engine --database=PATH --threads=N
+// --max-filesize=BYTES --max-scansize=BYTES --max-recursion=N --max-files=N,
+// with its socket pair as descriptor 3. An empty database is ClamAV's own.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace fprot::engine {
+
+struct options {
+    std::string database;
+    long long threads = 1;
+    long long max_filesize = 0;
+    long long max_scansize = 0;
+    long long max_recursion = 0;
+    long long max_files = 0;
+};
+
+std::optional<options> read_options(int argc, char** argv);
+
+}  // namespace fprot::engine

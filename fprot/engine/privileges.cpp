@@ -1,0 +1,28 @@
+#include "fprot/engine/privileges.hpp"
+
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace fprot::engine {
+
+std::string drop_privileges() {
+    if (::geteuid() == 0) {
+        const passwd* user = ::getpwnam("clamav");
+        if (user == nullptr) user = ::getpwnam("nobody");
+        if (user == nullptr || user->pw_uid == 0) return "there is neither a clamav nor a nobody user";
+        const uid_t uid = user->pw_uid;
+        const gid_t gid = user->pw_gid;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) return "root could not be left";
+        if (::setuid(0) == 0) return "root could be taken back";
+    }
+    // A change of user clears the death signal: set it again.
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0 ||
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0)
+        return "the process limits could not be set";
+    return {};
+}
+
+}  // namespace fprot::engine

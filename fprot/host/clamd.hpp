@@ -1,0 +1,28 @@
+// The ClamAV daemon over its local socket, when it is one to trust: its peer
+// runs as root or as the user its configuration names, and its configuration
+// alerts on content past its limits (AlertExceedsMax), so that nothing it did
+// not scan whole comes back clean. Files go over open (FILDES), several at a
+// time in one session; a daemon that stops answering is left, and what it
+// held is handed back for the front end's own engine.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "fprot/host/engine.hpp"
+
+namespace fprot::host {
+
+struct daemon_choice {
+    std::optional<std::string> socket_path;  // the daemon to use, if any
+    std::string why_not;                     // otherwise, when there was one to ask: why it is not used
+    std::string database;                    // the database folder its configuration names
+};
+
+daemon_choice choose_daemon(const std::string& configuration);
+
+std::unique_ptr<engine> make_daemon_engine(const std::string& socket_path, long long timeout_ms,
+                                           const on_verdict& report);
+
+}  // namespace fprot::host

@@ -1,0 +1,26 @@
+// What the front end and its engine process (fprot-engine) say to each other
+// over their socket pair, one message a packet (SOCK_SEQPACKET):
+//   to the engine:   the request number (8 bytes), the file's descriptor attached
+//   from the engine: the request number, a kind byte, then the detail text
+// The first message from the engine is a request number of 0: ready, or not
+// (its database could not be loaded, and why).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace fprot::engine_messages {
+
+using request_id = std::uint64_t;
+
+enum kind : char {
+    ready = 'R',      // the database is loaded (request 0)
+    not_ready = 'N',  // it is not: the detail says why (request 0)
+    clean = 'C',
+    found = 'F',      // detail: the signature's name
+    failed = 'E',     // detail: what went wrong
+};
+
+constexpr std::size_t max_reply = 1024;
+
+}  // namespace fprot::engine_messages

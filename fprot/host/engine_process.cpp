@@ -1,0 +1,234 @@
+#include "fprot/host/engine_process.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <unordered_map>
+
+#include "fprot/host/descriptor_passing.hpp"
+#include "fprot/host/engine_messages.hpp"
+#include "fprot/host/termination.hpp"
+
+extern char** environ;
+
+namespace fprot::host {
+namespace {
+
+namespace messages = engine_messages;
+constexpr const char* program_name = "fprot-engine";
+
+// The engine's file, opened in the folder of the front end's own.
+int open_engine_program() {
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return -1;
+    std::string folder(self, static_cast<std::size_t>(n));
+    folder.erase(folder.rfind('/') + 1);
+    const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return -1;
+    const int fd = ::openat(dir, program_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(dir);
+    return fd;
+}
+
+struct reply {
+    messages::request_id id;
+    char kind;
+    std::string detail;
+};
+
+class engine_process final : public engine {
+public:
+    engine_process(const settings& s, const on_verdict& report) : s_(s), report_(report) {}
+    ~engine_process() override { stop(SIGKILL); }
+
+    bool start() override {
+        if (!spawn()) return false;
+        // Its first word: the database loaded, or why not.
+        reply first;
+        if (!await(first)) return false;
+        if (first.kind != messages::ready) {
+            state.trouble = first.detail.empty() ? "the engine did not start" : first.detail;
+            return false;
+        }
+        const int test = make_self_test_file();
+        if (test < 0) {
+            state.trouble = "no self-test file could be made";
+            return false;
+        }
+        const messages::request_id id = 0;
+        const bool sent = send_with_descriptor(socket_, &id, sizeof id, test);
+        ::close(test);
+        reply answer;
+        if (!sent || !await(answer)) return false;
+        state.self_test_passed = answer.kind == messages::clean;
+        if (!state.self_test_passed) state.trouble = "the engine gave no clean verdict on the self-test file";
+        return state.self_test_passed;
+    }
+
+    bool submit(int fd, std::size_t id) override {
+        const messages::request_id number = ++last_;
+        const bool sent = send_with_descriptor(socket_, &number, sizeof number, fd);
+        ::close(fd);
+        if (!sent) return lose("the engine process took no more files");
+        asked_.emplace(number, id);
+        while (asked_.size() >= window()) {
+            reply r;
+            if (!await(r)) return false;
+            give(r);
+        }
+        return true;
+    }
+
+    bool finish() override {
+        while (!asked_.empty()) {
+            reply r;
+            if (!await(r)) return false;
+            give(r);
+        }
+        stop(0);
+        return true;
+    }
+
+    std::vector<handed_file> take_unanswered() override { return {}; }
+
+private:
+    std::size_t window() const { return static_cast<std::size_t>(s_.threads) * 2 + 2; }
+
+    bool spawn() {
+        const int program = open_engine_program();
+        if (program < 0) {
+            state.trouble = std::string("there is no ") + program_name + " beside the front end";
+            return false;
+        }
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
+            ::close(program);
+            state.trouble = "no socket for the engine";
+            return false;
+        }
+        std::vector<std::string> words = {program_name,
+                                          "--database=" + s_.database,
+                                          "--threads=" + std::to_string(s_.threads),
+                                          "--max-filesize=" + std::to_string(s_.max_filesize),
+                                          "--max-scansize=" + std::to_string(s_.max_scansize),
+                                          "--max-recursion=" + std::to_string(s_.max_recursion),
+                                          "--max-files=" + std::to_string(s_.max_files)};
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only async-signal-safe calls between fork and exec.
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(127);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(pair[1], 3);
+            ::sigprocmask(SIG_SETMASK, &engine_signal_mask(), nullptr);
+            ::execveat(program, "", argv.data(), environ, AT_EMPTY_PATH);
+            ::_exit(127);
+        }
+        ::close(null);
+        ::close(program);
+        ::close(pair[1]);
+        socket_ = pair[0];
+        if (pid_ < 0) {
+            state.trouble = "the engine process could not be started";
+            return false;
+        }
+        ::setpgid(pid_, pid_);
+        return true;
+    }
+
+    // The next reply; false when a termination request came or the engine went away.
+    bool await(reply& r) {
+        for (;;) {
+            if (const int request = termination_seen(); request != 0) {
+                state.ended_by = request;
+                stop(SIGKILL);
+                return false;
+            }
+            pollfd p[2] = {{socket_, POLLIN, 0}, {watch_descriptor(), POLLIN, 0}};
+            if (::poll(p, 2, -1) < 0 && errno != EINTR) return lose("the engine process cannot be waited for");
+            if (p[0].revents == 0) continue;
+            char packet[messages::max_reply];
+            const ssize_t n = ::recv(socket_, packet, sizeof packet, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < static_cast<ssize_t>(sizeof r.id + 1)) return lose("the engine process ended before it answered");
+            std::memcpy(&r.id, packet, sizeof r.id);
+            r.kind = packet[sizeof r.id];
+            r.detail.assign(packet + sizeof r.id + 1, static_cast<std::size_t>(n) - sizeof r.id - 1);
+            return true;
+        }
+    }
+
+    void give(const reply& r) {
+        const auto which = asked_.find(r.id);
+        if (which == asked_.end()) return;
+        const std::size_t id = which->second;
+        asked_.erase(which);
+        verdict v;
+        if (r.kind == messages::clean) {
+            v = {verdict::kind::clean, {}};
+        } else if (r.kind == messages::found) {
+            v = {verdict::kind::found, r.detail};
+        } else {
+            v = {verdict::kind::error, r.detail};
+            if (says_out_of_memory(r.detail)) state.out_of_memory = true;
+        }
+        report_(id, v);
+    }
+
+    // The engine is gone: what it held unanswered was not scanned.
+    bool lose(const std::string& why) {
+        if (lost.empty()) lost = why;
+        if (state.trouble.empty()) state.trouble = why;
+        stop(SIGKILL);
+        for (const auto& [number, id] : asked_) report_(id, {verdict::kind::error, why});
+        asked_.clear();
+        return false;
+    }
+
+    // Ends the engine's group (signal 0: by closing its socket) and reaps it.
+    void stop(int signal_number) {
+        if (socket_ >= 0) {
+            ::close(socket_);
+            socket_ = -1;
+        }
+        if (pid_ <= 0) return;
+        if (signal_number != 0) ::kill(-pid_, signal_number);
+        int status;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        // Whatever the engine may have left in its group.
+        ::kill(-pid_, SIGKILL);
+        pid_ = -1;
+    }
+
+    settings s_;
+    on_verdict report_;
+    pid_t pid_ = -1;
+    int socket_ = -1;
+    messages::request_id last_ = 0;
+    std::unordered_map<messages::request_id, std::size_t> asked_;
+};
+
+}  // namespace
+
+std::unique_ptr<engine> make_engine_process(const settings& s, const on_verdict& report) {
+    return std::make_unique<engine_process>(s, report);
+}
+
+}  // namespace fprot::host

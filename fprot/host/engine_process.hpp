@@ -1,0 +1,17 @@
+// The front end's own engine process, fprot-engine, found beside the front
+// end's file and started from the descriptor it was found by: libclamav with
+// its database loaded once, several scanning threads, root given up before it
+// reads anything. It lives in a process group of its own that is ended at
+// every end of the scan, and dies with the front end.
+#pragma once
+
+#include <memory>
+
+#include "fprot/host/engine.hpp"
+#include "fprot/host/settings.hpp"
+
+namespace fprot::host {
+
+std::unique_ptr<engine> make_engine_process(const settings& s, const on_verdict& report);
+
+}  // namespace fprot::host
