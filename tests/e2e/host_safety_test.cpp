@@ -245,6 +245,117 @@ TEST_F(StampKeeps, AnAttributeTheUserMayNotSetMeansTheLogIsWrittenInPlace) {
     EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"F-PROT.!LG"});
 }
 
+// ---- A write that fails on the way ----------------------------------------------------
+
+struct failing_write {
+    const char* name;
+    int links;          // names of the log: 2 makes the record go in place
+    std::size_t old_size;
+    const char* faults; // SUITE_FAULTS
+    long file_size_limit;
+};
+
+void PrintTo(const failing_write& c, std::ostream* out) { *out << c.name; }
+
+class WriteThatFails : public HostSafety, public ::testing::WithParamInterface<failing_write> {};
+
+TEST_P(WriteThatFails, LeavesTheOldBytesAndTheOldLength) {
+    const failing_write& c = GetParam();
+    std::string old(c.old_size, '\0');
+    for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>('a' + i % 26);
+    scratch.write("c/work/F-PROT.!LG", old);
+    if (c.links == 2) {
+        ASSERT_EQ(::link(log().c_str(), (scratch / "c/keep/SECOND.LG").c_str()), 0);
+    }
+    // A scanner that writes nothing, so that only the log's write meets the limit.
+    scratch.write("c/fprot/F-PROT", "#!/bin/sh\nexit 0\n", 0755);
+    command cmd = program("cadensav", {"C:\\FPROT", "/D-0"});
+    cmd.env.set("SUITE_FAULTS", c.faults);
+    cmd.file_size_limit = c.file_size_limit;
+    if (c.file_size_limit >= 0) cmd.env.unset("LD_PRELOAD");  // see WriteThatFailsLeavesThePreviousStampAsItWas
+    const run_result r = run_piped(cmd);
+    EXPECT_EQ(r.status, exited(201)) << r.err;
+    EXPECT_EQ(read_file(log()), old);
+    EXPECT_EQ(identity_of(log()).links, static_cast<nlink_t>(c.links));
+    if (c.links == 2) {
+        EXPECT_EQ(read_file(scratch / "c/keep/SECOND.LG"), old);
+    }
+    EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"F-PROT.!LG"}) << "nothing left beside the log";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostSafety, WriteThatFails,
+    ::testing::Values(failing_write{"InPlaceUnderAFileSizeLimit", 2, 10, "", 15},
+                      failing_write{"InPlaceWriteStopsPartway", 2, 20, "write:1:after=10", -1},
+                      failing_write{"InPlaceCutFails", 2, 30, "ftruncate:1", -1},
+                      failing_write{"InPlaceFsyncFails", 2, 30, "fsync:1", -1},
+                      failing_write{"InPlaceOfALongerLogFsyncFails", 2, 10, "fsync:1", -1},
+                      failing_write{"BesideWriteStopsPartway", 1, 20, "write:1:after=10", -1},
+                      failing_write{"BesideFsyncFails", 1, 20, "fsync:1", -1},
+                      failing_write{"RenameFailsThenInPlaceWriteStopsPartway", 1, 20, "rename:1,write:2:after=5", -1},
+                      failing_write{"RenameFailsThenInPlaceFsyncFails", 1, 30, "rename:1,fsync:2", -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostSafety, HardLinkedLogIsWrittenInPlaceOnBothNamesAndCutToTheRecord) {
+    for (std::size_t old_size : {10u, 30u}) {
+        SCOPED_TRACE(old_size);
+        scratch.write("c/work/F-PROT.!LG", std::string(old_size, 'x'));
+        const std::string second = scratch / "c/keep/SECOND.LG";
+        ::unlink(second.c_str());
+        ASSERT_EQ(::link(log().c_str(), second.c_str()), 0);
+        const file_identity before = identity_of(log());
+        const fake_scanner fprot = scanner(0);
+        const run_result r = run("cadensav", {"C:\\FPROT", "/D-0"});
+        EXPECT_EQ(r.status, exited(0)) << r.err;
+        const file_identity after = identity_of(log());
+        EXPECT_EQ(after.inode, before.inode);
+        EXPECT_EQ(after.links, 2u);
+        EXPECT_EQ(read_file(log()).size(), 20u);
+        EXPECT_EQ(read_file(second), read_file(log()));
+        EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"F-PROT.!LG"});
+    }
+}
+
+TEST_F(HostSafety, LogMadeReadOnlyDuringTheScanIsNotWrittenEvenByRoot) {
+    const std::string before = stamp_at("2026-05-01 10:00:00");
+    scratch.write("c/fprot/F-PROT", "#!/bin/sh\nchmod 0444 '" + log() + "'\nexit 0\n", 0755);
+    clock = default_clock;
+    const run_result r = run("cadensav", {"C:\\FPROT", "/D-1"});
+    EXPECT_EQ(r.status, exited(201)) << r.err;
+    EXPECT_EQ(read_file(log()), before);
+    EXPECT_EQ(mode_of(log()), 0444u);
+}
+
+// ---- The read-only attribute put back ------------------------------------------------
+
+struct read_only_log {
+    const char* name;
+    mode_t mode;
+    const char* interval;  // /D-0: due; /D-1: not due
+};
+
+void PrintTo(const read_only_log& c, std::ostream* out) { *out << c.name; }
+
+class ReadOnlyPutBack : public HostSafety, public ::testing::WithParamInterface<read_only_log> {};
+
+TEST_P(ReadOnlyPutBack, IsTheModeFoundBitForBit) {
+    const read_only_log& c = GetParam();
+    stamp_at(default_clock);
+    set_mode(log(), c.mode);
+    const fake_scanner fprot = scanner(0);
+    const run_result r = run("cadensav", {"C:\\FPROT", c.interval});
+    EXPECT_EQ(r.status, exited(0)) << r.err;
+    EXPECT_EQ(mode_of(log()), c.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostSafety, ReadOnlyPutBack,
+                         ::testing::Values(read_only_log{"OthersMayWriteNotDue", 0466, "/D-1"},
+                                           read_only_log{"OthersMayWriteDue", 0466, "/D-0"},
+                                           read_only_log{"GroupMayWriteDue", 0464, "/D-0"},
+                                           read_only_log{"OwnerOnlyNotDue", 0400, "/D-1"},
+                                           read_only_log{"StickyAndGroupWriteDue", 01460, "/D-0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Runs in other PID namespaces on a shared folder --------------------------------
 
 TEST_F(HostSafety, RunsInTwoPidNamespacesOnASharedFolderNeverLeaveTheLogEmptyOrMissing) {
