@@ -245,6 +245,30 @@ TEST_F(StampKeeps, AnAttributeTheUserMayNotSetMeansTheLogIsWrittenInPlace) {
     EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"F-PROT.!LG"});
 }
 
+TEST_F(HostSafety, FilesOfAnotherUserAtTheNamesBesideTheLogAreLeftAlone) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, for a PID namespace and another user's files";
+    stamp_at("2026-05-01 10:00:00");
+    set_mode(scratch / "c/work", 01777);
+    // The run is process 1 of its namespace; nobody has put a file and a link
+    // at the names such a run would once have picked.
+    const std::string planted = scratch.write("c/work/.F-PROT.!LG.new-1", "nobody's", 0644);
+    ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+    link(scratch / "c/keep/elsewhere", "c/work/.F-PROT.!LG.new-2");
+    ASSERT_EQ(::lchown((scratch / "c/work/.F-PROT.!LG.new-2").c_str(), 65534, 65534), 0);
+    const fake_scanner fprot = scanner(0);
+    clock = default_clock;
+    command cmd = program("cadensav", {"C:\\FPROT", "/D-0"});
+    cmd.args.insert(cmd.args.begin(), {"--pid", "--fork", cmd.program});
+    cmd.program = "/usr/bin/unshare";
+    const run_result r = run_piped(cmd);
+    EXPECT_EQ(r.status, exited(0)) << r.err;
+    EXPECT_EQ(read_file(planted), "nobody's");
+    EXPECT_TRUE(exists(scratch / "c/work/.F-PROT.!LG.new-2"));
+    EXPECT_FALSE(exists(scratch / "c/keep/elsewhere"));
+    EXPECT_EQ(list_dir(scratch / "c/work"),
+              (std::vector<std::string>{".F-PROT.!LG.new-1", ".F-PROT.!LG.new-2", "F-PROT.!LG"}));
+}
+
 // ---- A write that fails on the way ----------------------------------------------------
 
 struct failing_write {
