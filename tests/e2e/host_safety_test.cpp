@@ -225,6 +225,30 @@ TEST_F(StampKeeps, TheInodeFlagsItMaySet) {
     EXPECT_EQ(flags_of(log()), flags);
 }
 
+TEST_F(StampKeeps, ALogTheKernelKeepsFromChangeIsLeftWithItsFlag) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to set immutable and append-only";
+    const struct {
+        const char* name;
+        int flag;
+    } cases[] = {{"immutable", FS_IMMUTABLE_FL}, {"append-only", FS_APPEND_FL}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = stamp_at("2026-05-01 10:00:00");
+        if (!add_flags(log(), c.flag)) GTEST_SKIP() << "the scratch folder's file system keeps no " << c.name << " flag";
+        const fake_scanner fprot = scanner(0);
+        const run_result r = stamp_again();
+        const int flags = flags_of(log()).value_or(0);
+        int cleared = flags & ~c.flag;
+        const int fd = ::open(log().c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_TRUE(fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &cleared) == 0) << "the test's own clean-up";
+        ::close(fd);
+        EXPECT_EQ(r.status, exited(201)) << r.err;
+        EXPECT_EQ(read_file(log()), before);
+        EXPECT_NE(flags & c.flag, 0) << "the flag is still set";
+        EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"F-PROT.!LG"});
+    }
+}
+
 TEST_F(StampKeeps, AnAttributeTheUserMayNotSetMeansTheLogIsWrittenInPlace) {
     if (!running_as_root()) GTEST_SKIP() << "needs root, to run as another user";
     // nobody's own log with an attribute only root may set: a file nobody
