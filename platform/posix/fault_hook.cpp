@@ -22,8 +22,12 @@ struct planted {
     long made = 0;     // calls made so far
 };
 
+struct plan {
+    planted calls[call_kinds];
+};
+
 // "name:number[:after=bytes]"; a malformed entry plants nothing.
-void plant(std::string_view entry, planted (&faults)[call_kinds]) {
+void plant(std::string_view entry, plan& faults) {
     const auto colon = entry.find(':');
     if (colon == std::string_view::npos) return;
     const auto kind = std::find(std::begin(call_names), std::end(call_names), entry.substr(0, colon));
@@ -32,15 +36,15 @@ void plant(std::string_view entry, planted (&faults)[call_kinds]) {
     char* end = nullptr;
     const long number = ::strtol(rest.c_str(), &end, 10);
     if (end == rest.c_str() || number < 1) return;
-    planted& fault = faults[kind - std::begin(call_names)];
+    planted& fault = faults.calls[kind - std::begin(call_names)];
     fault.failing = number;
     const std::string_view after_key = ":after=";
     if (std::string_view(end).substr(0, after_key.size()) == after_key)
         fault.after = std::max(0L, ::strtol(end + after_key.size(), nullptr, 10));
 }
 
-planted (&faults())[call_kinds] {
-    static planted table[call_kinds];
+plan& faults() {
+    static plan table;
     static bool read = false;
     if (!read) {
         read = true;
@@ -57,7 +61,7 @@ planted (&faults())[call_kinds] {
 
 // True when this call of the kind is the one planted to fail.
 bool fails_now(call kind) {
-    planted& fault = faults()[kind];
+    planted& fault = faults().calls[kind];
     return ++fault.made == fault.failing;
 }
 
@@ -70,14 +74,14 @@ ssize_t failed() {
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
     if (!fails_now(write_call)) return ::pwrite(fd, data, size, offset);
-    const size_t some = std::min(size, static_cast<size_t>(faults()[write_call].after));
+    const size_t some = std::min(size, static_cast<size_t>(faults().calls[write_call].after));
     if (some > 0 && ::pwrite(fd, data, some, offset) < 0) return -1;
     return failed();
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
     if (!fails_now(write_call)) return ::write(fd, data, size);
-    const size_t some = std::min(size, static_cast<size_t>(faults()[write_call].after));
+    const size_t some = std::min(size, static_cast<size_t>(faults().calls[write_call].after));
     if (some > 0 && ::write(fd, data, some) < 0) return -1;
     return failed();
 }

@@ -155,12 +155,17 @@ std::optional<unsigned> flags_of(const found_object& old) {
 // nullptr for a file that is new.
 beside write_beside_and_rename(int folder, const std::string& leaf, const void* data, std::size_t size,
                                const found_object* keep) {
-    std::optional<unsigned> old_flags = 0u;
-    if (keep != nullptr && !(old_flags = flags_of(*keep))) return beside::cannot;
+    // A new file keeps the flags its folder gives it.
+    unsigned old_flags = 0;
+    if (keep != nullptr) {
+        const std::optional<unsigned> flags = flags_of(*keep);
+        if (!flags) return beside::cannot;
+        old_flags = *flags;
+    }
     temporary_file made(folder, leaf, keep != nullptr ? 0600 : 0666);
     const int fd = made.fd();
     if (fd < 0) return beside::cannot;
-    if (!take_flags_before_content(fd, *old_flags)) return beside::cannot;
+    if (keep != nullptr && !take_flags_before_content(fd, old_flags)) return beside::cannot;
     if (!write_all_at(fd, data, size, 0)) return beside::write_failed;
     // After the bytes: writing them would clear set-user-ID and file capabilities.
     if (keep != nullptr && !take_owner_attributes_and_mode(*keep, fd)) return beside::cannot;
@@ -168,7 +173,7 @@ beside write_beside_and_rename(int folder, const std::string& leaf, const void* 
     if (!made.rename_over(leaf)) return beside::cannot;
     // The new content stands whatever follows; a flag it could not take is
     // one the old file could not have been replaced with either.
-    (void)take_flags_after_rename(fd, *old_flags);
+    if (keep != nullptr) (void)take_flags_after_rename(fd, old_flags);
     return beside::done;
 }
 

@@ -225,6 +225,13 @@ TEST_F(StampKeeps, TheInodeFlagsItMaySet) {
     EXPECT_EQ(flags_of(log()), flags);
 }
 
+TEST_F(StampKeeps, ANewLogKeepsTheFlagsItsFolderGivesIt) {
+    if (!add_flags(scratch / "c/work", FS_NODUMP_FL))
+        GTEST_SKIP() << "the scratch folder's file system (see stat -f " << scratch / "" << ") keeps no chattr flags";
+    stamp_at(default_clock);
+    EXPECT_NE(flags_of(log()).value_or(0) & FS_NODUMP_FL, 0);
+}
+
 TEST_F(StampKeeps, ALogTheKernelKeepsFromChangeIsLeftWithItsFlag) {
     if (!running_as_root()) GTEST_SKIP() << "needs root, to set immutable and append-only";
     const struct {
