@@ -89,7 +89,6 @@ public:
             fd_ = ::openat(folder, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
             if (fd_ < 0 && errno != EEXIST) return;
         }
-        if (fd_ < 0) name_.clear();
         if (fd_ >= 0 && ::fstat(fd_, &made_) != 0) discard();
     }
     temporary_file(const temporary_file&) = delete;
@@ -105,6 +104,7 @@ public:
         return true;
     }
 
+private:
     // Removes it, if the name still stands for it, and closes it.
     void discard() {
         if (!name_.empty() && still_ours()) ::unlinkat(folder_, name_.c_str(), 0);
@@ -113,7 +113,6 @@ public:
         fd_ = -1;
     }
 
-private:
     bool still_ours() const {
         struct stat now;
         return fd_ >= 0 && ::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_object(now, made_);
