@@ -23,7 +23,7 @@ void put_back_read_only_at_exit() {
     const log_file_state& log = this_run.log_file;
     if (!log.log_was_read_only || log.read_only_put_back) return;
     close_open_file();
-    dos::set_read_only(log.log_path, true);
+    dos::put_back_attributes(log.log_path, log.found_attributes);
 }
 
 [[noreturn]] void fail_write() {
@@ -62,8 +62,9 @@ schedule::log_record read_log_record(const std::string& log_path) {
         case dos::find_result::found:
             break;
     }
-    if (dos::is_read_only(log_path).value_or(false)) {
+    if (const auto found = dos::keep_attributes(log_path); found && dos::is_read_only(log_path).value_or(false)) {
         log.log_was_read_only = true;
+        log.found_attributes = *found;
         dos::register_at_exit(put_back_read_only_at_exit);
     }
     if (!dos::set_read_only(log_path, false))
@@ -88,7 +89,7 @@ void reset_log_read_only(int message_indent) {
     log_file_state& log = this_run.log_file;
     if (!log.log_was_read_only) return;
     close_open_file();
-    if (dos::set_read_only(log.log_path, true))
+    if (dos::put_back_attributes(log.log_path, log.found_attributes))
         log.read_only_put_back = true;
     else
         screens::show_message_screen({texts::cannot_reset_read_only(message_indent)}, screens::continue_run, 0);

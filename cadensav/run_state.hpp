@@ -24,6 +24,7 @@ struct log_file_state {
     std::string log_path;
     bool log_path_given = false;  // the command line named the log file
     bool log_was_read_only = false;
+    dos::kept_attributes found_attributes{};  // as found, when read-only: what the run puts back
     bool read_only_put_back = false;
     std::optional<dos::file> open_file;
 };

@@ -89,6 +89,15 @@ std::optional<bool> is_read_only(std::string_view path);
 // Sets or clears the read-only attribute alone. False when that failed.
 bool set_read_only(std::string_view path, bool read_only);
 
+// The attributes of an existing file exactly as the host keeps them (the
+// mode bits, the attribute word), to be put back bit for bit later, where
+// set_read_only would change more than the one bit it was asked to undo.
+struct kept_attributes {
+    std::uint32_t host_bits = 0;
+};
+std::optional<kept_attributes> keep_attributes(std::string_view path);
+bool put_back_attributes(std::string_view path, kept_attributes kept);
+
 // An open binary file. Closed at process end if not before.
 struct file {
     int handle = -1;

@@ -5,7 +5,7 @@ suite_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build and the tests need, installed only when missing.
 suite_packages=(cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev libxxhash-dev
-                faketime libfaketime attr util-linux groff-base
+                faketime libfaketime attr acl util-linux groff-base
                 clamav clamav-daemon libclamav-dev)
 
 # install_missing_packages [--no-install-recommends] PACKAGE...

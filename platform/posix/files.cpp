@@ -77,17 +77,37 @@ std::optional<bool> is_read_only(std::string_view path) {
     return (object->status.st_mode & S_IWUSR) == 0;
 }
 
-bool set_read_only(std::string_view path, bool read_only) {
+namespace {
+
+// The mode of an existing object as given.
+bool set_mode(std::string_view path, mode_t mode) {
     host::found_object* object = host::existing(path);
     if (object == nullptr) return false;
-    const mode_t now = object->status.st_mode & 07777;
-    const mode_t mode = read_only ? (now & ~mode_t{0222}) : (now | S_IWUSR);
     // Setting an attribute to what it is succeeds on the PC; the host would
     // refuse the chmod to anyone but the owner.
-    if (mode == now) return true;
+    if (mode == (object->status.st_mode & 07777)) return true;
     if (::chmod(host::descriptor_path(object->fd).c_str(), mode) != 0) return false;
     object->status.st_mode = (object->status.st_mode & ~mode_t{07777}) | mode;
     return true;
+}
+
+}  // namespace
+
+bool set_read_only(std::string_view path, bool read_only) {
+    const host::found_object* object = host::existing(path);
+    if (object == nullptr) return false;
+    const mode_t now = object->status.st_mode & 07777;
+    return set_mode(path, read_only ? (now & ~mode_t{0222}) : (now | S_IWUSR));
+}
+
+std::optional<kept_attributes> keep_attributes(std::string_view path) {
+    const host::found_object* object = host::existing(path);
+    if (object == nullptr) return std::nullopt;
+    return kept_attributes{static_cast<std::uint32_t>(object->status.st_mode & 07777)};
+}
+
+bool put_back_attributes(std::string_view path, kept_attributes kept) {
+    return set_mode(path, static_cast<mode_t>(kept.host_bits & 07777));
 }
 
 std::optional<file> open_read(std::string_view path) {

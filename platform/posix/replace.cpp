@@ -1,25 +1,29 @@
 // Writing a file anew so that no reader ever sees it half written.
 //
-// The new content goes into a hidden file beside the old one, which takes
-// the old file's owner, mode and user attributes and is then renamed over it:
-// a reader opens either the old file or the new one, whole, and a write that
-// fails (no room, the file size limit) leaves the old file untouched. Where
-// that cannot be done - a folder the user may not write in, a file of another
-// owner that only root could give away, a file with several links - the bytes
-// are written over the old ones in place, without cutting the file first, and
-// the file is cut to its new length after; should that write fail, the old
-// bytes are put back. A device or a pipe is simply written to.
+// The new content goes into a hidden file beside the old one, made under a
+// random name that nothing else holds, which takes the old file's owner, mode,
+// extended attributes (its ACL among them) and inode flags and is then renamed
+// over it: a reader opens either the old file or the new one, whole, and a
+// write that fails (no room, the file size limit) leaves the old file
+// untouched. Where that cannot be done - a folder the user may not write in,
+// a file of another owner that only root could give away, a file with several
+// links, a mark of the old file the new one cannot take - the bytes are
+// written over the old ones in place, and should any step of that fail, the
+// old bytes and the old length are put back. A device or a pipe is simply
+// written to.
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dos.hpp"
+#include "platform/posix/fault_hook.hpp"
+#include "platform/posix/file_marks.hpp"
 #include "platform/posix/host.hpp"
 
 namespace dos::host {
@@ -29,7 +33,7 @@ namespace {
 bool write_all_at(int fd, const void* data, std::size_t size, off_t offset) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = offset < 0 ? ::write(fd, p, size) : ::pwrite(fd, p, size, offset);
+        const ssize_t n = offset < 0 ? faulty::write(fd, p, size) : faulty::pwrite(fd, p, size, offset);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         p += n;
@@ -39,81 +43,170 @@ bool write_all_at(int fd, const void* data, std::size_t size, off_t offset) {
     return true;
 }
 
-// The user attributes of the object (user.DOSATTRIB above all) onto fd.
-bool copy_user_attributes(int from_fd, int to_fd) {
-    const std::string from = descriptor_path(from_fd);
-    const ssize_t length = ::listxattr(from.c_str(), nullptr, 0);
-    if (length < 0) return errno == ENOTSUP;  // a file system without attributes has none to keep
-    std::vector<char> names(static_cast<std::size_t>(length) + 1);
-    const ssize_t got = ::listxattr(from.c_str(), names.data(), names.size());
-    if (got < 0) return false;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(got); i += std::strlen(&names[i]) + 1) {
-        const char* name = &names[i];
-        if (std::strncmp(name, "user.", 5) != 0) continue;
-        char value[4096];
-        const ssize_t n = ::getxattr(from.c_str(), name, value, sizeof value);
-        if (n < 0 || ::fsetxattr(to_fd, name, value, static_cast<std::size_t>(n), 0) != 0) return false;
+bool read_all_at(int fd, std::vector<char>& into) {
+    std::size_t total = 0;
+    while (total < into.size()) {
+        const ssize_t n = ::pread(fd, into.data() + total, into.size() - total, static_cast<off_t>(total));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        total += static_cast<std::size_t>(n);
     }
     return true;
 }
 
+bool same_object(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A hidden name beside the log that no run anywhere is likely to pick too:
+// runs in other PID namespaces on a shared folder have the same process ids.
+std::optional<std::string> random_temporary_name(const std::string& leaf) {
+    unsigned char bytes[8];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        got += static_cast<std::size_t>(n);
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string name = "." + leaf + ".new-";
+    for (unsigned char b : bytes) {
+        name += hex[b >> 4];
+        name += hex[b & 0xf];
+    }
+    return name;
+}
+
+// The file this run made beside the log, until it is renamed over it or
+// removed. A name in the folder is acted on only while it is still this
+// file: in a folder others may write, another file may have taken its place.
+class temporary_file {
+public:
+    temporary_file(int folder, const std::string& leaf, mode_t mode) : folder_(folder) {
+        for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+            const std::optional<std::string> name = random_temporary_name(leaf);
+            if (!name) return;
+            name_ = *name;
+            fd_ = ::openat(folder, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+            if (fd_ < 0 && errno != EEXIST) return;
+        }
+        if (fd_ >= 0 && ::fstat(fd_, &made_) != 0) discard();
+    }
+    temporary_file(const temporary_file&) = delete;
+    temporary_file& operator=(const temporary_file&) = delete;
+    ~temporary_file() { discard(); }
+
+    int fd() const { return fd_; }
+
+    // Renames it over the leaf; it is no longer this run's to remove.
+    bool rename_over(const std::string& leaf) {
+        if (!still_ours() || faulty::renameat(folder_, name_.c_str(), folder_, leaf.c_str()) != 0) return false;
+        name_.clear();
+        return true;
+    }
+
+private:
+    // Removes it, if the name still stands for it, and closes it.
+    void discard() {
+        if (!name_.empty() && still_ours()) ::unlinkat(folder_, name_.c_str(), 0);
+        name_.clear();
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    bool still_ours() const {
+        struct stat now;
+        return fd_ >= 0 && ::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_object(now, made_);
+    }
+
+    int folder_;
+    int fd_ = -1;
+    std::string name_;
+    struct stat made_ {};
+};
 enum class beside { done, write_failed, cannot };
 
+// The old file's owner, extended attributes and exact mode onto the new one.
+bool take_owner_attributes_and_mode(const found_object& old, int fd) {
+    const struct stat& was = old.status;
+    struct stat now;
+    if (::fstat(fd, &now) != 0) return false;
+    if ((now.st_uid != was.st_uid || now.st_gid != was.st_gid) && ::fchown(fd, was.st_uid, was.st_gid) != 0)
+        return false;
+    // The mode last: setting an ACL sets the group bits too, and a change of
+    // owner clears set-user-ID. The host may drop a bit silently (set-group-ID
+    // for a group the user is not in): what stands is compared.
+    if (!copy_extended_attributes(old.fd, fd) || ::fchmod(fd, was.st_mode & 07777) != 0 || ::fstat(fd, &now) != 0)
+        return false;
+    return (now.st_mode & 07777) == (was.st_mode & 07777);
+}
+
+// The old file's inode flags; nothing when they cannot be read.
+std::optional<unsigned> flags_of(const found_object& old) {
+    const int fd = ::open(descriptor_path(old.fd).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    const std::optional<unsigned> flags = inode_flags(fd);
+    ::close(fd);
+    return flags;
+}
+
 // The new content in a hidden file beside the old one, renamed over it. keep:
-// the old file, whose owner, mode and attributes the new one takes; nullptr
-// for a file that is new.
+// the old file, whose owner, mode, attributes and flags the new one takes;
+// nullptr for a file that is new.
 beside write_beside_and_rename(int folder, const std::string& leaf, const void* data, std::size_t size,
                                const found_object* keep) {
-    const std::string temporary = "." + leaf + ".new-" + std::to_string(::getpid());
-    int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                      keep != nullptr ? 0600 : 0666);
-    if (fd < 0 && errno == EEXIST && ::unlinkat(folder, temporary.c_str(), 0) == 0)
-        fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                      keep != nullptr ? 0600 : 0666);
-    if (fd < 0) return beside::cannot;
-    auto give_up = [&](beside why) {
-        ::close(fd);
-        ::unlinkat(folder, temporary.c_str(), 0);
-        return why;
-    };
+    // A new file keeps the flags its folder gives it.
+    unsigned old_flags = 0;
     if (keep != nullptr) {
-        const struct stat& old = keep->status;
-        struct stat now;
-        if (::fstat(fd, &now) != 0) return give_up(beside::cannot);
-        if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
-            return give_up(beside::cannot);
-        if (::fchmod(fd, old.st_mode & 07777) != 0 || !copy_user_attributes(keep->fd, fd))
-            return give_up(beside::cannot);
+        const std::optional<unsigned> flags = flags_of(*keep);
+        if (!flags) return beside::cannot;
+        old_flags = *flags;
     }
-    if (!write_all_at(fd, data, size, 0) || ::fsync(fd) != 0) return give_up(beside::write_failed);
-    if (::close(fd) != 0) {
-        ::unlinkat(folder, temporary.c_str(), 0);
-        return beside::write_failed;
-    }
-    if (::renameat(folder, temporary.c_str(), folder, leaf.c_str()) != 0) {
-        ::unlinkat(folder, temporary.c_str(), 0);
-        return beside::cannot;
-    }
+    temporary_file made(folder, leaf, keep != nullptr ? 0600 : 0666);
+    const int fd = made.fd();
+    if (fd < 0) return beside::cannot;
+    if (keep != nullptr && !take_flags_before_content(fd, old_flags)) return beside::cannot;
+    if (!write_all_at(fd, data, size, 0)) return beside::write_failed;
+    // After the bytes: writing them would clear set-user-ID and file capabilities.
+    if (keep != nullptr && !take_owner_attributes_and_mode(*keep, fd)) return beside::cannot;
+    if (faulty::fsync(fd) != 0) return beside::write_failed;
+    if (!made.rename_over(leaf)) return beside::cannot;
+    // The new content stands whatever follows; a flag it could not take is
+    // one the old file could not have been replaced with either.
+    if (keep != nullptr) (void)take_flags_after_rename(fd, old_flags);
     return beside::done;
 }
 
-// The new bytes over the old ones, the file cut to their length after; the
-// old bytes back should the write fail.
+// The largest file written over in place: its old bytes are held, to be put
+// back should the write fail.
+constexpr off_t largest_written_in_place = off_t{1} << 20;
+
+// The new bytes over the old ones, the file cut to their length, and both on
+// the disk; should any of that fail, the old bytes and the old length back.
 bool write_in_place(const found_object& object, const void* data, std::size_t size) {
-    const std::string path = descriptor_path(object.fd);
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(descriptor_path(object.fd).c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return false;
-    std::vector<char> old(size);
-    const ssize_t kept = ::pread(fd, old.data(), old.size(), 0);
-    if (!write_all_at(fd, data, size, 0)) {
-        if (kept > 0) (void)write_all_at(fd, old.data(), static_cast<std::size_t>(kept), 0);
+    struct stat st;
+    std::vector<char> old;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > largest_written_in_place) {
         ::close(fd);
         return false;
     }
-    const bool cut = object.status.st_size <= static_cast<off_t>(size) || ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-    const bool stored = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && cut && stored;
+    old.resize(static_cast<std::size_t>(st.st_size));
+    if (!read_all_at(fd, old)) {
+        ::close(fd);
+        return false;
+    }
+    const off_t length = static_cast<off_t>(size);
+    const bool written = write_all_at(fd, data, size, 0) &&
+                         (st.st_size <= length || faulty::ftruncate(fd, length) == 0) && faulty::fsync(fd) == 0;
+    if (!written) {
+        // Best effort: a host that refuses these too has nothing better to offer.
+        if (write_all_at(fd, old.data(), old.size(), 0) && faulty::ftruncate(fd, st.st_size) == 0)
+            (void)faulty::fsync(fd);
+    }
+    // Closing after a good fsync reports nothing about the bytes.
+    ::close(fd);
+    return written;
 }
 
 bool replace_existing(const found_object& object, const void* data, std::size_t size) {

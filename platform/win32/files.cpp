@@ -69,6 +69,27 @@ bool set_read_only(std::string_view path, bool read_only) {
     return ::SetFileAttributesW(system.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted) != 0;
 }
 
+std::optional<kept_attributes> keep_attributes(std::string_view path) {
+    const DWORD attributes = host::attributes_of(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    return kept_attributes{attributes};
+}
+
+bool put_back_attributes(std::string_view path, kept_attributes kept) {
+    const std::wstring system = host::system_path_of(path);
+    if (system.empty()) return false;
+    // The bits SetFileAttributes takes; the others (directory, compressed,
+    // encrypted) are the file system's to keep.
+    constexpr DWORD settable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                               FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD wanted = kept.host_bits & settable;
+    const DWORD now = ::GetFileAttributesW(system.c_str());
+    if (now == INVALID_FILE_ATTRIBUTES) return false;
+    if ((now & settable) == wanted) return true;
+    return ::SetFileAttributesW(system.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted) != 0;
+}
+
 std::optional<file> open_read(std::string_view path) {
     const std::wstring system = host::system_path_of(path);
     if (system.empty()) return std::nullopt;

@@ -3,14 +3,21 @@
 // half-written one; runs started together scan once; a termination request
 // during the scan ends the scanner with the run; no path leads out of the
 // drives through a link; a folder out of reach is not a missing log.
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -113,6 +120,340 @@ TEST_F(HostSafety, ReaderBesideAWriterNeverSeesTheStampMissing) {
     EXPECT_EQ(due, 0) << "of " << reads << " reads";
     EXPECT_GT(reads, 20);
     EXPECT_GT(fprot.runs(), 5);
+}
+
+// ---- What the stamp keeps of the log ---------------------------------------------------
+
+struct file_identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    nlink_t links = 0;
+};
+
+file_identity identity_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return {st.st_dev, st.st_ino, st.st_nlink};
+}
+
+std::optional<std::string> xattr(const std::string& path, const char* name) {
+    char value[4096];
+    const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    if (n < 0) return std::nullopt;
+    return std::string(value, static_cast<std::size_t>(n));
+}
+
+void set_xattr(const std::string& path, const char* name, const std::string& value) {
+    ASSERT_EQ(::setxattr(path.c_str(), name, value.data(), value.size(), 0), 0) << name << ": " << std::strerror(errno);
+}
+
+// The inode flags (chattr); nothing where the file system keeps none.
+std::optional<int> flags_of(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    const bool got = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (fd >= 0) ::close(fd);
+    return got ? std::optional<int>(flags) : std::nullopt;
+}
+
+bool add_flags(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int now = 0;
+    bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &now) == 0;
+    now |= flags;
+    set = set && ::ioctl(fd, FS_IOC_SETFLAGS, &now) == 0;
+    if (fd >= 0) ::close(fd);
+    return set;
+}
+
+run_result run_tool(const std::string& tool, std::vector<std::string> args) {
+    command cmd;
+    cmd.program = tool;
+    cmd.args = std::move(args);
+    return run_piped(cmd);
+}
+
+class StampKeeps : public HostSafety {
+protected:
+    // A clean scan that is due, at a later time than the log's stamp.
+    run_result stamp_again(bool as_nobody = false) {
+        clock = "2026-06-01 10:15:00";
+        command cmd = program("cadensav", {"C:\\FPROT", "/D-0"});
+        cmd.as_nobody = as_nobody;
+        return run_piped(cmd);
+    }
+};
+
+TEST_F(StampKeeps, TheExactModeTheAclAndEveryAttributeTheRunMayCopy) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, for trusted.* and security.* attributes";
+    if (!exists("/usr/bin/setfacl")) GTEST_SKIP() << "needs setfacl (Debian's acl package)";
+    const std::string before = stamp_at("2026-05-01 10:00:00");
+    set_mode(log(), 0644);
+    const run_result acl = run_tool("/usr/bin/setfacl", {"-m", "u:nobody:rw-,g::r--,m::rw-", log()});
+    ASSERT_EQ(acl.status, exited(0)) << acl.err << " (does " << scratch / "" << " take ACLs?)";
+    const mode_t mode = mode_of(log());
+    const std::optional<std::string> access_acl = xattr(log(), "system.posix_acl_access");
+    ASSERT_TRUE(access_acl);
+    const char* kept[] = {"user.note", "trusted.owner", "security.label"};
+    for (const char* name : kept) set_xattr(log(), name, std::string("value of ") + name);
+    for (const char* name : {"security.ima", "security.evm"}) set_xattr(log(), name, "hash of the old bytes");
+    const file_identity old = identity_of(log());
+    const fake_scanner fprot = scanner(0);
+
+    const run_result r = stamp_again();
+    EXPECT_EQ(r.status, exited(0)) << r.err;
+    EXPECT_NE(read_file(log()), before);
+    EXPECT_NE(identity_of(log()).inode, old.inode) << "written beside and renamed";
+    EXPECT_EQ(mode_of(log()), mode);
+    EXPECT_EQ(xattr(log(), "system.posix_acl_access"), access_acl);
+    for (const char* name : kept) EXPECT_EQ(xattr(log(), name), std::string("value of ") + name) << name;
+    for (const char* name : {"security.ima", "security.evm"})
+        EXPECT_EQ(xattr(log(), name), std::nullopt) << name << " belonged to the old content";
+    EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"F-PROT.!LG"});
+}
+
+TEST_F(StampKeeps, TheInodeFlagsItMaySet) {
+    stamp_at("2026-05-01 10:00:00");
+    if (!add_flags(log(), FS_NODUMP_FL | FS_NOATIME_FL))
+        GTEST_SKIP() << "the scratch folder's file system (see stat -f " << scratch / "" << ") keeps no chattr flags";
+    const int flags = *flags_of(log());
+    const file_identity old = identity_of(log());
+    const fake_scanner fprot = scanner(0);
+    const run_result r = stamp_again();
+    EXPECT_EQ(r.status, exited(0)) << r.err;
+    EXPECT_NE(identity_of(log()).inode, old.inode) << "written beside and renamed";
+    EXPECT_EQ(flags_of(log()), flags);
+}
+
+TEST_F(StampKeeps, ANewLogKeepsTheFlagsItsFolderGivesIt) {
+    if (!add_flags(scratch / "c/work", FS_NODUMP_FL))
+        GTEST_SKIP() << "the scratch folder's file system (see stat -f " << scratch / "" << ") keeps no chattr flags";
+    stamp_at(default_clock);
+    EXPECT_NE(flags_of(log()).value_or(0) & FS_NODUMP_FL, 0);
+}
+
+TEST_F(StampKeeps, ALogTheKernelKeepsFromChangeIsLeftWithItsFlag) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to set immutable and append-only";
+    const struct {
+        const char* name;
+        int flag;
+    } cases[] = {{"immutable", FS_IMMUTABLE_FL}, {"append-only", FS_APPEND_FL}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = stamp_at("2026-05-01 10:00:00");
+        if (!add_flags(log(), c.flag)) GTEST_SKIP() << "the scratch folder's file system keeps no " << c.name << " flag";
+        const fake_scanner fprot = scanner(0);
+        const run_result r = stamp_again();
+        const int flags = flags_of(log()).value_or(0);
+        int cleared = flags & ~c.flag;
+        const int fd = ::open(log().c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_TRUE(fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &cleared) == 0) << "the test's own clean-up";
+        ::close(fd);
+        EXPECT_EQ(r.status, exited(201)) << r.err;
+        EXPECT_EQ(read_file(log()), before);
+        EXPECT_NE(flags & c.flag, 0) << "the flag is still set";
+        EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"F-PROT.!LG"});
+    }
+}
+
+TEST_F(StampKeeps, AnAttributeTheUserMayNotSetMeansTheLogIsWrittenInPlace) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to run as another user";
+    // nobody's own log with an attribute only root may set: a file nobody
+    // makes can never carry it, so the record goes in place.
+    const std::string before = stamp_at("2026-05-01 10:00:00");
+    set_mode(scratch / "c/work", 0777);
+    ASSERT_EQ(::chown(log().c_str(), 65534, 65534), 0);
+    set_mode(log(), 0604);
+    set_xattr(log(), "security.label", "set by root");
+    const file_identity old = identity_of(log());
+    const fake_scanner fprot = scanner(0);
+    const run_result r = stamp_again(/*as_nobody=*/true);
+    EXPECT_EQ(r.status, exited(0)) << r.err;
+    EXPECT_NE(read_file(log()), before);
+    EXPECT_EQ(identity_of(log()).inode, old.inode);
+    EXPECT_EQ(xattr(log(), "security.label"), "set by root");
+    EXPECT_EQ(mode_of(log()), 0604u);
+    EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"F-PROT.!LG"});
+}
+
+TEST_F(HostSafety, FilesOfAnotherUserAtTheNamesBesideTheLogAreLeftAlone) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, for a PID namespace and another user's files";
+    stamp_at("2026-05-01 10:00:00");
+    set_mode(scratch / "c/work", 01777);
+    // The run is process 1 of its namespace; nobody has put a file and a link
+    // at the names such a run would once have picked.
+    const std::string planted = scratch.write("c/work/.F-PROT.!LG.new-1", "nobody's", 0644);
+    ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+    link(scratch / "c/keep/elsewhere", "c/work/.F-PROT.!LG.new-2");
+    ASSERT_EQ(::lchown((scratch / "c/work/.F-PROT.!LG.new-2").c_str(), 65534, 65534), 0);
+    const fake_scanner fprot = scanner(0);
+    clock = default_clock;
+    command cmd = program("cadensav", {"C:\\FPROT", "/D-0"});
+    cmd.args.insert(cmd.args.begin(), {"--pid", "--fork", cmd.program});
+    cmd.program = "/usr/bin/unshare";
+    const run_result r = run_piped(cmd);
+    EXPECT_EQ(r.status, exited(0)) << r.err;
+    EXPECT_EQ(read_file(planted), "nobody's");
+    EXPECT_TRUE(exists(scratch / "c/work/.F-PROT.!LG.new-2"));
+    EXPECT_FALSE(exists(scratch / "c/keep/elsewhere"));
+    EXPECT_EQ(list_dir(scratch / "c/work"),
+              (std::vector<std::string>{".F-PROT.!LG.new-1", ".F-PROT.!LG.new-2", "F-PROT.!LG"}));
+}
+
+// ---- A write that fails on the way ----------------------------------------------------
+
+struct failing_write {
+    const char* name;
+    int links;          // names of the log: 2 makes the record go in place
+    std::size_t old_size;
+    const char* faults; // SUITE_FAULTS
+    long file_size_limit;
+};
+
+void PrintTo(const failing_write& c, std::ostream* out) { *out << c.name; }
+
+class WriteThatFails : public HostSafety, public ::testing::WithParamInterface<failing_write> {};
+
+TEST_P(WriteThatFails, LeavesTheOldBytesAndTheOldLength) {
+    const failing_write& c = GetParam();
+    std::string old(c.old_size, '\0');
+    for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>('a' + i % 26);
+    scratch.write("c/work/F-PROT.!LG", old);
+    if (c.links == 2) {
+        ASSERT_EQ(::link(log().c_str(), (scratch / "c/keep/SECOND.LG").c_str()), 0);
+    }
+    // A scanner that writes nothing, so that only the log's write meets the limit.
+    scratch.write("c/fprot/F-PROT", "#!/bin/sh\nexit 0\n", 0755);
+    command cmd = program("cadensav", {"C:\\FPROT", "/D-0"});
+    cmd.env.set("SUITE_FAULTS", c.faults);
+    cmd.file_size_limit = c.file_size_limit;
+    if (c.file_size_limit >= 0) cmd.env.unset("LD_PRELOAD");  // see WriteThatFailsLeavesThePreviousStampAsItWas
+    const run_result r = run_piped(cmd);
+    EXPECT_EQ(r.status, exited(201)) << r.err;
+    EXPECT_EQ(read_file(log()), old);
+    EXPECT_EQ(identity_of(log()).links, static_cast<nlink_t>(c.links));
+    if (c.links == 2) {
+        EXPECT_EQ(read_file(scratch / "c/keep/SECOND.LG"), old);
+    }
+    EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"F-PROT.!LG"}) << "nothing left beside the log";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostSafety, WriteThatFails,
+    ::testing::Values(failing_write{"InPlaceUnderAFileSizeLimit", 2, 10, "", 15},
+                      failing_write{"InPlaceWriteStopsPartway", 2, 20, "write:1:after=10", -1},
+                      failing_write{"InPlaceCutFails", 2, 30, "ftruncate:1", -1},
+                      failing_write{"InPlaceFsyncFails", 2, 30, "fsync:1", -1},
+                      failing_write{"InPlaceOfALongerLogFsyncFails", 2, 10, "fsync:1", -1},
+                      failing_write{"BesideWriteStopsPartway", 1, 20, "write:1:after=10", -1},
+                      failing_write{"BesideFsyncFails", 1, 20, "fsync:1", -1},
+                      failing_write{"RenameFailsThenInPlaceWriteStopsPartway", 1, 20, "rename:1,write:2:after=5", -1},
+                      failing_write{"RenameFailsThenInPlaceFsyncFails", 1, 30, "rename:1,fsync:2", -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostSafety, HardLinkedLogIsWrittenInPlaceOnBothNamesAndCutToTheRecord) {
+    for (std::size_t old_size : {10u, 30u}) {
+        SCOPED_TRACE(old_size);
+        scratch.write("c/work/F-PROT.!LG", std::string(old_size, 'x'));
+        const std::string second = scratch / "c/keep/SECOND.LG";
+        ::unlink(second.c_str());
+        ASSERT_EQ(::link(log().c_str(), second.c_str()), 0);
+        const file_identity before = identity_of(log());
+        const fake_scanner fprot = scanner(0);
+        const run_result r = run("cadensav", {"C:\\FPROT", "/D-0"});
+        EXPECT_EQ(r.status, exited(0)) << r.err;
+        const file_identity after = identity_of(log());
+        EXPECT_EQ(after.inode, before.inode);
+        EXPECT_EQ(after.links, 2u);
+        EXPECT_EQ(read_file(log()).size(), 20u);
+        EXPECT_EQ(read_file(second), read_file(log()));
+        EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"F-PROT.!LG"});
+    }
+}
+
+TEST_F(HostSafety, LogMadeReadOnlyDuringTheScanIsNotWrittenEvenByRoot) {
+    const std::string before = stamp_at("2026-05-01 10:00:00");
+    scratch.write("c/fprot/F-PROT", "#!/bin/sh\nchmod 0444 '" + log() + "'\nexit 0\n", 0755);
+    clock = default_clock;
+    const run_result r = run("cadensav", {"C:\\FPROT", "/D-1"});
+    EXPECT_EQ(r.status, exited(201)) << r.err;
+    EXPECT_EQ(read_file(log()), before);
+    EXPECT_EQ(mode_of(log()), 0444u);
+}
+
+// ---- The read-only attribute put back ------------------------------------------------
+
+struct read_only_log {
+    const char* name;
+    mode_t mode;
+    const char* interval;  // /D-0: due; /D-1: not due
+};
+
+void PrintTo(const read_only_log& c, std::ostream* out) { *out << c.name; }
+
+class ReadOnlyPutBack : public HostSafety, public ::testing::WithParamInterface<read_only_log> {};
+
+TEST_P(ReadOnlyPutBack, IsTheModeFoundBitForBit) {
+    const read_only_log& c = GetParam();
+    stamp_at(default_clock);
+    set_mode(log(), c.mode);
+    const fake_scanner fprot = scanner(0);
+    const run_result r = run("cadensav", {"C:\\FPROT", c.interval});
+    EXPECT_EQ(r.status, exited(0)) << r.err;
+    EXPECT_EQ(mode_of(log()), c.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostSafety, ReadOnlyPutBack,
+                         ::testing::Values(read_only_log{"OthersMayWriteNotDue", 0466, "/D-1"},
+                                           read_only_log{"OthersMayWriteDue", 0466, "/D-0"},
+                                           read_only_log{"GroupMayWriteDue", 0464, "/D-0"},
+                                           read_only_log{"OwnerOnlyNotDue", 0400, "/D-1"},
+                                           read_only_log{"StickyAndGroupWriteDue", 01460, "/D-0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Runs in other PID namespaces on a shared folder --------------------------------
+
+TEST_F(HostSafety, RunsInTwoPidNamespacesOnASharedFolderNeverLeaveTheLogEmptyOrMissing) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, for PID and network namespaces";
+    stamp_at(default_clock);
+    const fake_scanner fprot = scanner(0);
+    // Each run is process 1 of a namespace of its own, as in two containers,
+    // with its own network and /run: no run lock is shared either.
+    auto run_in_container = [&](const std::string& run_folder) {
+        command cmd = program("cadensav", {"C:\\FPROT", "/D-0"});
+        cmd.args.insert(cmd.args.begin(), {"--pid", "--fork", "--net", cmd.program});
+        cmd.program = "/usr/bin/unshare";
+        cmd.private_mounts = {{scratch.make_dir(run_folder), "/run"}};
+        return cmd;
+    };
+    std::atomic<int> writers{2};
+    std::atomic<int> failed_runs{0};
+    auto writer = [&](command cmd) {
+        const auto end = std::chrono::steady_clock::now() + 4s;
+        while (std::chrono::steady_clock::now() < end)
+            if (run_piped(cmd).status != exited(0)) ++failed_runs;
+        --writers;
+    };
+    std::thread first(writer, run_in_container("run-a"));
+    std::thread second(writer, run_in_container("run-b"));
+    int reads = 0, missing = 0, short_reads = 0;
+    while (writers > 0) {
+        ++reads;
+        const int fd = ::open(log().c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0)
+            ++missing;
+        else if (::fstat(fd, &st) != 0 || st.st_size != 20)
+            ++short_reads;
+        if (fd >= 0) ::close(fd);
+    }
+    first.join();
+    second.join();
+    EXPECT_EQ(missing, 0) << "of " << reads << " reads";
+    EXPECT_EQ(short_reads, 0) << "of " << reads << " reads";
+    EXPECT_EQ(failed_runs, 0);
+    EXPECT_GT(fprot.runs(), 20);
+    EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"F-PROT.!LG"});
 }
 
 // ---- One run per log -------------------------------------------------------------
