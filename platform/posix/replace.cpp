@@ -8,7 +8,7 @@
 // owner that only root could give away, a file with several links - the bytes
 // are written over the old ones in place, without cutting the file first, and
 // the file is cut to its new length after; should that write fail, the old
-// bytes are put back. A device or a pipe is simply written to.
+// bytes are put back. A character device is simply written to.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -131,13 +131,12 @@ bool replace_existing(const found_object& object, const void* data, std::size_t 
     return write_in_place(object, data, size);
 }
 
-// A device or a pipe has no content to keep: the bytes are simply written to
-// it (the null device takes them; a pipe nobody reads refuses the open
-// rather than hold the run for ever).
+// A character device has no content to keep: the bytes are simply written
+// to it (the null device takes them). A block device, a pipe or a socket is
+// never written, nor a device reached through a link but the null device.
 bool write_to_device(const found_object& object, const void* data, std::size_t size) {
-    const int fd = ::open(descriptor_path(object.fd).c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = open_found_for_writing(object, O_WRONLY);
     if (fd < 0) return false;
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const bool written = write_all_at(fd, data, size, -1);
     return ::close(fd) == 0 && written;
 }
