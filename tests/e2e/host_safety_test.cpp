@@ -3,8 +3,11 @@
 // half-written one; runs started together scan once; a termination request
 // during the scan ends the scanner with the run; no path leads out of the
 // drives through a link; a folder out of reach is not a missing log.
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -306,6 +309,226 @@ TEST_P(Links, LinksThatStayInsideTheDriveKeepWorking) {
 
 INSTANTIATE_TEST_SUITE_P(HostSafety, Links, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "WithoutOpenat2" : "WithOpenat2"; });
+
+// ---- What another user plants where others may write ------------------------------
+
+constexpr uid_t nobody_id = 65534;
+
+void give_to_nobody(const std::string& path) { ASSERT_EQ(::lchown(path.c_str(), nobody_id, nobody_id), 0) << path; }
+
+// A loop device over a file of zero bytes, as a block device of the test's own.
+class loop_device {
+public:
+    explicit loop_device(const std::string& backing) : backing_(backing) {
+        write_file(backing, std::string(65536, '\0'), 0600);
+        const run_result r = run_piped({.program = "/usr/sbin/losetup", .args = {"-f", "--show", backing}});
+        if (r.status == exited(0) && !r.out.empty()) name_ = r.out.substr(0, r.out.find('\n'));
+    }
+    ~loop_device() {
+        if (!name_.empty()) run_piped({.program = "/usr/sbin/losetup", .args = {"-d", name_}});
+    }
+    loop_device(const loop_device&) = delete;
+    loop_device& operator=(const loop_device&) = delete;
+
+    bool attached() const { return !name_.empty(); }
+    // A node of this device at path.
+    void make_node(const std::string& path) const {
+        struct stat st {};
+        ASSERT_EQ(::stat(name_.c_str(), &st), 0) << name_;
+        ASSERT_EQ(::mknod(path.c_str(), S_IFBLK | 0600, st.st_rdev), 0) << path;
+    }
+    bool untouched() const { return read_file(backing_) == std::string(65536, '\0'); }
+
+private:
+    std::string backing_;
+    std::string name_;
+};
+
+enum class shared_folder { sticky_for_all, writable_by_group, writable_through_acl };
+
+std::string folder_kind_name(shared_folder kind) {
+    switch (kind) {
+        case shared_folder::sticky_for_all: return "StickyForAll";
+        case shared_folder::writable_by_group: return "WritableByGroup";
+        case shared_folder::writable_through_acl: return "WritableThroughAcl";
+    }
+    return "Unknown";
+}
+
+class PlantedInASharedFolder : public HostSafety,
+                               public ::testing::WithParamInterface<std::tuple<shared_folder, bool>> {
+protected:
+    // A folder of root's at c/<name> that others may write, as the parameter says.
+    void make_shared(const std::string& name) {
+        const std::string folder = scratch.make_dir("c/" + name);
+        switch (std::get<0>(GetParam())) {
+            case shared_folder::sticky_for_all: set_mode(folder, 01777); break;
+            case shared_folder::writable_by_group: set_mode(folder, 0775); break;
+            case shared_folder::writable_through_acl: {
+                const run_result r = run_piped({.program = "/usr/bin/setfacl", .args = {"-m", "u:nobody:rwx", folder}});
+                ASSERT_EQ(r.status, exited(0)) << r.err;
+                break;
+            }
+        }
+    }
+    run_result run_log(const std::string& dos_log) {
+        command cmd = program("cadensav", {"C:\\FPROT", dos_log, "/D-1"});
+        cmd.without_openat2 = std::get<1>(GetParam());
+        return run_piped(cmd);
+    }
+};
+
+TEST_P(PlantedInASharedFolder, IsNoLogAndIsNeverWrittenThrough) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to plant objects of another user";
+    const loop_device disk(scratch / "disk.img");
+    ASSERT_TRUE(disk.attached()) << "no loop device to be had";
+    const std::string root_file = scratch.write("c/keep/root.dat", "root's data");
+    const std::string fresh_stamp = stamp_at(default_clock);
+    int fifo_reader = -1;
+    // Each in a shared folder of its own, as DRYRUNNR.!LG there.
+    const struct {
+        const char* name;
+        std::function<void(const std::string& at)> plant;
+        std::function<void(const std::string& at)> expect_untouched;
+    } cases[] = {
+        {"link to a file of root's",
+         [&](const std::string& at) {
+             ASSERT_EQ(::symlink(root_file.c_str(), at.c_str()), 0);
+             give_to_nobody(at);
+         },
+         [&](const std::string&) { EXPECT_EQ(read_file(root_file), "root's data"); }},
+        {"link to a block device",
+         [&](const std::string& at) {
+             disk.make_node(scratch / "c/keep/disk");
+             ASSERT_EQ(::symlink((scratch / "c/keep/disk").c_str(), at.c_str()), 0);
+             give_to_nobody(at);
+         },
+         [&](const std::string&) { EXPECT_TRUE(disk.untouched()); }},
+        {"block device of root's",
+         [&](const std::string& at) { disk.make_node(at); },
+         [&](const std::string&) { EXPECT_TRUE(disk.untouched()); }},
+        {"dangling link",
+         [&](const std::string& at) {
+             ASSERT_EQ(::symlink((scratch / "c/keep/made.dat").c_str(), at.c_str()), 0);
+             give_to_nobody(at);
+         },
+         [&](const std::string&) { EXPECT_FALSE(exists(scratch / "c/keep/made.dat")); }},
+        {"file of another user's holding a stamp of today",
+         [&](const std::string& at) {
+             write_file(at, fresh_stamp);
+             give_to_nobody(at);
+         },
+         [&](const std::string& at) { EXPECT_EQ(read_file(at), fresh_stamp); }},
+        {"FIFO with a reader",
+         [&](const std::string& at) {
+             ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0);
+             give_to_nobody(at);
+             fifo_reader = ::open(at.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+             ASSERT_GE(fifo_reader, 0);
+         },
+         [&](const std::string&) {
+             char byte;
+             EXPECT_EQ(::read(fifo_reader, &byte, 1), -1) << "nothing was written into it";
+             EXPECT_EQ(errno, EAGAIN);
+         }},
+    };
+    const fake_scanner fprot = scanner(0);
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "share" + std::to_string(index++);
+        make_shared(folder);
+        const std::string at = scratch / ("c/" + folder + "/DRYRUNNR.!LG");
+        c.plant(at);
+        const run_result r = run_log("C:\\" + folder + "\\DRYRUNNR.!LG");
+        // As a name that does not exist: the scan runs, the stamp cannot be written.
+        EXPECT_EQ(r.status, exited(201)) << r.err;
+        c.expect_untouched(at);
+        EXPECT_EQ(list_dir(scratch / ("c/" + folder)), std::vector<std::string>{"DRYRUNNR.!LG"}) << "nothing made";
+    }
+    EXPECT_EQ(fprot.runs(), index);
+    if (fifo_reader >= 0) ::close(fifo_reader);
+}
+
+TEST_P(PlantedInASharedFolder, WhatTheRunningUserOrTheFolderOwnerMadeIsUsed) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to make objects of another user";
+    const struct {
+        const char* name;
+        bool folder_of_nobody;
+        std::function<void(const std::string& at, const std::string& target)> make;
+    } cases[] = {
+        {"link of root's", false,
+         [](const std::string& at, const std::string& target) { ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0); }},
+        {"link of the folder's owner", true,
+         [](const std::string& at, const std::string& target) {
+             ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0);
+             give_to_nobody(at);
+         }},
+        {"file of the folder's owner", true,
+         [](const std::string& at, const std::string&) {
+             write_file(at, "old record");
+             give_to_nobody(at);
+         }},
+        {"file of root's", false, [](const std::string& at, const std::string&) { write_file(at, "old record"); }},
+    };
+    const fake_scanner fprot = scanner(0);
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "share" + std::to_string(index);
+        make_shared(folder);
+        if (c.folder_of_nobody) give_to_nobody(scratch / ("c/" + folder));
+        const std::string at = scratch / ("c/" + folder + "/DRYRUNNR.!LG");
+        const std::string target = scratch.write("c/keep/log" + std::to_string(index++), "old record");
+        c.make(at, target);
+        const run_result r = run_log("C:\\" + folder + "\\DRYRUNNR.!LG");
+        EXPECT_EQ(r.status, exited(0)) << r.err;
+        EXPECT_EQ(read_file(at).size(), 20u) << "stamped";
+    }
+    EXPECT_EQ(fprot.runs(), index);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostSafety, PlantedInASharedFolder,
+                         ::testing::Combine(::testing::Values(shared_folder::sticky_for_all,
+                                                              shared_folder::writable_by_group,
+                                                              shared_folder::writable_through_acl),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return folder_kind_name(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "_WithoutOpenat2" : "_WithOpenat2");
+                         });
+
+// A device is written only when it is the null device or was named with no
+// link on the way; a block device never.
+TEST_F(HostSafety, DevicesAreWrittenOnlyWhenNamedPlainlyOrTheNullDevice) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to make device nodes";
+    const loop_device disk(scratch / "disk.img");
+    ASSERT_TRUE(disk.attached()) << "no loop device to be had";
+    scratch.make_dir("c/dev");
+    ASSERT_EQ(::mknod((scratch / "c/dev/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(::mknod((scratch / "c/dev/zero").c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
+    disk.make_node(scratch / "c/dev/disk");
+    for (const char* name : {"null", "zero", "disk"}) link("../dev/" + std::string(name), "c/work/" + std::string(name) + ".lg");
+    const struct {
+        const char* log;
+        int errorlevel;
+    } cases[] = {
+        {"C:\\DEV\\NULL", 0},
+        {"C:\\WORK\\NULL.LG", 0},
+        {"C:\\DEV\\ZERO", 0},
+        {"C:\\WORK\\ZERO.LG", 201},
+        {"C:\\DEV\\DISK", 201},
+        {"C:\\WORK\\DISK.LG", 201},
+    };
+    const fake_scanner fprot = scanner(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        const run_result r = run("cadensav", {"C:\\FPROT", c.log, "/D-1"});
+        EXPECT_EQ(r.status, exited(c.errorlevel)) << r.err;
+    }
+    EXPECT_TRUE(disk.untouched());
+    EXPECT_EQ(fprot.runs(), 6);
+}
 
 // ---- A folder out of reach ------------------------------------------------------------
 
