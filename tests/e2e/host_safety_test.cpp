@@ -5,12 +5,19 @@
 // drives through a link; a folder out of reach is not a missing log.
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <stddef.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -38,6 +45,10 @@ bool process_gone(int pid) {
     const auto close = text.rfind(')');
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
 }
+
+constexpr uid_t nobody_id = 65534;
+
+void give_to_nobody(const std::string& path) { ASSERT_EQ(::lchown(path.c_str(), nobody_id, nobody_id), 0) << path; }
 
 std::vector<run_result> run_together(const std::vector<command>& commands) {
     std::vector<std::future<run_result>> started;
@@ -191,6 +202,199 @@ TEST_F(HostSafety, LogsOutOfReachWithOneDosPathOnTwoDriveMapsDoNotExcludeEachOth
     EXPECT_EQ(read_file(outside), "not a log");
 }
 
+// Another user, holding whatever it can reach that a lock of one run at a time
+// might use: the names in the abstract socket namespace that a lock made of
+// the log folder's identity would take, bound before any run, and the folder
+// of root's lock files, which it must not even open.
+class squatter {
+public:
+    explicit squatter(const std::string& log_folder, const std::string& leaf) {
+        struct stat folder {};
+        EXPECT_EQ(::stat(log_folder.c_str(), &folder), 0);
+        char name[200];
+        std::snprintf(name, sizeof name, "cadensav-run:%llx:%llx:%s", static_cast<unsigned long long>(folder.st_dev),
+                      static_cast<unsigned long long>(folder.st_ino), leaf.c_str());
+        const std::string names[] = {name, std::string(name) + ":scanning"};
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only async-signal-safe calls from here: the test has threads.
+            ::close(ready[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                ::setresuid(65534, 65534, 65534) != 0)
+                ::_exit(1);
+            char report[2] = {'0', '0'};
+            for (int i = 0; i < 2; ++i) {
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                std::memcpy(address.sun_path + 1, names[i].data(), names[i].size());
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + names[i].size());
+                if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && ::listen(fd, 1) == 0)
+                    ++report[0];
+            }
+            if (::open("/run/cadensav", O_RDONLY | O_DIRECTORY) >= 0) report[1] = '1';
+            (void)::write(ready[1], report, 2);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char report[2] = {};
+        EXPECT_EQ(::read(ready[0], report, 2), 2);
+        ::close(ready[0]);
+        names_bound_ = report[0] - '0';
+        opened_lock_folder_ = report[1] == '1';
+    }
+    ~squatter() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    squatter(const squatter&) = delete;
+    squatter& operator=(const squatter&) = delete;
+
+    int names_bound() const { return names_bound_; }
+    bool opened_lock_folder() const { return opened_lock_folder_; }
+
+private:
+    pid_t pid_ = -1;
+    int names_bound_ = 0;
+    bool opened_lock_folder_ = false;
+};
+
+TEST_F(HostSafety, AnotherUserHoldingWhatItCanReachNeitherStopsNorDoublesTheRun) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to run as another user";
+    // A run first, so that root's lock folder is there to be tried.
+    stamp_at("2026-05-01 10:00:00");
+    clock = default_clock;  // a month later: due
+    const fake_scanner fprot = sleeping_scanner(1);
+    const squatter other(scratch / "c/work", "F-PROT.!LG");
+    ASSERT_EQ(other.names_bound(), 2);
+    EXPECT_FALSE(other.opened_lock_folder());
+    const std::vector<run_result> results = run_together(std::vector<command>(4, program("cadensav", {"C:\\FPROT", "/D-1"})));
+    int clean = 0, turned_away = 0;
+    for (const run_result& r : results) {
+        EXPECT_EQ(r.status, exited(0)) << r.err;
+        if (r.out == scheduler_clean) ++clean;
+        if (r.out == already_running) ++turned_away;
+    }
+    EXPECT_EQ(clean, 1);
+    EXPECT_EQ(turned_away, 3);
+    EXPECT_EQ(fprot.runs(), 1);
+}
+
+// A log whose DOS path is about as long as the scheduler takes: a directory
+// of 63 characters and the name.
+struct longest_log {
+    explicit longest_log(const std::string& leaf) {
+        for (int i = 0; i < 6; ++i) whole += "\\FOLDERAB";
+        whole += "\\XXXXXXXX\\" + leaf;
+    }
+    std::string host() const {
+        std::string path = "c" + whole.substr(2);
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        return path;
+    }
+    std::string whole = "C:";
+};
+
+TEST_F(HostSafety, RunsOfALogWithTheLongestPathScanOnce) {
+    const std::string outside = scratch.write("outside/secret", "not a log", 0444);
+    const struct {
+        const char* what;
+        longest_log log;
+        bool out_of_reach;  // its last name a link out of the drive: no folder to name the log by
+        int holder_errorlevel;
+    } cases[] = {
+        {"a log that can be written", longest_log("F-PROT.!LG"), false, 0},
+        {"a log out of reach", longest_log("OUT.!LG"), true, 201},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string log_host = c.log.host();
+        scratch.make_dir(log_host.substr(0, log_host.rfind('/')));
+        if (c.out_of_reach) link(outside, log_host);
+        const fake_scanner fprot = sleeping_scanner(1);
+        const command cmd = program("cadensav", {"C:\\FPROT", c.log.whole, "/D-0"});
+        const auto results = run_together(std::vector<command>(4, cmd));
+        int turned_away = 0, holder = 0;
+        for (const run_result& r : results) {
+            if (r.out == already_running) {
+                EXPECT_EQ(r.status, exited(0));
+                ++turned_away;
+            } else {
+                EXPECT_EQ(r.status, exited(c.holder_errorlevel)) << r.out << r.err;
+                ++holder;
+            }
+        }
+        EXPECT_EQ(holder, 1);
+        EXPECT_EQ(turned_away, 3);
+        EXPECT_EQ(fprot.runs(), 1);
+        if (!c.out_of_reach) {
+            EXPECT_EQ(read_file(scratch / log_host).size(), 20u);
+        }
+    }
+    EXPECT_EQ(read_file(outside), "not a log");
+}
+
+// Root's lock folder, as the run finds it (bound over /run for that run alone).
+TEST_F(HostSafety, LockFolderThatIsNotTheRunsOwnAloneIsNotUsed) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, for a lock folder of root's own";
+    const struct {
+        const char* what;
+        std::function<void(const std::string& folder)> make;
+        const char* complaint;  // on standard error; empty: the lock is used
+    } cases[] = {
+        {"missing", [](const std::string&) {}, ""},
+        {"of another user",
+         [](const std::string& folder) {
+             make_dirs(folder, 0700);
+             give_to_nobody(folder);
+         },
+         "CADENSAV: the run lock's folder /run/cadensav belongs to another user: the run goes on without it\n"},
+        {"writable by all",
+         [](const std::string& folder) {
+             make_dirs(folder, 0700);
+             set_mode(folder, 01777);
+         },
+         "CADENSAV: others may write the run lock's folder /run/cadensav: the run goes on without it\n"},
+        {"a link to a folder of root's",
+         [this](const std::string& folder) {
+             scratch.make_dir("elsewhere", 0700);
+             ASSERT_EQ(::symlink((scratch / "elsewhere").c_str(), folder.c_str()), 0);
+         },
+         "CADENSAV: the run lock's folder /run/cadensav cannot be made or opened (Not a directory): the run goes on "
+         "without it\n"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string run_folder = scratch.make_dir("run" + std::to_string(index++));
+        c.make(run_folder + "/cadensav");
+        const fake_scanner fprot = sleeping_scanner(1);
+        command cmd = program("cadensav", {"C:\\FPROT", "/D-0"});
+        cmd.private_mounts = {{run_folder, "/run"}};
+        const auto results = run_together(std::vector<command>(3, cmd));
+        const bool locked = std::string(c.complaint).empty();
+        for (const run_result& r : results) {
+            EXPECT_EQ(r.status, exited(0)) << r.err;
+            const std::size_t line = r.err.find("CADENSAV: ");
+            const std::string said = line == std::string::npos ? "" : r.err.substr(line, r.err.find('\n', line) + 1 - line);
+            EXPECT_EQ(said, c.complaint) << r.err;
+        }
+        // Without the lock, nothing keeps the runs apart.
+        EXPECT_EQ(fprot.runs(), locked ? 1 : 3);
+        if (locked) {
+            EXPECT_EQ(mode_of(run_folder + "/cadensav"), 0700u);
+            EXPECT_EQ(list_dir(run_folder + "/cadensav").size(), 2u) << "the lock and the scanning mark";
+        } else if (exists(scratch / "elsewhere")) {
+            EXPECT_TRUE(list_dir(scratch / "elsewhere").empty());
+        }
+    }
+}
+
 // ---- A termination request during the scan ------------------------------------------
 
 class TerminationDuringScan : public HostSafety, public ::testing::WithParamInterface<std::tuple<int, bool>> {};
@@ -311,10 +515,6 @@ INSTANTIATE_TEST_SUITE_P(HostSafety, Links, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "WithoutOpenat2" : "WithOpenat2"; });
 
 // ---- What another user plants where others may write ------------------------------
-
-constexpr uid_t nobody_id = 65534;
-
-void give_to_nobody(const std::string& path) { ASSERT_EQ(::lchown(path.c_str(), nobody_id, nobody_id), 0) << path; }
 
 // A loop device over a file of zero bytes, as a block device of the test's own.
 class loop_device {
