@@ -97,6 +97,8 @@ void run(int argc, char** argv) {
         dos::write_stdout(texts::already_running);
         exit_routine(0);
     }
+    if (const std::string why = dos::run_lock_trouble(); !why.empty())
+        dos::write_stderr("CADENSAV: " + why + ": the run goes on without it\n");
     r.log_file.log_path_given = r.line.interval_position == 3;
     const schedule::scan_stamp stamp = schedule::decode_log_record(read_log_record(paths.log_path));  // 200
     const schedule::clock_reading due_test_clock = check_scan_due(interval, stamp);                   // 0

@@ -144,6 +144,10 @@ enum class run_lock {
 // unless that holder has announced that it scans.
 run_lock take_run_lock(std::string_view path, int wait_ms);
 
+// Why the lock was not taken though the run goes on (a lock folder that is
+// not safe, say); empty when it was taken or held by another run.
+std::string run_lock_trouble();
+
 // Tells the runs that find the lock taken that its holder scans now, so that
 // they do not wait for it.
 void announce_scanning();

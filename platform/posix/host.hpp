@@ -70,17 +70,27 @@ struct found_object {
     bool folder_found = false;       // absent: the last name alone is missing, so it can be made at real
     int fd = -1;                     // exists: an O_PATH descriptor of the object
     struct stat status {};           // exists: its status
+    bool through_link = false;       // a link was followed on the way
 };
 
 // Finds the object a DOS path names. Nothing when the drive does not exist or
 // the path holds a name no DOS name may hold. The object stays valid, and its
-// descriptor open, until forget_found_objects.
+// descriptor open, until forget_found_objects. In a folder that anyone but
+// the running user may write, what another user may have planted there is
+// a name that does not exist: a link owned by neither the running user nor
+// the folder's owner, and a regular file owned by neither.
 found_object* find_object(std::string_view dos_path, match matching = match::any_case);
 
 // Opens the object a DOS path names when it stands exactly as written, with
 // no link on the way, and has not been found before: the one call a path
 // read once needs. -1 otherwise, and find_object then tells what is there.
 int open_as_written(std::string_view dos_path, int flags);
+
+// Opens an object found, for writing (flags hold O_WRONLY or O_RDWR): a
+// regular file, or a character device that is the null device or was named
+// with no link on the way; never a block device, a FIFO or a socket, and the
+// open itself never waits. -1 otherwise.
+int open_found_for_writing(const found_object& object, int flags);
 
 // Forgets every object found: a program that ran, or a file replaced, may
 // have changed what the names mean.

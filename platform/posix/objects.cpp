@@ -10,11 +10,19 @@
 // a walk with O_NOFOLLOW where the kernel has no openat2), so that a link
 // swapped in after a check cannot lead out either. Operations then go through
 // the descriptor found, never through the path again.
+//
+// A root run must not be led by what another user planted in a folder that
+// others may write (/tmp, a team's folder): there a link is followed only when
+// the running user or the folder's owner owns it, and a regular file is seen
+// only when one of them owns it, as the kernel's protected_symlinks and
+// protected_regular would have it, whatever the kernel is set to. Anything
+// else there is a name that does not exist, and nothing is made for it.
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +42,16 @@ namespace {
 constexpr int most_links = 40;
 
 bool have_openat2 = true;
+
+// Someone besides the running user may write the folder: its group or other
+// write bits. An access ACL counts too, since its mask, which limits every
+// named user's and group's entry, shows in the group bits.
+bool others_may_write(const struct stat& folder) { return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+// An object of this owner counts in that folder.
+bool owner_counts(uid_t owner, const struct stat& folder) {
+    return !others_may_write(folder) || owner == ::geteuid() || owner == folder.st_uid;
+}
 
 std::string joined(const real_path& real) {
     if (real.empty()) return ".";
@@ -71,6 +89,22 @@ int open_real_by_walk(int root, const real_path& real, int flags) {
         dir = fd;
     }
     return dir;
+}
+
+// A regular file at real that another user may have planted: owned by
+// neither the running user nor the owner of a folder that others may write.
+// Looked at in the folder itself, which must still hold that very file.
+bool planted_file(int drive, const real_path& real, const struct stat& object) {
+    if (!S_ISREG(object.st_mode) || object.st_uid == ::geteuid() || real.empty()) return false;
+    const real_path folder_path(real.begin(), real.end() - 1);
+    const int dir = open_real(drive, folder_path, O_PATH | O_DIRECTORY);
+    if (dir < 0) return true;
+    struct stat folder {}, here {};
+    const bool same = ::fstat(dir, &folder) == 0 &&
+                      ::fstatat(dir, real.back().c_str(), &here, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      here.st_dev == object.st_dev && here.st_ino == object.st_ino;
+    ::close(dir);
+    return !same || !owner_counts(object.st_uid, folder);
 }
 
 // Folders read through, by drive and real path: the entries that have a DOS
@@ -158,17 +192,31 @@ struct walk {
         here_shared = shared;
     }
 
+    // The target of the link at real + name, read from the link whose owner
+    // was checked; nothing when it cannot be read or does not count there.
+    std::optional<std::string> link_target(const std::string& name) const {
+        const int dir = open_real(drive, result.real, O_PATH | O_DIRECTORY);
+        if (dir < 0) return std::nullopt;
+        const int link = ::openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        struct stat folder {}, status {};
+        const bool counts = link >= 0 && ::fstat(dir, &folder) == 0 && ::fstat(link, &status) == 0 &&
+                            S_ISLNK(status.st_mode) && owner_counts(status.st_uid, folder);
+        ::close(dir);
+        char target[4096];
+        const ssize_t n = counts ? ::readlinkat(link, "", target, sizeof target - 1) : -1;
+        if (link >= 0) ::close(link);
+        if (n <= 0) return std::nullopt;
+        return std::string(target, static_cast<std::size_t>(n));
+    }
+
     // The link at real + name, followed: its target's names go first in line.
-    // False when it leads out of the drive or cannot be read.
+    // False when it leads out of the drive or cannot be followed.
     bool follow_link(const std::string& name) {
         if (++links > most_links) return false;
-        const int dir = open_real(drive, result.real, O_PATH | O_DIRECTORY);
-        if (dir < 0) return false;
-        char target[4096];
-        const ssize_t n = ::readlinkat(dir, name.c_str(), target, sizeof target - 1);
-        ::close(dir);
-        if (n <= 0) return false;
-        const std::string_view text(target, static_cast<std::size_t>(n));
+        const std::optional<std::string> target = link_target(name);
+        if (!target) return false;
+        result.through_link = true;
+        const std::string_view text(*target);
         std::vector<std::string> parts = host_components(text);
         if (text.front() == '/') {
             const std::vector<std::string> folder = host_components(drive_folder(drive));
@@ -233,7 +281,7 @@ struct walk {
             return follow_link(host) ? step::found : step::absent;
         }
         struct stat st;
-        if (::fstat(fd, &st) != 0 || (!last && !S_ISDIR(st.st_mode))) {
+        if (::fstat(fd, &st) != 0 || (!last && !S_ISDIR(st.st_mode)) || planted_file(drive, result.real, st)) {
             ::close(fd);
             return step::absent;
         }
@@ -245,7 +293,8 @@ struct walk {
     // path that passes it.
     void remember_folder() {
         if (here_fd < 0 || !S_ISDIR(here_status.st_mode)) return;
-        found_object folder{object_state::exists, drive, result.names, result.real, true, here_fd, here_status};
+        found_object folder{object_state::exists, drive,     result.names,       result.real,
+                            true,                 here_fd,  here_status,        result.through_link};
         if (found.emplace(key_of(drive, matching, dos_names, dos_done), std::move(folder)).second) here_shared = true;
     }
 
@@ -297,6 +346,7 @@ void start_from_known_folder(walk& w) {
         if (known == found.end() || known->second.what != object_state::exists) continue;
         w.result.names = known->second.names;
         w.result.real = known->second.real;
+        w.result.through_link = known->second.through_link;
         w.dos_done = count;
         return;
     }
@@ -369,7 +419,14 @@ int open_as_written(std::string_view dos_path, int flags) {
     const auto& [drive, names] = *where;
     if (found.count(key_of(drive, match::any_case, names, names.size())) != 0) return -1;
     walk w{drive, match::any_case, names};
-    return open_real(drive, first_attempt(w), flags);
+    const int fd = open_real(drive, first_attempt(w), flags);
+    // A file of another owner may not count where it stands: find_object tells.
+    struct stat st {};
+    if (fd >= 0 && (w.result.through_link || ::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && st.st_uid != ::geteuid()))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 found_object* find_object(std::string_view dos_path, match matching) {
@@ -392,12 +449,17 @@ found_object* find_object(std::string_view dos_path, match matching) {
             return &found.emplace(key, std::move(w.result)).first->second;
         }
     }
-    if (const int fd = open_real(drive, attempt, O_PATH); fd >= 0) {
-        struct stat st {};
-        ::fstat(fd, &st);
+    const int fd = open_real(drive, attempt, O_PATH);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && planted_file(drive, attempt, st)) {
+        ::close(fd);
+        w.result.what = object_state::absent;
+        w.result.names = *names;
+    } else if (fd >= 0) {
         std::vector<std::string> host_names = w.result.names;
         host_names.insert(host_names.end(), names->begin() + static_cast<long>(w.dos_done), names->end());
-        w.result = {object_state::exists, drive, std::move(host_names), std::move(attempt), true, fd, st};
+        const bool through_link = w.result.through_link;
+        w.result = {object_state::exists, drive, std::move(host_names), std::move(attempt), true, fd, st, through_link};
     } else if (errno == ENOENT && matching == match::exact) {
         // A name as written is not there: that is all an exact look asks.
         w.result.what = object_state::absent;
@@ -434,5 +496,24 @@ const struct stat* folder_status(int drive, const real_path& folder) {
 }
 
 std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+int open_found_for_writing(const found_object& object, int flags) {
+    if (object.what != object_state::exists) return -1;
+    const struct stat& found_status = object.status;
+    const bool null_device = S_ISCHR(found_status.st_mode) && found_status.st_rdev == makedev(1, 3);
+    if (!S_ISREG(found_status.st_mode) && !(S_ISCHR(found_status.st_mode) && (null_device || !object.through_link)))
+        return -1;
+    const int fd = ::open(descriptor_path(object.fd).c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    // Still the object found, before a byte is written to it.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_dev != found_status.st_dev || st.st_ino != found_status.st_ino ||
+        (st.st_mode & S_IFMT) != (found_status.st_mode & S_IFMT)) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
 
 }  // namespace dos::host

@@ -9,8 +9,8 @@
 // a file of another owner that only root could give away, a file with several
 // links, a mark of the old file the new one cannot take - the bytes are
 // written over the old ones in place, and should any step of that fail, the
-// old bytes and the old length are put back. A device or a pipe is simply
-// written to.
+// old bytes and the old length are put back. A character device is simply
+// written to when it is the null device or was named with no link on the way.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -224,13 +224,12 @@ bool replace_existing(const found_object& object, const void* data, std::size_t 
     return write_in_place(object, data, size);
 }
 
-// A device or a pipe has no content to keep: the bytes are simply written to
-// it (the null device takes them; a pipe nobody reads refuses the open
-// rather than hold the run for ever).
+// A character device has no content to keep: the bytes are simply written
+// to it (the null device takes them). A block device, a pipe or a socket is
+// never written, nor a device reached through a link but the null device.
 bool write_to_device(const found_object& object, const void* data, std::size_t size) {
-    const int fd = ::open(descriptor_path(object.fd).c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = open_found_for_writing(object, O_WRONLY);
     if (fd < 0) return false;
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const bool written = write_all_at(fd, data, size, -1);
     return ::close(fd) == 0 && written;
 }

@@ -1,29 +1,36 @@
 // One run per log: a lock the kernel drops when its holder ends.
 //
-// The lock is a name in the abstract socket namespace of the host, bound by
-// the holder for as long as it lives: no file is made anywhere, a killed
-// holder lets go at once, and the name works for a log that does not exist
-// yet. It is made of the identity of the folder the log lies in (device and
-// inode, after links) and the log's name without regard to case, so that two
-// spellings of one log meet and two logs in one folder do not (a folder that
-// cannot be looked at is stood for by its drive's folder). Anyone on the
-// host can bind such a name, so a holder counts only when it runs as this
-// user, as root, or as the owner of the log's folder; a name held by anyone
-// else is passed over, and the run goes on without the lock. A holder that
-// has decided to scan binds a second name beside it, so that a run that finds
-// the lock taken knows at once that there is no decision to wait for.
+// The lock is an flock on a file in a folder that only the running user may
+// write: /run/cadensav for root, otherwise $XDG_RUNTIME_DIR/cadensav, or the
+// user's cache folder (${XDG_CACHE_HOME:-$HOME/.cache}/cadensav) where there
+// is no runtime folder. No other user can take, hold or fake it there. The
+// folder is made 0700 when missing and opened without following a link; one
+// of another owner, or that others may write, is not used, and the run goes
+// on without the lock (it says so on standard error): a run turned away for
+// that would be a scan another user could stop.
+//
+// A log is the identity of the folder it lies in (device and inode, after
+// links) and its name without regard to case, so that two spellings of one
+// log meet and two logs in one folder do not (a log whose folder cannot be
+// looked at is its drive's folder and its DOS names). The lock file is named
+// by the XXH3-128 digest of that identity, a name of fixed length whatever
+// the log's path. A holder that has decided to scan locks a second file,
+// <digest>.scanning, so that a run that finds the lock taken knows at once
+// that there is no decision to wait for. The files stay: removing one under a
+// waiting run would let two runs lock two files of one name.
 #include <errno.h>
 #include <fcntl.h>
-#include <stddef.h>
-#include <sys/socket.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "platform/cp437.hpp"
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include "platform/dos.hpp"
 #include "platform/posix/host.hpp"
 
@@ -32,19 +39,12 @@ namespace {
 
 // How often a waiting run tries again.
 constexpr int retry_ms = 10;
+// How long a holder tries to mark itself scanning while a waiting run looks.
+constexpr int mark_tries = 100;
 
-struct lock_name {
-    sockaddr_un address{};
-    socklen_t length = 0;
-    uid_t folder_owner = 0;
-    bool folder_known = false;
-};
-
-std::uint64_t fnv1a(std::string_view text) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-    return hash;
-}
+int lock_folder_fd = -1;          // the lock folder, once opened
+std::string lock_file_name;       // the digest of the log this process holds the lock of
+std::string trouble;              // why the run goes on without a lock
 
 std::string identity_of(const struct stat& status) {
     char identity[64];
@@ -63,63 +63,85 @@ std::string unknown_folder_part(const found_object* object, std::string_view dos
     return text;
 }
 
-lock_name name_for(std::string_view dos_path) {
-    lock_name name;
-    std::string text = "cadensav-run:";
+std::string identity_of_log(std::string_view dos_path) {
     const found_object* object = find_object(dos_path);
     if (object != nullptr && (object->what == object_state::exists || object->folder_found) && !object->real.empty()) {
         real_path folder_path = object->real;
         const std::string leaf = upper_case(folder_path.back());
         folder_path.pop_back();
-        if (const struct stat* folder = folder_status(object->drive, folder_path)) {
-            name.folder_known = true;
-            name.folder_owner = folder->st_uid;
-            text += identity_of(*folder);
-            text += leaf;
-        }
+        if (const struct stat* folder = folder_status(object->drive, folder_path)) return identity_of(*folder) + leaf;
     }
-    if (!name.folder_known) text += unknown_folder_part(object, dos_path);
-    // The abstract name begins with a NUL; a long one is shortened to a hash.
-    constexpr std::size_t room = sizeof name.address.sun_path - 1;
-    if (text.size() > room) {
-        char hash[40];
-        std::snprintf(hash, sizeof hash, "cadensav-run#%016llx", static_cast<unsigned long long>(fnv1a(text)));
-        text = hash;
-    }
-    name.address.sun_family = AF_UNIX;
-    name.address.sun_path[0] = '\0';
-    text.copy(name.address.sun_path + 1, text.size());
-    name.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + text.size());
-    return name;
+    return "?" + unknown_folder_part(object, dos_path);
 }
 
-// The second name a holder binds once it has decided to scan.
-lock_name scanning_name(lock_name name) {
-    static constexpr char suffix[] = ":scanning";
-    const std::size_t used = name.length - offsetof(sockaddr_un, sun_path);
-    if (used + sizeof suffix - 1 > sizeof name.address.sun_path) {
-        name.address.sun_path[sizeof name.address.sun_path - 1] ^= 1;  // no room: another name all the same
-        return name;
+std::string digest_of(const std::string& text) {
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits(text.data(), text.size()));
+    std::string hex;
+    for (unsigned char byte : canonical.digest) {
+        static constexpr char digits[] = "0123456789abcdef";
+        hex += digits[byte >> 4];
+        hex += digits[byte & 0xf];
     }
-    std::memcpy(name.address.sun_path + used, suffix, sizeof suffix - 1);
-    name.length = static_cast<socklen_t>(name.length + sizeof suffix - 1);
-    return name;
+    return hex;
 }
 
-lock_name held_name;  // the lock this process holds
+// The folder the lock folder is made in; empty when there is none.
+std::string lock_base() {
+    if (::geteuid() == 0) return "/run";
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"})
+        if (const char* value = std::getenv(name); value != nullptr && value[0] == '/') return value;
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return std::string(home) + "/.cache";
+    return {};
+}
 
-// True when the name is bound by a run that counts.
-bool held_by_trusted_run(const lock_name& name) {
-    // Never blocks: a holder whose queue is full proves nothing.
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (probe < 0) return false;
-    ucred holder{};
-    socklen_t size = sizeof holder;
-    const bool answered = ::connect(probe, reinterpret_cast<const sockaddr*>(&name.address), name.length) == 0 &&
-                          ::getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &holder, &size) == 0;
-    ::close(probe);
-    if (!answered) return false;
-    return holder.uid == ::geteuid() || holder.uid == 0 || (name.folder_known && holder.uid == name.folder_owner);
+// The lock folder's descriptor, or -1 with trouble set.
+int open_lock_folder() {
+    const std::string base = lock_base();
+    const std::string folder = base + "/cadensav";
+    if (base.empty()) {
+        trouble = "no folder for the run lock (neither XDG_RUNTIME_DIR nor HOME is set)";
+        return -1;
+    }
+    ::mkdir(base.c_str(), 0700);  // a cache folder may not be there yet
+    const int base_fd = ::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (base_fd >= 0) ::mkdirat(base_fd, "cadensav", 0700);
+    const int fd = base_fd < 0 ? -1 : ::openat(base_fd, "cadensav", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int why = errno;
+    if (base_fd >= 0) ::close(base_fd);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        trouble = "the run lock's folder " + folder + " cannot be made or opened (" + std::strerror(why) + ")";
+    } else if (st.st_uid != ::geteuid()) {
+        trouble = "the run lock's folder " + folder + " belongs to another user";
+    } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        trouble = "others may write the run lock's folder " + folder;
+    } else {
+        return fd;
+    }
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+// A lock file in the lock folder, made when missing; -1 when it cannot be had.
+int open_lock_file(const std::string& name) {
+    const int fd = ::openat(lock_folder_fd, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                            0600);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the holder of the log's lock has marked itself scanning.
+bool holder_scans(const std::string& name) {
+    const int fd = open_lock_file(name + ".scanning");
+    if (fd < 0) return false;
+    const bool marked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // lets go of the look's own shared lock
+    return marked;
 }
 
 }  // namespace
@@ -128,47 +150,49 @@ bool held_by_trusted_run(const lock_name& name) {
 namespace dos {
 
 run_lock take_run_lock(std::string_view path, int wait_ms) {
-    const host::lock_name name = host::name_for(path);
+    if (host::lock_folder_fd < 0) host::lock_folder_fd = host::open_lock_folder();
+    if (host::lock_folder_fd < 0) return run_lock::taken;  // the run goes on without the lock, as it says
+    const std::string name = host::digest_of(host::identity_of_log(path));
     // Kept open, and left out of every started program, until the process ends.
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return run_lock::taken;  // no lock to be had: the run goes on as it always did
-    auto bound = [&] {
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&name.address), name.length) != 0) return false;
-        ::listen(fd, SOMAXCONN);
-        host::held_name = name;
-        return true;
-    };
-    if (bound()) return run_lock::taken;
-    int why = errno;
-    // While this run waits, the other may write the log: what was found of it
-    // before may be out of date.
-    host::forget_found_objects();
-    const host::lock_name scanning = host::scanning_name(name);
-    for (int waited = 0; why == EADDRINUSE; waited += host::retry_ms) {
+    const int fd = host::open_lock_file(name);
+    if (fd < 0) {
+        host::trouble = "the run lock cannot be made in its folder";
+        return run_lock::taken;
+    }
+    for (int waited = 0;; waited += host::retry_ms) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            host::lock_file_name = name;
+            return run_lock::taken;
+        }
+        if (errno != EWOULDBLOCK) break;
+        // While this run waits, the other may write the log: what was found of it
+        // before may be out of date.
+        if (waited == 0) host::forget_found_objects();
         // A holder that scans will not let go soon: no need to wait for it.
-        if (host::held_by_trusted_run(scanning) || (waited >= wait_ms && host::held_by_trusted_run(name))) {
+        if (host::holder_scans(name) || waited >= wait_ms) {
             ::close(fd);
             return run_lock::held_by_another_run;
         }
-        if (waited >= wait_ms) break;  // held by someone who does not count
         host::end_if_termination_requested();
         host::wait_for(-1, host::retry_ms);
-        if (bound()) return run_lock::taken;
-        why = errno;
     }
     ::close(fd);
+    host::trouble = "the run lock cannot be taken";
     return run_lock::taken;
 }
 
+std::string run_lock_trouble() { return host::trouble; }
+
 void announce_scanning() {
-    if (host::held_name.length == 0) return;
-    const host::lock_name scanning = host::scanning_name(host::held_name);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (host::lock_file_name.empty()) return;
+    const int fd = host::open_lock_file(host::lock_file_name + ".scanning");
     if (fd < 0) return;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&scanning.address), scanning.length) == 0)
-        ::listen(fd, SOMAXCONN);
-    else
-        ::close(fd);
+    // A waiting run holds it shared for a moment as it looks; kept until the process ends.
+    for (int tries = 0; tries < host::mark_tries; ++tries) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+        host::wait_for(-1, 1);
+    }
+    ::close(fd);
 }
 
 }  // namespace dos

@@ -86,6 +86,8 @@ run_lock take_run_lock(std::string_view path, int wait_ms) {
     return run_lock::held_by_another_run;
 }
 
+std::string run_lock_trouble() { return {}; }
+
 void announce_scanning() {
     if (host::lock == nullptr || host::scanning != nullptr) return;
     host::scanning = ::CreateMutexW(nullptr, FALSE, (host::lock_name + L":scanning").c_str());

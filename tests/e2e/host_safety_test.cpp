@@ -3,16 +3,24 @@
 // half-written one; runs started together scan once; a termination request
 // during the scan ends the scanner with the run; no path leads out of the
 // drives through a link; a folder out of reach is not a missing log.
+#include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/fs.h>
 #include <signal.h>
+#include <stddef.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -42,6 +50,10 @@ bool process_gone(int pid) {
     const auto close = text.rfind(')');
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
 }
+
+constexpr uid_t nobody_id = 65534;
+
+void give_to_nobody(const std::string& path) { ASSERT_EQ(::lchown(path.c_str(), nobody_id, nobody_id), 0) << path; }
 
 std::vector<run_result> run_together(const std::vector<command>& commands) {
     std::vector<std::future<run_result>> started;
@@ -529,6 +541,199 @@ TEST_F(HostSafety, LogsOutOfReachWithOneDosPathOnTwoDriveMapsDoNotExcludeEachOth
     EXPECT_EQ(read_file(outside), "not a log");
 }
 
+// Another user, holding whatever it can reach that a lock of one run at a time
+// might use: the names in the abstract socket namespace that a lock made of
+// the log folder's identity would take, bound before any run, and the folder
+// of root's lock files, which it must not even open.
+class squatter {
+public:
+    explicit squatter(const std::string& log_folder, const std::string& leaf) {
+        struct stat folder {};
+        EXPECT_EQ(::stat(log_folder.c_str(), &folder), 0);
+        char name[200];
+        std::snprintf(name, sizeof name, "cadensav-run:%llx:%llx:%s", static_cast<unsigned long long>(folder.st_dev),
+                      static_cast<unsigned long long>(folder.st_ino), leaf.c_str());
+        const std::string names[] = {name, std::string(name) + ":scanning"};
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only async-signal-safe calls from here: the test has threads.
+            ::close(ready[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                ::setresuid(65534, 65534, 65534) != 0)
+                ::_exit(1);
+            char report[2] = {'0', '0'};
+            for (int i = 0; i < 2; ++i) {
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                std::memcpy(address.sun_path + 1, names[i].data(), names[i].size());
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + names[i].size());
+                if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && ::listen(fd, 1) == 0)
+                    ++report[0];
+            }
+            if (::open("/run/cadensav", O_RDONLY | O_DIRECTORY) >= 0) report[1] = '1';
+            (void)::write(ready[1], report, 2);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char report[2] = {};
+        EXPECT_EQ(::read(ready[0], report, 2), 2);
+        ::close(ready[0]);
+        names_bound_ = report[0] - '0';
+        opened_lock_folder_ = report[1] == '1';
+    }
+    ~squatter() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    squatter(const squatter&) = delete;
+    squatter& operator=(const squatter&) = delete;
+
+    int names_bound() const { return names_bound_; }
+    bool opened_lock_folder() const { return opened_lock_folder_; }
+
+private:
+    pid_t pid_ = -1;
+    int names_bound_ = 0;
+    bool opened_lock_folder_ = false;
+};
+
+TEST_F(HostSafety, AnotherUserHoldingWhatItCanReachNeitherStopsNorDoublesTheRun) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to run as another user";
+    // A run first, so that root's lock folder is there to be tried.
+    stamp_at("2026-05-01 10:00:00");
+    clock = default_clock;  // a month later: due
+    const fake_scanner fprot = sleeping_scanner(1);
+    const squatter other(scratch / "c/work", "F-PROT.!LG");
+    ASSERT_EQ(other.names_bound(), 2);
+    EXPECT_FALSE(other.opened_lock_folder());
+    const std::vector<run_result> results = run_together(std::vector<command>(4, program("cadensav", {"C:\\FPROT", "/D-1"})));
+    int clean = 0, turned_away = 0;
+    for (const run_result& r : results) {
+        EXPECT_EQ(r.status, exited(0)) << r.err;
+        if (r.out == scheduler_clean) ++clean;
+        if (r.out == already_running) ++turned_away;
+    }
+    EXPECT_EQ(clean, 1);
+    EXPECT_EQ(turned_away, 3);
+    EXPECT_EQ(fprot.runs(), 1);
+}
+
+// A log whose DOS path is about as long as the scheduler takes: a directory
+// of 63 characters and the name.
+struct longest_log {
+    explicit longest_log(const std::string& leaf) {
+        for (int i = 0; i < 6; ++i) whole += "\\FOLDERAB";
+        whole += "\\XXXXXXXX\\" + leaf;
+    }
+    std::string host() const {
+        std::string path = "c" + whole.substr(2);
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        return path;
+    }
+    std::string whole = "C:";
+};
+
+TEST_F(HostSafety, RunsOfALogWithTheLongestPathScanOnce) {
+    const std::string outside = scratch.write("outside/secret", "not a log", 0444);
+    const struct {
+        const char* what;
+        longest_log log;
+        bool out_of_reach;  // its last name a link out of the drive: no folder to name the log by
+        int holder_errorlevel;
+    } cases[] = {
+        {"a log that can be written", longest_log("F-PROT.!LG"), false, 0},
+        {"a log out of reach", longest_log("OUT.!LG"), true, 201},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string log_host = c.log.host();
+        scratch.make_dir(log_host.substr(0, log_host.rfind('/')));
+        if (c.out_of_reach) link(outside, log_host);
+        const fake_scanner fprot = sleeping_scanner(1);
+        const command cmd = program("cadensav", {"C:\\FPROT", c.log.whole, "/D-0"});
+        const auto results = run_together(std::vector<command>(4, cmd));
+        int turned_away = 0, holder = 0;
+        for (const run_result& r : results) {
+            if (r.out == already_running) {
+                EXPECT_EQ(r.status, exited(0));
+                ++turned_away;
+            } else {
+                EXPECT_EQ(r.status, exited(c.holder_errorlevel)) << r.out << r.err;
+                ++holder;
+            }
+        }
+        EXPECT_EQ(holder, 1);
+        EXPECT_EQ(turned_away, 3);
+        EXPECT_EQ(fprot.runs(), 1);
+        if (!c.out_of_reach) {
+            EXPECT_EQ(read_file(scratch / log_host).size(), 20u);
+        }
+    }
+    EXPECT_EQ(read_file(outside), "not a log");
+}
+
+// Root's lock folder, as the run finds it (bound over /run for that run alone).
+TEST_F(HostSafety, LockFolderThatIsNotTheRunsOwnAloneIsNotUsed) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, for a lock folder of root's own";
+    const struct {
+        const char* what;
+        std::function<void(const std::string& folder)> make;
+        const char* complaint;  // on standard error; empty: the lock is used
+    } cases[] = {
+        {"missing", [](const std::string&) {}, ""},
+        {"of another user",
+         [](const std::string& folder) {
+             make_dirs(folder, 0700);
+             give_to_nobody(folder);
+         },
+         "CADENSAV: the run lock's folder /run/cadensav belongs to another user: the run goes on without it\n"},
+        {"writable by all",
+         [](const std::string& folder) {
+             make_dirs(folder, 0700);
+             set_mode(folder, 01777);
+         },
+         "CADENSAV: others may write the run lock's folder /run/cadensav: the run goes on without it\n"},
+        {"a link to a folder of root's",
+         [this](const std::string& folder) {
+             scratch.make_dir("elsewhere", 0700);
+             ASSERT_EQ(::symlink((scratch / "elsewhere").c_str(), folder.c_str()), 0);
+         },
+         "CADENSAV: the run lock's folder /run/cadensav cannot be made or opened (Not a directory): the run goes on "
+         "without it\n"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string run_folder = scratch.make_dir("run" + std::to_string(index++));
+        c.make(run_folder + "/cadensav");
+        const fake_scanner fprot = sleeping_scanner(1);
+        command cmd = program("cadensav", {"C:\\FPROT", "/D-0"});
+        cmd.private_mounts = {{run_folder, "/run"}};
+        const auto results = run_together(std::vector<command>(3, cmd));
+        const bool locked = std::string(c.complaint).empty();
+        for (const run_result& r : results) {
+            EXPECT_EQ(r.status, exited(0)) << r.err;
+            const std::size_t line = r.err.find("CADENSAV: ");
+            const std::string said = line == std::string::npos ? "" : r.err.substr(line, r.err.find('\n', line) + 1 - line);
+            EXPECT_EQ(said, c.complaint) << r.err;
+        }
+        // Without the lock, nothing keeps the runs apart.
+        EXPECT_EQ(fprot.runs(), locked ? 1 : 3);
+        if (locked) {
+            EXPECT_EQ(mode_of(run_folder + "/cadensav"), 0700u);
+            EXPECT_EQ(list_dir(run_folder + "/cadensav").size(), 2u) << "the lock and the scanning mark";
+        } else if (exists(scratch / "elsewhere")) {
+            EXPECT_TRUE(list_dir(scratch / "elsewhere").empty());
+        }
+    }
+}
+
 // ---- A termination request during the scan ------------------------------------------
 
 class TerminationDuringScan : public HostSafety, public ::testing::WithParamInterface<std::tuple<int, bool>> {};
@@ -647,6 +852,224 @@ TEST_P(Links, LinksThatStayInsideTheDriveKeepWorking) {
 
 INSTANTIATE_TEST_SUITE_P(HostSafety, Links, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "WithoutOpenat2" : "WithOpenat2"; });
+
+// ---- What another user plants where others may write ------------------------------
+
+// A loop device over a file of zero bytes, as a block device of the test's own.
+class loop_device {
+public:
+    explicit loop_device(const std::string& backing) : backing_(backing) {
+        write_file(backing, std::string(65536, '\0'), 0600);
+        const run_result r = run_piped({.program = "/usr/sbin/losetup", .args = {"-f", "--show", backing}});
+        if (r.status == exited(0) && !r.out.empty()) name_ = r.out.substr(0, r.out.find('\n'));
+    }
+    ~loop_device() {
+        if (!name_.empty()) run_piped({.program = "/usr/sbin/losetup", .args = {"-d", name_}});
+    }
+    loop_device(const loop_device&) = delete;
+    loop_device& operator=(const loop_device&) = delete;
+
+    bool attached() const { return !name_.empty(); }
+    // A node of this device at path.
+    void make_node(const std::string& path) const {
+        struct stat st {};
+        ASSERT_EQ(::stat(name_.c_str(), &st), 0) << name_;
+        ASSERT_EQ(::mknod(path.c_str(), S_IFBLK | 0600, st.st_rdev), 0) << path;
+    }
+    bool untouched() const { return read_file(backing_) == std::string(65536, '\0'); }
+
+private:
+    std::string backing_;
+    std::string name_;
+};
+
+enum class shared_folder { sticky_for_all, writable_by_group, writable_through_acl };
+
+std::string folder_kind_name(shared_folder kind) {
+    switch (kind) {
+        case shared_folder::sticky_for_all: return "StickyForAll";
+        case shared_folder::writable_by_group: return "WritableByGroup";
+        case shared_folder::writable_through_acl: return "WritableThroughAcl";
+    }
+    return "Unknown";
+}
+
+void PrintTo(shared_folder kind, std::ostream* out) { *out << folder_kind_name(kind); }
+
+class PlantedInASharedFolder : public HostSafety,
+                               public ::testing::WithParamInterface<std::tuple<shared_folder, bool>> {
+protected:
+    // A folder of root's at c/<name> that others may write, as the parameter says.
+    void make_shared(const std::string& name) {
+        const std::string folder = scratch.make_dir("c/" + name);
+        switch (std::get<0>(GetParam())) {
+            case shared_folder::sticky_for_all: set_mode(folder, 01777); break;
+            case shared_folder::writable_by_group: set_mode(folder, 0775); break;
+            case shared_folder::writable_through_acl: {
+                const run_result r = run_piped({.program = "/usr/bin/setfacl", .args = {"-m", "u:nobody:rwx", folder}});
+                ASSERT_EQ(r.status, exited(0)) << r.err;
+                break;
+            }
+        }
+    }
+    run_result run_log(const std::string& dos_log) {
+        command cmd = program("cadensav", {"C:\\FPROT", dos_log, "/D-1"});
+        cmd.without_openat2 = std::get<1>(GetParam());
+        return run_piped(cmd);
+    }
+};
+
+TEST_P(PlantedInASharedFolder, IsNoLogAndIsNeverWrittenThrough) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to plant objects of another user";
+    const loop_device disk(scratch / "disk.img");
+    ASSERT_TRUE(disk.attached()) << "no loop device to be had";
+    const std::string root_file = scratch.write("c/keep/root.dat", "root's data");
+    const std::string fresh_stamp = stamp_at(default_clock);
+    int fifo_reader = -1;
+    // Each in a shared folder of its own, as DRYRUNNR.!LG there.
+    const struct {
+        const char* name;
+        std::function<void(const std::string& at)> plant;
+        std::function<void(const std::string& at)> expect_untouched;
+    } cases[] = {
+        {"link to a file of root's",
+         [&](const std::string& at) {
+             ASSERT_EQ(::symlink(root_file.c_str(), at.c_str()), 0);
+             give_to_nobody(at);
+         },
+         [&](const std::string&) { EXPECT_EQ(read_file(root_file), "root's data"); }},
+        {"link to a block device",
+         [&](const std::string& at) {
+             disk.make_node(scratch / "c/keep/disk");
+             ASSERT_EQ(::symlink((scratch / "c/keep/disk").c_str(), at.c_str()), 0);
+             give_to_nobody(at);
+         },
+         [&](const std::string&) { EXPECT_TRUE(disk.untouched()); }},
+        {"block device of root's",
+         [&](const std::string& at) { disk.make_node(at); },
+         [&](const std::string&) { EXPECT_TRUE(disk.untouched()); }},
+        {"dangling link",
+         [&](const std::string& at) {
+             ASSERT_EQ(::symlink((scratch / "c/keep/made.dat").c_str(), at.c_str()), 0);
+             give_to_nobody(at);
+         },
+         [&](const std::string&) { EXPECT_FALSE(exists(scratch / "c/keep/made.dat")); }},
+        {"file of another user's holding a stamp of today",
+         [&](const std::string& at) {
+             write_file(at, fresh_stamp);
+             give_to_nobody(at);
+         },
+         [&](const std::string& at) { EXPECT_EQ(read_file(at), fresh_stamp); }},
+        {"FIFO with a reader",
+         [&](const std::string& at) {
+             ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0);
+             give_to_nobody(at);
+             fifo_reader = ::open(at.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+             ASSERT_GE(fifo_reader, 0);
+         },
+         [&](const std::string&) {
+             char byte;
+             EXPECT_EQ(::read(fifo_reader, &byte, 1), -1) << "nothing was written into it";
+             EXPECT_EQ(errno, EAGAIN);
+         }},
+    };
+    const fake_scanner fprot = scanner(0);
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "share" + std::to_string(index++);
+        make_shared(folder);
+        const std::string at = scratch / ("c/" + folder + "/DRYRUNNR.!LG");
+        c.plant(at);
+        const run_result r = run_log("C:\\" + folder + "\\DRYRUNNR.!LG");
+        // As a name that does not exist: the scan runs, the stamp cannot be written.
+        EXPECT_EQ(r.status, exited(201)) << r.err;
+        c.expect_untouched(at);
+        EXPECT_EQ(list_dir(scratch / ("c/" + folder)), std::vector<std::string>{"DRYRUNNR.!LG"}) << "nothing made";
+    }
+    EXPECT_EQ(fprot.runs(), index);
+    if (fifo_reader >= 0) ::close(fifo_reader);
+}
+
+TEST_P(PlantedInASharedFolder, WhatTheRunningUserOrTheFolderOwnerMadeIsUsed) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to make objects of another user";
+    const struct {
+        const char* name;
+        bool folder_of_nobody;
+        std::function<void(const std::string& at, const std::string& target)> make;
+    } cases[] = {
+        {"link of root's", false,
+         [](const std::string& at, const std::string& target) { ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0); }},
+        {"link of the folder's owner", true,
+         [](const std::string& at, const std::string& target) {
+             ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0);
+             give_to_nobody(at);
+         }},
+        {"file of the folder's owner", true,
+         [](const std::string& at, const std::string&) {
+             write_file(at, "old record");
+             give_to_nobody(at);
+         }},
+        {"file of root's", false, [](const std::string& at, const std::string&) { write_file(at, "old record"); }},
+    };
+    const fake_scanner fprot = scanner(0);
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "share" + std::to_string(index);
+        make_shared(folder);
+        if (c.folder_of_nobody) give_to_nobody(scratch / ("c/" + folder));
+        const std::string at = scratch / ("c/" + folder + "/DRYRUNNR.!LG");
+        const std::string target = scratch.write("c/keep/log" + std::to_string(index++), "old record");
+        c.make(at, target);
+        const run_result r = run_log("C:\\" + folder + "\\DRYRUNNR.!LG");
+        EXPECT_EQ(r.status, exited(0)) << r.err;
+        EXPECT_EQ(read_file(at).size(), 20u) << "stamped";
+    }
+    EXPECT_EQ(fprot.runs(), index);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostSafety, PlantedInASharedFolder,
+                         ::testing::Combine(::testing::Values(shared_folder::sticky_for_all,
+                                                              shared_folder::writable_by_group,
+                                                              shared_folder::writable_through_acl),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return folder_kind_name(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "_WithoutOpenat2" : "_WithOpenat2");
+                         });
+
+// A device is written only when it is the null device or was named with no
+// link on the way; a block device never.
+TEST_F(HostSafety, DevicesAreWrittenOnlyWhenNamedPlainlyOrTheNullDevice) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to make device nodes";
+    const loop_device disk(scratch / "disk.img");
+    ASSERT_TRUE(disk.attached()) << "no loop device to be had";
+    scratch.make_dir("c/dev");
+    ASSERT_EQ(::mknod((scratch / "c/dev/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(::mknod((scratch / "c/dev/zero").c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
+    disk.make_node(scratch / "c/dev/disk");
+    for (const char* name : {"null", "zero", "disk"}) link("../dev/" + std::string(name), "c/work/" + std::string(name) + ".lg");
+    const struct {
+        const char* log;
+        int errorlevel;
+    } cases[] = {
+        {"C:\\DEV\\NULL", 0},
+        {"C:\\WORK\\NULL.LG", 0},
+        {"C:\\DEV\\ZERO", 0},
+        {"C:\\WORK\\ZERO.LG", 201},
+        {"C:\\DEV\\DISK", 201},
+        {"C:\\WORK\\DISK.LG", 201},
+    };
+    const fake_scanner fprot = scanner(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        const run_result r = run("cadensav", {"C:\\FPROT", c.log, "/D-1"});
+        EXPECT_EQ(r.status, exited(c.errorlevel)) << r.err;
+    }
+    EXPECT_TRUE(disk.untouched());
+    EXPECT_EQ(fprot.runs(), 6);
+}
 
 // ---- A folder out of reach ------------------------------------------------------------
 
