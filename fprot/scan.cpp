@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <new>
 
+#include "fprot/findings_log.hpp"
 #include "fprot/host/engine.hpp"
 #include "fprot/host/settings.hpp"
 #include "fprot/host/termination.hpp"
 #include "fprot/host/tree_walk.hpp"
 #include "fprot/outcome.hpp"
+#include "fprot/report_file.hpp"
+#include "fprot/report_line.hpp"
 #include "fprot/request.hpp"
 #include "platform/dos.hpp"
 #include "platform/host_paths.hpp"
@@ -18,12 +21,15 @@ namespace {
 constexpr int errorlevel_not_as_asked = 1;
 constexpr int errorlevel_out_of_memory = 7;
 
-void say(const std::string& line) { dos::write_stdout(line + "\n"); }
+// The run's report file, where /REPORT= asked for one.
+report_file* report = nullptr;
 
-// A host path as the user knows it: its DOS path.
-std::string shown(const std::string& host_path) {
-    return dos::host_paths::dos_path_of(host_path).value_or(host_path);
+// A line on the standard output, and in the report.
+void say(const report_line& line) {
+    dos::write_stdout(line.shown + "\n");
+    if (report != nullptr) report->write(line);
 }
+void say(std::string_view fixed) { say(report_line{}.text(fixed)); }
 
 [[noreturn]] void out_of_memory() {
     dos::write_stdout("F-PROT: out of memory.\n");
@@ -47,9 +53,9 @@ std::vector<std::string> tops_of(const request& r, tally& t) {
             continue;
         }
         ++t.errors;
-        say(word + "  Not scanned: " +
-            (place.what == dos::host_paths::place::state::unreachable ? "it cannot be reached"
-                                                                       : "there is no such file or folder"));
+        say(report_line{}.typed(word).text(
+            place.what == dos::host_paths::place::state::unreachable ? "  Not scanned: it cannot be reached"
+                                                                      : "  Not scanned: there is no such file or folder"));
     }
     std::sort(tops.begin(), tops.end());
     std::vector<std::string> kept;
@@ -67,27 +73,47 @@ struct reporter {
     const std::vector<std::string>& files;
     tally& t;
 
-    void operator()(std::size_t i, const verdict& v) {
+    void operator()(std::size_t i, const verdict& v) { tell(files[i], v); }
+
+    // Counts a verdict on a file or folder and says it: on the standard
+    // output and in the report (a clean file with /LIST only), and in the
+    // system log when it is more than clean.
+    void tell(const std::string& host_path, const verdict& v) {
+        report_line line;
+        line.name(host_path);
         switch (v.what) {
             case verdict::kind::clean:
                 ++t.files;
-                if (r.list) say(shown(files[i]) + "  OK");
+                if (!r.list) return;
+                line.text("  OK");
                 break;
             case verdict::kind::found:
                 ++t.files;
                 if (kind_of(v.detail) == finding::virus) {
                     ++t.viruses;
-                    say(shown(files[i]) + "  Infection: " + v.detail);
+                    line.text("  Infection: ").host_text(v.detail);
                 } else {
                     ++t.suspicious;
-                    say(shown(files[i]) + "  Suspicious: " + v.detail);
+                    line.text("  Suspicious: ").host_text(v.detail);
                 }
                 break;
             case verdict::kind::error:
                 ++t.errors;
-                say(shown(files[i]) + "  Not scanned: " + v.detail);
+                line.text("  Not scanned: ").host_text(v.detail);
+                break;
+            case verdict::kind::unreadable:
+                ++t.unreadable;
+                line.text("  Not scanned: access denied");
+                break;
+            case verdict::kind::not_whole:
+                // Read in part: a file scanned, though not whole.
+                ++t.files;
+                ++t.not_whole;
+                line.text("  Not scanned whole: over the ").host_text(v.detail).text(" limit");
                 break;
         }
+        say(line);
+        if (const auto priority = priority_of(v)) log_line(*priority, line);
     }
 };
 
@@ -97,12 +123,18 @@ void run(int argc, char** argv) {
     std::set_new_handler(out_of_memory);
     const std::string why = dos::start(argc, argv);
     if (!why.empty()) {
-        say("F-PROT: " + why);
+        say(report_line{}.text("F-PROT: ").host_text(why));
         dos::end_process(errorlevel_not_as_asked);
     }
     const request r = read_request(dos::command_words());
+    // Made anew before anything is said, so that it holds every line; a
+    // report that cannot be written is said first.
+    report_file opened_report(r.report);
+    if (!opened_report.refusal().shown.empty()) dos::write_stdout(opened_report.refusal().shown + "\n");
+    if (!r.report.empty()) report = &opened_report;
     if (!r.bad_word.empty()) {
-        say("F-PROT: " + r.bad_word + " is no switch of this scanner (/HARD and /LIST are).");
+        say(report_line{}.text("F-PROT: ").typed(r.bad_word).text(
+            " is no switch of this scanner (/HARD, /LIST and /REPORT=file are)."));
         dos::end_process(errorlevel_not_as_asked);
     }
     host::watch_termination();
@@ -116,29 +148,34 @@ void run(int argc, char** argv) {
     host::gathered gathered;
     for (const std::string& top : tops_of(r, t))
         host::gather(top, gathered, [] { return host::termination_seen() != 0; });
-    for (const auto& problem : gathered.problems) {
-        ++t.errors;
-        say(shown(problem.path) + "  Not scanned: " + problem.why);
-    }
+    reporter tell{r, gathered.files, t};
+    for (const auto& problem : gathered.problems)
+        tell.tell(problem.path, {problem.access_denied ? verdict::kind::unreadable : verdict::kind::error, problem.why});
 
     const std::string self_test = host::make_self_test_file();
-    reporter report{r, gathered.files, t};
     host::engine_run run;
     if (self_test.empty()) {
         run.trouble = "no self-test file could be made in the temporary folder";
     } else if (daemon) {
-        run = host::scan_with_daemon(*daemon, self_test, gathered.files, report);
+        run = host::scan_with_daemon(*daemon, self_test, gathered.files, tell);
     } else {
-        run = host::scan_with_clamscan({settings.clamscan, settings.database}, self_test, gathered.files, report);
+        run = host::scan_with_clamscan({settings.clamscan, settings.database}, self_test, gathered.files, tell);
     }
     host::remove_file(self_test);
 
     t.self_test_failed = !run.self_test_passed && run.ended_by == 0;
     t.out_of_memory = run.out_of_memory;
     t.ended_by = run.ended_by != 0 ? run.ended_by : host::termination_seen();
-    if (t.self_test_failed) say("F-PROT: self-test failed: " + run.trouble);
+    if (t.self_test_failed) {
+        const report_line failed = report_line{}.text("F-PROT: self-test failed: ").host_text(run.trouble);
+        say(failed);
+        log_line(dos::log_priority::err, failed);
+    }
     if (t.ended_by != 0) say("F-PROT: the scan was ended before it was done.");
-    say(summary_line(t));
+    if (report != nullptr && !report->trouble().shown.empty()) say(report->trouble());
+    const report_line summary = report_line{}.text(summary_line(t));
+    say(summary);
+    log_line(dos::log_priority::info, summary);
     dos::end_process(errorlevel_of(t));
 }
 

@@ -151,7 +151,7 @@ engine_run scan_with_daemon(const std::string& socket_path, const std::string& s
         const std::size_t file = i == 0 ? files.size() : i - 1;
         const int file_fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (file_fd < 0) {
-            give(file, {verdict::kind::error, std::strerror(errno)});
+            give(file, {errno == EACCES ? verdict::kind::unreadable : verdict::kind::error, std::strerror(errno)});
             continue;
         }
         const bool sent = send_descriptor(fd, file_fd);

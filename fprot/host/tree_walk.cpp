@@ -46,7 +46,7 @@ struct walker {
                 if (std::find(pseudo_folders.begin(), pseudo_folders.end(), child) != pseudo_folders.end()) continue;
                 const int sub = ::openat(fd, e.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (sub < 0) {
-                    into.problems.push_back({child, std::strerror(errno)});
+                    into.problems.push_back({child, std::strerror(errno), errno == EACCES});
                     continue;
                 }
                 folder(sub, child);
@@ -62,7 +62,7 @@ struct walker {
 void gather(const std::string& top, gathered& into, const std::function<bool()>& stop) {
     struct stat st;
     if (::lstat(top.c_str(), &st) != 0) {
-        into.problems.push_back({top, std::strerror(errno)});
+        into.problems.push_back({top, std::strerror(errno), errno == EACCES});
         return;
     }
     if (S_ISREG(st.st_mode)) {
@@ -72,7 +72,7 @@ void gather(const std::string& top, gathered& into, const std::function<bool()>&
     if (!S_ISDIR(st.st_mode)) return;
     const int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        into.problems.push_back({top, std::strerror(errno)});
+        into.problems.push_back({top, std::strerror(errno), errno == EACCES});
         return;
     }
     walker w{into, stop};

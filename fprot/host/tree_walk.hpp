@@ -14,6 +14,7 @@ struct gathered {
     struct problem {
         std::string path;
         std::string why;
+        bool access_denied = false;  // the running user's permissions do not let it be read (EACCES)
     };
     std::vector<problem> problems;  // folders that could not be read
 };
