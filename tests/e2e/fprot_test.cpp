@@ -142,10 +142,10 @@ TEST_F(FrontEnd, EachKindOfFindingGivesItsErrorlevelAndLine) {
         std::vector<std::string> lines;  // each on the standard output
     } cases[] = {
         {"clean tree", {{"a.txt", "clean\n"}, {"sub/b.txt", "clean too\n"}}, {"C:\\DATA"}, 0,
-         {"Scanned 2 files: 0 infected, 0 suspicious, 0 errors."}},
+         {"Scanned 2 files: 0 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."}},
         {"infected plain file", {{"a.txt", "clean\n"}, {"sub/bad.txt", infected_text()}}, {"C:\\DATA"}, 3,
          {"C:\\data\\sub\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL",
-          "Scanned 2 files: 1 infected, 0 suspicious, 0 errors."}},
+          "Scanned 2 files: 1 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."}},
         {"infected zip", {{"bad.zip", zip_of({{"inner.txt", infected_text()}})}}, {"C:\\DATA"}, 3,
          {"C:\\data\\bad.zip  Infection: Cadensav.Test.Virus.UNOFFICIAL"}},
         {"infected nested zip", {{"nest.zip", zip_of({{"inner.zip", zip_of({{"deep.txt", infected_text()}})}})}},
@@ -154,14 +154,14 @@ TEST_F(FrontEnd, EachKindOfFindingGivesItsErrorlevelAndLine) {
          {"C:\\data\\known.txt  Infection: Cadensav.Test.Hashed.UNOFFICIAL"}},
         {"suspicious only", {{"odd.txt", "y " + suspicious_marker + " y\n"}}, {"C:\\DATA"}, 8,
          {"C:\\data\\odd.txt  Suspicious: Heuristics.Cadensav.Test.Suspicious.UNOFFICIAL",
-          "Scanned 1 file: 0 infected, 1 suspicious, 0 errors."}},
+          "Scanned 1 file: 0 infected, 1 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."}},
         {"a virus wins over the suspicious", {{"odd.txt", "y " + suspicious_marker + " y\n"}, {"bad.txt", infected_text()}},
-         {"C:\\DATA"}, 3, {"Scanned 2 files: 1 infected, 1 suspicious, 0 errors."}},
+         {"C:\\DATA"}, 3, {"Scanned 2 files: 1 infected, 1 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."}},
         {"missing path", {{"a.txt", "clean\n"}}, {"C:\\NOWHERE", "C:\\DATA"}, 1,
          {"C:\\NOWHERE  Not scanned: there is no such file or folder",
-          "Scanned 1 file: 0 infected, 0 suspicious, 1 error."}},
+          "Scanned 1 file: 0 infected, 0 suspicious, 1 error; 0 not readable by this user, 0 not scanned whole."}},
         {"unknown switch", {{"a.txt", "clean\n"}}, {"C:\\DATA", "/NOMEM"}, 1,
-         {"F-PROT: /NOMEM is no switch of this scanner (/HARD and /LIST are)."}},
+         {"F-PROT: /NOMEM is no switch of this scanner (/HARD, /LIST and /REPORT=file are)."}},
         {"every file listed", {{"a.txt", "clean\n"}, {"bad.txt", infected_text()}}, {"c:\\data", "/list"}, 3,
          {"C:\\data\\a.txt  OK", "C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL"}},
     };
@@ -197,19 +197,45 @@ TEST_F(FrontEnd, NoTargetScansTheCurrentDirectoryAndADriveLetterTheWholeDrive) {
     EXPECT_NE(drive.out.find("D:\\keep\\there.txt  Infection:"), std::string::npos) << drive.out;
 }
 
-TEST_F(FrontEnd, WhatTheUserMayNotReadIsNotScannedAndSaysSo) {
+// A user's scan covers what that user can read: a file or folder the user's
+// permissions keep closed is listed and counted, and is no error by itself.
+TEST_F(FrontEnd, WhatTheUserMayNotReadIsListedAndCountedButIsNoError) {
     if (!running_as_root()) GTEST_SKIP() << "needs root, to run as another user";
-    scratch.write("c/data/secret.txt", "clean\n", 0600);
-    command cmd = front_end({"C:\\DATA"});
-    cmd.as_nobody = true;
-    const run_result alone = run_piped(cmd, {.timeout = 60s});
-    EXPECT_EQ(alone.status, exited(1)) << alone.out << alone.err;
-    EXPECT_NE(alone.out.find("C:\\data\\secret.txt  Not scanned:"), std::string::npos) << alone.out;
-    // A virus beside it still wins.
-    scratch.write("c/data/bad.txt", infected_text());
-    const run_result beside = run_piped(cmd, {.timeout = 60s});
-    EXPECT_EQ(beside.status, exited(3)) << beside.out << beside.err;
-    EXPECT_NE(beside.out.find("1 infected, 0 suspicious, 1 error."), std::string::npos) << beside.out;
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // below c/data, readable by all
+        std::vector<std::string> words;
+        int errorlevel;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a file and a folder of root's alone", {{"a.txt", "clean\n"}}, {"C:\\DATA"}, 0,
+         {"C:\\data\\private  Not scanned: access denied", "C:\\data\\secret.txt  Not scanned: access denied",
+          "Scanned 1 file: 0 infected, 0 suspicious, 0 errors; 2 not readable by this user, 0 not scanned whole."}},
+        {"named on its own", {}, {"C:\\DATA\\SECRET.TXT", "C:\\DATA\\PRIVATE"}, 0,
+         {"Scanned 0 files: 0 infected, 0 suspicious, 0 errors; 2 not readable by this user, 0 not scanned whole."}},
+        {"another error stays one", {{"a.txt", "clean\n"}}, {"C:\\NOWHERE", "C:\\DATA"}, 1,
+         {"C:\\NOWHERE  Not scanned: there is no such file or folder",
+          "Scanned 1 file: 0 infected, 0 suspicious, 1 error; 2 not readable by this user, 0 not scanned whole."}},
+        {"a virus beside it still wins", {{"bad.txt", infected_text()}}, {"C:\\DATA"}, 3,
+         {"Scanned 1 file: 1 infected, 0 suspicious, 0 errors; 2 not readable by this user, 0 not scanned whole."}},
+        {"suspicious beside it", {{"odd.txt", "y " + suspicious_marker + " y\n"}}, {"C:\\DATA"}, 8,
+         {"Scanned 1 file: 0 infected, 1 suspicious, 0 errors; 2 not readable by this user, 0 not scanned whole."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        remove_tree(scratch / "c/data");
+        scratch.make_dir("c/data");
+        scratch.write("c/data/secret.txt", "clean\n", 0600);
+        scratch.write("c/data/private/inside.txt", infected_text());
+        set_mode(scratch / "c/data/private", 0700);
+        for (const auto& [name, data] : c.files) scratch.write("c/data/" + name, data);
+        command cmd = front_end(c.words);
+        cmd.as_nobody = true;
+        const run_result r = run_piped(cmd, {.timeout = 60s});
+        EXPECT_EQ(r.status, exited(c.errorlevel)) << r.out << r.err;
+        for (const std::string& line : c.lines) EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
+        EXPECT_EQ(r.out.find("inside.txt"), std::string::npos) << r.out;
+    }
 }
 
 TEST_F(FrontEnd, BrokenEngineOrDatabaseIsASelfTestFailureNeverACleanScan) {
@@ -349,8 +375,10 @@ TEST_F(FrontEndWithDaemon, DaemonScansWhatTheUserMayRead) {
     command as_user = through_daemon({"C:\\DATA"});
     as_user.as_nobody = true;
     const run_result denied = run_piped(as_user, {.timeout = 60s});
-    EXPECT_EQ(denied.status, exited(1)) << denied.out << denied.err;
-    EXPECT_NE(denied.out.find("C:\\data\\secret.txt  Not scanned:"), std::string::npos) << denied.out;
+    EXPECT_EQ(denied.status, exited(0)) << denied.out << denied.err;
+    EXPECT_NE(denied.out.find("C:\\data\\secret.txt  Not scanned: access denied\n"), std::string::npos) << denied.out;
+    EXPECT_NE(denied.out.find("0 errors; 1 not readable by this user, 0 not scanned whole.\n"), std::string::npos)
+        << denied.out;
 }
 
 // ---- Through the scheduler -----------------------------------------------------------
@@ -377,14 +405,22 @@ TEST_F(FrontEnd, SchedulerStampsTheLogAfterACleanRealScanAndLocksAfterAFinding) 
     EXPECT_NE(clean.out.find(scheduler_clean), std::string::npos) << clean.out;
     const std::string stamped = read_file(log());
     EXPECT_EQ(stamped.size(), 20u);
+    const auto entry_at = [&](std::size_t i) {
+        const std::vector<std::string>& entries = system_log->datagrams();
+        return i < entries.size() ? parse_log_datagram(entries[i]).value_or(log_datagram{}) : log_datagram{};
+    };
     if (system_log) {
-        EXPECT_EQ(system_log->datagrams().size(), 2u);
+        // The scheduler's two entries, the front end's summary between them.
+        EXPECT_EQ(system_log->datagrams().size(), 3u);
+        EXPECT_EQ(entry_at(1).ident, "F-PROT");
+        EXPECT_EQ(entry_at(1).text,
+                  "Scanned 1 file: 0 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole.");
         EXPECT_EQ(last_entry_text(),
                   "scanner C:\\FPROT\\F-PROT: errorlevel 0, no viruses found, log C:\\WORK\\F-PROT.!LG stamped");
     }
     EXPECT_EQ(run_piped(scheduler()).out, scheduler_date_not_due);
     if (system_log) {
-        EXPECT_EQ(system_log->datagrams().size(), 2u) << "nothing when no scan is due";
+        EXPECT_EQ(system_log->datagrams().size(), 3u) << "nothing when no scan is due";
     }
 
     // A day later a virus is there: the virus panel, and the lock.
@@ -397,7 +433,10 @@ TEST_F(FrontEnd, SchedulerStampsTheLogAfterACleanRealScanAndLocksAfterAFinding) 
     t.kill(SIGKILL);
     EXPECT_EQ(read_file(log()), stamped) << "only a clean scan stamps the log";
     if (system_log) {
-        EXPECT_EQ(system_log->datagrams().size(), 4u);
+        // The finding itself, by name, kept where the panel cannot wipe it.
+        EXPECT_EQ(system_log->datagrams().size(), 7u);
+        EXPECT_EQ(entry_at(4).ident, "F-PROT");
+        EXPECT_EQ(entry_at(4).text, "C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL");
         EXPECT_EQ(last_entry_text(), "scanner C:\\FPROT\\F-PROT: errorlevel 3, virus found, log C:\\WORK\\F-PROT.!LG");
     }
 }
