@@ -21,7 +21,8 @@ namespace {
 constexpr int errorlevel_not_as_asked = 1;
 constexpr int errorlevel_out_of_memory = 7;
 
-// The run's report file, where /REPORT= asked for one.
+// The run's report file (one that writes nothing where /REPORT= asked for
+// none), once the words are read.
 report_file* report = nullptr;
 
 // A line on the standard output, and in the report.
@@ -79,12 +80,15 @@ struct reporter {
     // output and in the report (a clean file with /LIST only), and in the
     // system log when it is more than clean.
     void tell(const std::string& host_path, const verdict& v) {
+        if (v.what == verdict::kind::clean && !r.list) {
+            ++t.files;
+            return;
+        }
         report_line line;
         line.name(host_path);
         switch (v.what) {
             case verdict::kind::clean:
                 ++t.files;
-                if (!r.list) return;
                 line.text("  OK");
                 break;
             case verdict::kind::found:
@@ -131,7 +135,7 @@ void run(int argc, char** argv) {
     // report that cannot be written is said first.
     report_file opened_report(r.report);
     if (!opened_report.refusal().shown.empty()) dos::write_stdout(opened_report.refusal().shown + "\n");
-    if (!r.report.empty()) report = &opened_report;
+    report = &opened_report;
     if (!r.bad_word.empty()) {
         say(report_line{}.text("F-PROT: ").typed(r.bad_word).text(
             " is no switch of this scanner (/HARD, /LIST and /REPORT=file are)."));
@@ -148,18 +152,18 @@ void run(int argc, char** argv) {
     host::gathered gathered;
     for (const std::string& top : tops_of(r, t))
         host::gather(top, gathered, [] { return host::termination_seen() != 0; });
-    reporter tell{r, gathered.files, t};
+    reporter verdicts{r, gathered.files, t};
     for (const auto& problem : gathered.problems)
-        tell.tell(problem.path, {problem.access_denied ? verdict::kind::unreadable : verdict::kind::error, problem.why});
+        verdicts.tell(problem.path, {problem.access_denied ? verdict::kind::unreadable : verdict::kind::error, problem.why});
 
     const std::string self_test = host::make_self_test_file();
     host::engine_run run;
     if (self_test.empty()) {
         run.trouble = "no self-test file could be made in the temporary folder";
     } else if (daemon) {
-        run = host::scan_with_daemon(*daemon, self_test, gathered.files, tell);
+        run = host::scan_with_daemon(*daemon, self_test, gathered.files, verdicts);
     } else {
-        run = host::scan_with_clamscan({settings.clamscan, settings.database}, self_test, gathered.files, tell);
+        run = host::scan_with_clamscan({settings.clamscan, settings.database}, self_test, gathered.files, verdicts);
     }
     host::remove_file(self_test);
 
@@ -172,7 +176,7 @@ void run(int argc, char** argv) {
         log_line(dos::log_priority::err, failed);
     }
     if (t.ended_by != 0) say("F-PROT: the scan was ended before it was done.");
-    if (report != nullptr && !report->trouble().shown.empty()) say(report->trouble());
+    if (!report->trouble().shown.empty()) say(report->trouble());
     const report_line summary = report_line{}.text(summary_line(t));
     say(summary);
     log_line(dos::log_priority::info, summary);
