@@ -8,6 +8,7 @@
 #include "cadensav/paths.hpp"
 #include "cadensav/run_state.hpp"
 #include "cadensav/texts.hpp"
+#include "platform/cp437.hpp"
 #include "platform/dos.hpp"
 #include "schedule/interval.hpp"
 #include "screens/keyboard_guard.hpp"
@@ -65,7 +66,7 @@ schedule::interval_spec parse_interval() {
 // the exit forms (run_state.hpp) with its own errorlevel.
 void run(int argc, char** argv) {
     if (const std::string why = dos::start(argc, argv); !why.empty()) {
-        dos::write_stderr("CADENSAV: " + why + "\n");
+        dos::write_stderr("CADENSAV: " + dos::cp437::controls_marked(why) + "\n");
         dos::end_process(200);
     }
     run_state& r = this_run;

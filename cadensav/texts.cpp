@@ -1,5 +1,7 @@
 #include "cadensav/texts.hpp"
 
+#include "platform/cp437.hpp"
+
 namespace cadensav::texts {
 namespace {
 
@@ -9,9 +11,11 @@ std::string indented(int indent, std::string_view text) {
     return line;
 }
 
+// A line that shows a path or a name: a control character in it is a '?',
+// so that what the user typed (or a file's name) cannot act on the terminal.
 std::string around(std::string_view before, std::string_view value, std::string_view after) {
     std::string line(before);
-    line += value;
+    line += dos::cp437::controls_marked(value);
     line += after;
     return line;
 }

@@ -5,6 +5,7 @@ namespace fprot {
 verdict read_result(std::string_view result) {
     constexpr std::string_view found = " FOUND";
     if (result == "OK" || result == "Empty file") return {verdict::kind::clean, {}};
+    if (result == "Access denied") return {verdict::kind::unreadable, {}};
     if (result.size() > found.size() && result.substr(result.size() - found.size()) == found)
         return {verdict::kind::found, std::string(result.substr(0, result.size() - found.size()))};
     constexpr std::string_view error = " ERROR";

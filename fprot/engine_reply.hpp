@@ -9,13 +9,20 @@
 namespace fprot {
 
 struct verdict {
-    enum class kind { clean, found, error, unreadable, not_whole };
+    enum class kind {
+        clean,
+        found,
+        error,
+        unreadable,  // the running user may not read it
+        not_whole,   // content past one of the engine's limits was not scanned
+    };
     kind what = kind::clean;
-    std::string detail;  // the signature's name, or what went wrong
+    std::string detail;  // the signature's name, what went wrong, or (not_whole) which limit: "file size"
 };
 
-// "OK" and "Empty file" are clean, "NAME FOUND" a finding, anything else an
-// error.
+// "OK" and "Empty file" are clean, "NAME FOUND" a finding, "Access denied"
+// (the scanner could not read the file as the user) unreadable, anything else
+// an error.
 verdict read_result(std::string_view result);
 
 // A result that says the engine ran out of memory.

@@ -6,10 +6,20 @@ namespace {
 bool begins_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 std::string counted(long n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+    return with_thousands(n) + " " + std::string(n == 1 ? one : many);
 }
 
 }  // namespace
+
+std::string with_thousands(long n) {
+    const std::string digits = std::to_string(n < 0 ? -n : n);
+    std::string text = n < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}
 
 finding kind_of(std::string_view signature) {
     return begins_with(signature, "Heuristics.") || begins_with(signature, "PUA.") ? finding::suspicious
@@ -29,7 +39,8 @@ int errorlevel_of(const tally& t) {
 std::string summary_line(const tally& t) {
     return "Scanned " + counted(t.files, "file", "files") + ": " + counted(t.viruses, "infected", "infected") +
            ", " + counted(t.suspicious, "suspicious", "suspicious") + ", " + counted(t.errors, "error", "errors") +
-           ".";
+           "; " + with_thousands(t.unreadable) + " not readable by this user, " + with_thousands(t.not_whole) +
+           " not scanned whole.";
 }
 
 }  // namespace fprot

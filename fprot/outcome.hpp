@@ -17,7 +17,8 @@ struct tally {
     long viruses = 0;     // files with a virus
     long suspicious = 0;  // files with only a suspicious finding
     long errors = 0;      // what could not be scanned as asked
-    long not_whole = 0;   // files the engine did not scan whole (a limit)
+    long unreadable = 0;  // files and folders the running user may not read
+    long not_whole = 0;   // files the engine did not scan whole (past a limit)
     bool self_test_failed = false;  // engine or database missing, empty or damaged
     bool out_of_memory = false;
     int ended_by = 0;     // the termination request that ended the scan, 0 when none
@@ -25,10 +26,17 @@ struct tally {
 
 // 3 a virus (whatever else happened), 2 the self-test failed, 5 ended by a
 // termination request, 7 out of memory, 1 not done as asked, 8 only
-// suspicious findings, 0 nothing found.
+// suspicious findings, 0 nothing found. What the user may not read and what
+// was not scanned whole are reported and counted, never a result by
+// themselves: a user's scan covers what that user can read.
 int errorlevel_of(const tally& t);
 
-// "Scanned 12 files: 1 infected, 0 suspicious, 0 errors."
+// One line of one shape, every count in it, thousands separated by commas:
+// "Scanned 7,971 files: 1 infected, 0 suspicious, 0 errors; 1 not readable
+// by this user, 2 not scanned whole."
 std::string summary_line(const tally& t);
+
+// 7971 as "7,971".
+std::string with_thousands(long n);
 
 }  // namespace fprot

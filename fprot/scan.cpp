@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <unordered_map>
 
+#include "fprot/findings_log.hpp"
 #include "fprot/host/clamd.hpp"
 #include "fprot/host/engine_process.hpp"
 #include "fprot/host/settings.hpp"
@@ -13,6 +14,8 @@
 #include "fprot/host/tree_walk.hpp"
 #include "fprot/limits.hpp"
 #include "fprot/outcome.hpp"
+#include "fprot/report_file.hpp"
+#include "fprot/report_line.hpp"
 #include "fprot/request.hpp"
 #include "platform/dos.hpp"
 #include "platform/host_paths.hpp"
@@ -23,12 +26,16 @@ namespace {
 constexpr int errorlevel_not_as_asked = 1;
 constexpr int errorlevel_out_of_memory = 7;
 
-void say(const std::string& line) { dos::write_stdout(line + "\n"); }
+// The run's report file (one that writes nothing where /REPORT= asked for
+// none), once the words are read.
+report_file* report = nullptr;
 
-// A host path as the user knows it: its DOS path.
-std::string shown(const std::string& host_path) {
-    return dos::host_paths::dos_path_of(host_path).value_or(host_path);
+// A line on the standard output, and in the report.
+void say(const report_line& line) {
+    dos::write_stdout(line.shown + "\n");
+    if (report != nullptr) report->write(line);
 }
+void say(std::string_view fixed) { say(report_line{}.text(fixed)); }
 
 [[noreturn]] void out_of_memory() {
     dos::write_stdout("F-PROT: out of memory.\n");
@@ -52,9 +59,9 @@ std::vector<std::string> tops_of(const request& r, tally& t) {
             continue;
         }
         ++t.errors;
-        say(word + "  Not scanned: " +
-            (place.what == dos::host_paths::place::state::unreachable ? "it cannot be reached"
-                                                                       : "there is no such file or folder"));
+        say(report_line{}.typed(word).text(
+            place.what == dos::host_paths::place::state::unreachable ? "  Not scanned: it cannot be reached"
+                                                                      : "  Not scanned: there is no such file or folder"));
     }
     std::sort(tops.begin(), tops.end());
     std::vector<std::string> kept;
@@ -71,33 +78,48 @@ struct reporter {
     const request& r;
     tally& t;
 
-    void operator()(const std::string& path, const verdict& v) {
+    // Counts a verdict on a file or folder and says it: on the standard
+    // output and in the report (a clean file with /LIST only), and in the
+    // system log when it is more than clean.
+    void operator()(const std::string& host_path, const verdict& v) {
+        if (v.what == verdict::kind::clean && !r.list) {
+            ++t.files;
+            return;
+        }
+        report_line line;
+        line.name(host_path);
         switch (v.what) {
             case verdict::kind::clean:
                 ++t.files;
-                if (r.list) say(shown(path) + "  OK");
+                line.text("  OK");
                 break;
             case verdict::kind::found:
                 ++t.files;
                 if (kind_of(v.detail) == finding::virus) {
                     ++t.viruses;
-                    say(shown(path) + "  Infection: " + v.detail);
+                    line.text("  Infection: ").host_text(v.detail);
                 } else {
                     ++t.suspicious;
-                    say(shown(path) + "  Suspicious: " + v.detail);
+                    line.text("  Suspicious: ").host_text(v.detail);
                 }
                 break;
+            case verdict::kind::error:
+                ++t.errors;
+                line.text("  Not scanned: ").host_text(v.detail);
+                break;
+            case verdict::kind::unreadable:
+                ++t.unreadable;
+                line.text("  Not scanned: access denied");
+                break;
             case verdict::kind::not_whole:
+                // Read in part: a file scanned, though not whole.
                 ++t.files;
                 ++t.not_whole;
-                say(shown(path) + "  Not scanned whole: over the " + v.detail + " limit");
-                break;
-            case verdict::kind::error:
-            case verdict::kind::unreadable:
-                ++t.errors;
-                say(shown(path) + "  Not scanned: " + v.detail);
+                line.text("  Not scanned whole: over the ").host_text(v.detail).text(" limit");
                 break;
         }
+        say(line);
+        if (const auto priority = priority_of(v)) log_line(*priority, line);
     }
 };
 
@@ -122,8 +144,10 @@ public:
             if (!engine_->run().trouble.empty() || engine_->run().ended_by != 0) return false;
             return leave_daemon();
         }
-        say(daemon.why_not.empty() ? std::string("F-PROT: scanning with ClamAV's engine.")
-                                   : "F-PROT: scanning with ClamAV's engine, not its daemon: " + daemon.why_not + ".");
+        if (daemon.why_not.empty())
+            say("F-PROT: scanning with ClamAV's engine.");
+        else
+            say(report_line{}.text("F-PROT: scanning with ClamAV's engine, not its daemon: ").host_text(daemon.why_not).text("."));
         engine_ = host::make_engine_process(settings_, verdicts());
         return engine_->start();
     }
@@ -157,7 +181,7 @@ private:
     bool leave_daemon() {
         if (daemon_left_ || engine_->run().ended_by != 0 || engine_->lost_why().empty()) return false;
         daemon_left_ = true;
-        say("F-PROT: " + engine_->lost_why() + "; ClamAV's engine scans the rest.");
+        say(report_line{}.text("F-PROT: ").host_text(engine_->lost_why()).text("; ClamAV's engine scans the rest."));
         std::vector<host::handed_file> held = engine_->take_unanswered();
         engine_ = host::make_engine_process(settings_, verdicts());
         const bool started = engine_->start();
@@ -182,23 +206,29 @@ void run(int argc, char** argv) {
     std::set_new_handler(out_of_memory);
     const std::string why = dos::start(argc, argv);
     if (!why.empty()) {
-        say("F-PROT: " + why);
+        say(report_line{}.text("F-PROT: ").host_text(why));
         dos::end_process(errorlevel_not_as_asked);
     }
     const request r = read_request(dos::command_words());
+    // Made anew before anything is said, so that it holds every line; a
+    // report that cannot be written is said first.
+    report_file opened_report(r.report);
+    if (!opened_report.refusal().shown.empty()) dos::write_stdout(opened_report.refusal().shown + "\n");
+    report = &opened_report;
     if (!r.bad_word.empty()) {
-        say("F-PROT: " + r.bad_word + " is no switch of this scanner (/HARD and /LIST are).");
+        say(report_line{}.text("F-PROT: ").typed(r.bad_word).text(
+            " is no switch of this scanner (/HARD, /LIST and /REPORT=file are)."));
         dos::end_process(errorlevel_not_as_asked);
     }
     host::watch_termination();
     const host::settings settings = host::read_settings();
 
     tally t;
-    reporter report{r, t};
-    scan_session session(settings, report);
+    reporter verdicts{r, t};
+    scan_session session(settings, verdicts);
     bool scanning = session.start();
     const auto problem = [&](const host::walk_problem& p) {
-        report(p.path, {p.access_denied ? verdict::kind::unreadable : verdict::kind::error, p.why});
+        verdicts(p.path, {p.access_denied ? verdict::kind::unreadable : verdict::kind::error, p.why});
     };
     const host::walk_calls calls{
         .file =
@@ -223,9 +253,16 @@ void run(int argc, char** argv) {
     t.ended_by = run.ended_by != 0 ? run.ended_by : host::termination_seen();
     const std::string trouble = run.trouble;
     session.end();
-    if (t.self_test_failed) say("F-PROT: self-test failed: " + trouble);
+    if (t.self_test_failed) {
+        const report_line failed = report_line{}.text("F-PROT: self-test failed: ").host_text(trouble);
+        say(failed);
+        log_line(dos::log_priority::err, failed);
+    }
     if (t.ended_by != 0) say("F-PROT: the scan was ended before it was done.");
-    say(summary_line(t));
+    if (!report->trouble().shown.empty()) say(report->trouble());
+    const report_line summary = report_line{}.text(summary_line(t));
+    say(summary);
+    log_line(dos::log_priority::info, summary);
     dos::end_process(errorlevel_of(t));
 }
 

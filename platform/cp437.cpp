@@ -203,4 +203,11 @@ std::optional<std::string> from_utf8(std::string_view utf8) { return convert_fro
 
 std::string from_utf8_marking_unknown(std::string_view utf8) { return *convert_from_utf8(utf8, true); }
 
+std::string controls_marked(std::string_view cp437) {
+    std::string text(cp437);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return text;
+}
+
 }  // namespace dos::cp437

@@ -31,6 +31,11 @@ std::optional<std::string> from_utf8(std::string_view utf8);
 // code page 437 form, and each malformed sequence, becomes one '?'.
 std::string from_utf8_marking_unknown(std::string_view utf8);
 
+// A code page 437 text for a line that shows a name: each control character
+// (0x00-0x1F, 0x7F), which a terminal would act on rather than show, becomes
+// one '?'.
+std::string controls_marked(std::string_view cp437);
+
 // How the UTF-8 sequence at the front of a text begins: length is the number of
 // bytes its first byte announces (0 when that byte cannot begin a sequence), valid
 // how many bytes from the front are well formed so far (at most length). The

@@ -200,8 +200,15 @@ std::string start_drives() {
 std::optional<std::string> dos_form_for_showing(const std::string& host_path) {
     const auto on_drive = drive_of(host_path);
     if (!on_drive) return std::nullopt;
-    const auto names = dos_names(on_drive->second, true);
+    auto names = dos_names(on_drive->second, true);
+    for (std::string& name : *names) name = cp437::controls_marked(name);
     return path::directory_text(on_drive->first, *names);
+}
+
+std::optional<std::pair<int, std::vector<std::string>>> drive_and_host_names(const std::string& host_path) {
+    const auto on_drive = drive_of(host_path);
+    if (!on_drive) return std::nullopt;
+    return std::pair{on_drive->first, host_components(on_drive->second)};
 }
 
 std::vector<std::pair<int, std::string>> mapped_folders() {

@@ -21,8 +21,13 @@ std::string start_drives();
 std::optional<std::string> dos_form_of(const std::string& host_path);
 
 // The DOS form of a host path for showing it: a character without a code
-// page 437 form is a '?'. Nothing when no drive holds it.
+// page 437 form, and a control character, is a '?'. Nothing when no drive
+// holds it.
 std::optional<std::string> dos_form_for_showing(const std::string& host_path);
+
+// The drive that holds a host path and the host's names below its folder,
+// byte for byte. Nothing when no drive holds it.
+std::optional<std::pair<int, std::vector<std::string>>> drive_and_host_names(const std::string& host_path);
 
 // Every mapped drive whose folder exists, with that folder, resolved.
 std::vector<std::pair<int, std::string>> mapped_folders();

@@ -3,7 +3,10 @@
 #include "platform/host_paths.hpp"
 
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -29,6 +32,83 @@ place host_place_of(std::string_view dos_path) {
 }
 
 std::optional<std::string> dos_path_of(const std::string& host_path) { return host::dos_form_for_showing(host_path); }
+
+std::optional<exact_dos_path> exact_dos_path_of(const std::string& host_path) {
+    auto on_drive = host::drive_and_host_names(host_path);
+    if (!on_drive) return std::nullopt;
+    return exact_dos_path{on_drive->first, std::move(on_drive->second)};
+}
+
+namespace {
+
+using refusal = report_file::refusal;
+
+report_file refused(refusal why, int error = 0) { return {-1, why, error}; }
+
+bool others_may_write(const struct stat& folder) {
+    return folder.st_uid != ::geteuid() || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+bool is_null_device(const struct stat& st) { return S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3); }
+
+// Opens (creating it with mode 0600) the regular file leaf in folder and
+// empties it, once the descriptor shows it may be written.
+report_file open_regular_in(int folder, const std::string& leaf) {
+    struct stat folder_status;
+    if (::fstat(folder, &folder_status) != 0) return refused(refusal::host_error, errno);
+    // Emptied only after the checks: O_TRUNC would cut a file that is then refused.
+    const int fd =
+        ::openat(folder, leaf.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == ELOOP ? refused(refusal::no_such_place) : refused(refusal::host_error, errno);
+    struct stat st;
+    refusal why = refusal::none;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        why = refusal::not_a_file;
+    else if (others_may_write(folder_status) &&
+             (st.st_nlink > 1 || (st.st_uid != ::geteuid() && st.st_uid != folder_status.st_uid)))
+        why = refusal::not_trusted;
+    if (why != refusal::none) {
+        ::close(fd);
+        return refused(why);
+    }
+    if (::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return refused(refusal::host_error, error);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return {fd, refusal::none, 0};
+}
+
+report_file open_report(const host::found_object& object) {
+    if (object.what == host::object_state::unreachable) return refused(refusal::unreachable, EACCES);
+    if (object.what == host::object_state::exists) {
+        if (is_null_device(object.status)) {
+            const int fd = ::open(host::descriptor_path(object.fd).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            return fd >= 0 ? report_file{fd, refusal::none, 0} : refused(refusal::host_error, errno);
+        }
+        if (!S_ISREG(object.status.st_mode)) return refused(refusal::not_a_file);
+    } else if (!object.folder_found) {
+        return refused(refusal::no_such_place);
+    }
+    host::real_path folder_path = object.real;
+    folder_path.pop_back();
+    const int folder = host::open_real(object.drive, folder_path, O_PATH | O_DIRECTORY);
+    if (folder < 0) return refused(errno == EACCES ? refusal::unreachable : refusal::host_error, errno);
+    const report_file opened = open_regular_in(folder, object.real.back());
+    ::close(folder);
+    return opened;
+}
+
+}  // namespace
+
+report_file create_report_file(std::string_view dos_path) {
+    const host::found_object* object = host::find_object(dos_path);
+    const report_file opened = object != nullptr ? open_report(*object) : refused(refusal::no_such_place);
+    // The name may stand for a file now.
+    host::forget_found_objects();
+    return opened;
+}
 
 std::vector<drive_folder> drive_folders() {
     std::vector<drive_folder> folders;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/fs.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/socket.h>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <optional>
@@ -180,10 +182,10 @@ TEST_F(FrontEnd, EachKindOfFindingGivesItsErrorlevelAndLine) {
         std::vector<std::string> lines;  // each on the standard output
     } cases[] = {
         {"clean tree", {{"a.txt", "clean\n"}, {"sub/b.txt", "clean too\n"}}, {"C:\\DATA"}, 0,
-         {"Scanned 2 files: 0 infected, 0 suspicious, 0 errors."}},
+         {"Scanned 2 files: 0 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."}},
         {"infected plain file", {{"a.txt", "clean\n"}, {"sub/bad.txt", infected_text()}}, {"C:\\DATA"}, 3,
          {"C:\\data\\sub\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL",
-          "Scanned 2 files: 1 infected, 0 suspicious, 0 errors."}},
+          "Scanned 2 files: 1 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."}},
         {"infected zip", {{"bad.zip", zip_of({{"inner.txt", infected_text()}})}}, {"C:\\DATA"}, 3,
          {"C:\\data\\bad.zip  Infection: Cadensav.Test.Virus.UNOFFICIAL"}},
         {"infected nested zip", {{"nest.zip", zip_of({{"inner.zip", zip_of({{"deep.txt", infected_text()}})}})}},
@@ -192,14 +194,14 @@ TEST_F(FrontEnd, EachKindOfFindingGivesItsErrorlevelAndLine) {
          {"C:\\data\\known.txt  Infection: Cadensav.Test.Hashed.UNOFFICIAL"}},
         {"suspicious only", {{"odd.txt", "y " + suspicious_marker + " y\n"}}, {"C:\\DATA"}, 8,
          {"C:\\data\\odd.txt  Suspicious: Heuristics.Cadensav.Test.Suspicious.UNOFFICIAL",
-          "Scanned 1 file: 0 infected, 1 suspicious, 0 errors."}},
+          "Scanned 1 file: 0 infected, 1 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."}},
         {"a virus wins over the suspicious", {{"odd.txt", "y " + suspicious_marker + " y\n"}, {"bad.txt", infected_text()}},
-         {"C:\\DATA"}, 3, {"Scanned 2 files: 1 infected, 1 suspicious, 0 errors."}},
+         {"C:\\DATA"}, 3, {"Scanned 2 files: 1 infected, 1 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."}},
         {"missing path", {{"a.txt", "clean\n"}}, {"C:\\NOWHERE", "C:\\DATA"}, 1,
          {"C:\\NOWHERE  Not scanned: there is no such file or folder",
-          "Scanned 1 file: 0 infected, 0 suspicious, 1 error."}},
+          "Scanned 1 file: 0 infected, 0 suspicious, 1 error; 0 not readable by this user, 0 not scanned whole."}},
         {"unknown switch", {{"a.txt", "clean\n"}}, {"C:\\DATA", "/NOMEM"}, 1,
-         {"F-PROT: /NOMEM is no switch of this scanner (/HARD and /LIST are)."}},
+         {"F-PROT: /NOMEM is no switch of this scanner (/HARD, /LIST and /REPORT=file are)."}},
         {"every file listed", {{"a.txt", "clean\n"}, {"bad.txt", infected_text()}}, {"c:\\data", "/list"}, 3,
          {"C:\\data\\a.txt  OK", "C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL"}},
     };
@@ -336,19 +338,45 @@ TEST_F(FrontEnd, NoTargetScansTheCurrentDirectoryAndADriveLetterTheWholeDrive) {
     EXPECT_NE(drive.out.find("D:\\keep\\there.txt  Infection:"), std::string::npos) << drive.out;
 }
 
-TEST_F(FrontEnd, WhatTheUserMayNotReadIsNotScannedAndSaysSo) {
+// A user's scan covers what that user can read: a file or folder the user's
+// permissions keep closed is listed and counted, and is no error by itself.
+TEST_F(FrontEnd, WhatTheUserMayNotReadIsListedAndCountedButIsNoError) {
     if (!running_as_root()) GTEST_SKIP() << "needs root, to run as another user";
-    scratch.write("c/data/secret.txt", "clean\n", 0600);
-    command cmd = front_end({"C:\\DATA"});
-    cmd.as_nobody = true;
-    const run_result alone = run_piped(cmd, {.timeout = 60s});
-    EXPECT_EQ(alone.status, exited(1)) << alone.out << alone.err;
-    EXPECT_NE(alone.out.find("C:\\data\\secret.txt  Not scanned:"), std::string::npos) << alone.out;
-    // A virus beside it still wins.
-    scratch.write("c/data/bad.txt", infected_text());
-    const run_result beside = run_piped(cmd, {.timeout = 60s});
-    EXPECT_EQ(beside.status, exited(3)) << beside.out << beside.err;
-    EXPECT_NE(beside.out.find("1 infected, 0 suspicious, 1 error."), std::string::npos) << beside.out;
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // below c/data, readable by all
+        std::vector<std::string> words;
+        int errorlevel;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a file and a folder of root's alone", {{"a.txt", "clean\n"}}, {"C:\\DATA"}, 0,
+         {"C:\\data\\private  Not scanned: access denied", "C:\\data\\secret.txt  Not scanned: access denied",
+          "Scanned 1 file: 0 infected, 0 suspicious, 0 errors; 2 not readable by this user, 0 not scanned whole."}},
+        {"named on its own", {}, {"C:\\DATA\\SECRET.TXT", "C:\\DATA\\PRIVATE"}, 0,
+         {"Scanned 0 files: 0 infected, 0 suspicious, 0 errors; 2 not readable by this user, 0 not scanned whole."}},
+        {"another error stays one", {{"a.txt", "clean\n"}}, {"C:\\NOWHERE", "C:\\DATA"}, 1,
+         {"C:\\NOWHERE  Not scanned: there is no such file or folder",
+          "Scanned 1 file: 0 infected, 0 suspicious, 1 error; 2 not readable by this user, 0 not scanned whole."}},
+        {"a virus beside it still wins", {{"bad.txt", infected_text()}}, {"C:\\DATA"}, 3,
+         {"Scanned 1 file: 1 infected, 0 suspicious, 0 errors; 2 not readable by this user, 0 not scanned whole."}},
+        {"suspicious beside it", {{"odd.txt", "y " + suspicious_marker + " y\n"}}, {"C:\\DATA"}, 8,
+         {"Scanned 1 file: 0 infected, 1 suspicious, 0 errors; 2 not readable by this user, 0 not scanned whole."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        remove_tree(scratch / "c/data");
+        scratch.make_dir("c/data");
+        scratch.write("c/data/secret.txt", "clean\n", 0600);
+        scratch.write("c/data/private/inside.txt", infected_text());
+        set_mode(scratch / "c/data/private", 0700);
+        for (const auto& [name, data] : c.files) scratch.write("c/data/" + name, data);
+        command cmd = front_end(c.words);
+        cmd.as_nobody = true;
+        const run_result r = run_piped(cmd, {.timeout = 60s});
+        EXPECT_EQ(r.status, exited(c.errorlevel)) << r.out << r.err;
+        for (const std::string& line : c.lines) EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
+        EXPECT_EQ(r.out.find("inside.txt"), std::string::npos) << r.out;
+    }
 }
 
 TEST_F(FrontEnd, BrokenEngineOrDatabaseIsASelfTestFailureNeverACleanScan) {
@@ -376,6 +404,199 @@ TEST_F(FrontEnd, BrokenEngineOrDatabaseIsASelfTestFailureNeverACleanScan) {
         EXPECT_EQ(r.status, exited(2)) << r.out << r.err;
         EXPECT_NE(r.out.find("F-PROT: self-test failed:"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("Not scanned"), std::string::npos) << "a database fault is no path fault\n" << r.out;
+    }
+}
+
+// ---- Names, the report file and the system log ----------------------------------------
+
+// A file's name as it stands on the host, as the screen shows it and as the
+// report file keeps it.
+struct name_case {
+    const char* what;
+    std::string host_name;
+    std::string shown;
+    std::string in_report;
+};
+
+const std::vector<name_case>& hostile_names() {
+    static const std::vector<name_case> cases = {
+        {"escape sequence", "e\x1B[2Jx.txt", "e?[2Jx.txt", "e%1B[2Jx.txt"},
+        {"carriage return", "over\rwrite.txt", "over?write.txt", "over%0Dwrite.txt"},
+        {"C1 control", "c1\xC2\x9B" "2J.txt", "c1?2J.txt", "c1%C2%9B2J.txt"},
+        {"right-to-left override", "bidi\xE2\x80\xAEtxt.exe", "bidi?txt.exe", "bidi%E2%80%AEtxt.exe"},
+        {"isolate", "iso\xE2\x81\xA6x.txt", "iso?x.txt", "iso%E2%81%A6x.txt"},
+        {"bytes that are no UTF-8", "bad\xFF\xFEutf.txt", "bad??utf.txt", "bad%FF%FEutf.txt"},
+        {"percent and backslash", "100%\\a.txt", "100%\\a.txt", "100%25%5Ca.txt"},
+    };
+    return cases;
+}
+
+// Every byte of the standard output a terminal shows as it is: no control
+// but the line end, no C1 control, no bidirectional control, only UTF-8.
+void expect_only_printable(const std::string& out) {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        EXPECT_FALSE((c < 0x20 && c != '\n') || c == 0x7F) << "byte " << int(c) << " at " << i;
+    }
+    for (const std::string control : {"\xC2\x9B", "\xE2\x80\xAE", "\xE2\x81\xA6", "\xFF"})
+        EXPECT_EQ(out.find(control), std::string::npos) << out;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+TEST_F(FrontEnd, NamesShowEveryControlAsAMarkAndTheReportKeepsThemExactAndEscaped) {
+    for (const name_case& c : hostile_names()) scratch.write("c/data/" + c.host_name, infected_text());
+    scratch.write("c/data/line\nbreak.txt", infected_text());
+    // An earlier, longer report: made anew, nothing of it stays.
+    scratch.write("c/work/SCAN.RPT", std::string(4096, 'o') + "\nold report\n", 0644);
+    const run_result r = scan({"C:\\DATA", "/REPORT=C:\\WORK\\SCAN.RPT"});
+    EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
+    expect_only_printable(r.out);
+    const std::string report = read_file(scratch / "c/work/SCAN.RPT");
+    for (const name_case& c : hostile_names()) {
+        SCOPED_TRACE(c.what);
+        const std::string tail = "  Infection: Cadensav.Test.Virus.UNOFFICIAL\n";
+        EXPECT_NE(r.out.find("\nC:\\data\\" + c.shown + tail), std::string::npos) << r.out;
+        EXPECT_NE(report.find("\nC:\\data\\" + c.in_report + tail), std::string::npos) << report;
+    }
+    EXPECT_NE(r.out.find("\nC:\\data\\line?break.txt  Infection:"), std::string::npos) << r.out;
+    EXPECT_NE(report.find("\nC:\\data\\line%0Abreak.txt  Infection:"), std::string::npos) << report;
+    // The whole report: every line of the standard output, in order, and nothing else.
+    const std::vector<std::string> shown = lines_of(r.out), kept = lines_of(report);
+    ASSERT_EQ(kept.size(), shown.size()) << report;
+    EXPECT_EQ(kept.front(), "F-PROT: scanning with ClamAV's engine.");
+    EXPECT_EQ(kept.back(), shown.back());
+    EXPECT_EQ(report.find("old report"), std::string::npos) << report;
+    EXPECT_EQ(report.find("ooo"), std::string::npos) << report;
+    EXPECT_EQ(mode_of(scratch / "c/work/SCAN.RPT"), 0644u) << "an existing report keeps its mode";
+    // A new one is the user's alone.
+    const run_result fresh = scan({"C:\\DATA", "/report=c:\\work\\new.rpt"});
+    EXPECT_EQ(fresh.status, exited(3)) << fresh.out;
+    EXPECT_EQ(read_file(scratch / "c/work/new.rpt").size(), report.size());
+    EXPECT_EQ(mode_of(scratch / "c/work/new.rpt"), 0600u);
+}
+
+TEST_F(FrontEnd, AReportThatCannotBeWrittenIsSaidFirstAndChangesNoErrorlevel) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to run as another user";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    scratch.write("c/data/a.txt", "clean\n");
+    scratch.write("outside/victim", "root's own\n", 0644);
+    scratch.write("c/keep/precious", "precious\n", 0644);
+    scratch.make_dir("c/shared");
+    set_mode(scratch / "c/shared", 01777);
+    ASSERT_EQ(::symlink((scratch / "outside").c_str(), (scratch / "c/out").c_str()), 0);
+    // Another user's doing in the folder all may write: a link out of the
+    // drive, one that leads nowhere yet, a file of theirs, a hard link to root's file.
+    ASSERT_EQ(::symlink((scratch / "outside/victim").c_str(), (scratch / "c/shared/LINK.RPT").c_str()), 0);
+    ASSERT_EQ(::symlink((scratch / "outside/made").c_str(), (scratch / "c/shared/DANGLE.RPT").c_str()), 0);
+    for (const char* link : {"c/shared/LINK.RPT", "c/shared/DANGLE.RPT"})
+        ASSERT_EQ(::lchown((scratch / link).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    scratch.write("c/shared/THEIRS.RPT", "theirs\n", 0666);
+    ASSERT_EQ(::chown((scratch / "c/shared/THEIRS.RPT").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::link((scratch / "c/keep/precious").c_str(), (scratch / "c/shared/HARD.RPT").c_str()), 0);
+    ASSERT_EQ(::mkfifo((scratch / "c/work/PIPE.RPT").c_str(), 0666), 0);
+
+    const std::string no_place =
+        "there is no such folder, the path leads out of its drive, or the name is another user's in a folder others "
+        "may write.";
+    const struct {
+        const char* name;
+        std::string word;
+        bool as_nobody;
+        std::string refusal;  // after "F-PROT: no report is written to WORD: "; empty: none
+    } cases[] = {
+        {"a folder the user may not write", "C:\\WORK\\SCAN.RPT", true, "Permission denied."},
+        {"no such folder", "C:\\NOPE\\SCAN.RPT", false, no_place},
+        {"a folder out of the drive", "C:\\OUT\\SCAN.RPT", false, no_place},
+        {"a link out of the drive", "C:\\SHARED\\LINK.RPT", false, no_place},
+        {"a dangling link out of the drive", "C:\\SHARED\\DANGLE.RPT", false, no_place},
+        {"another user's file in a shared folder", "C:\\SHARED\\THEIRS.RPT", false, no_place},
+        {"a hard link in a shared folder", "C:\\SHARED\\HARD.RPT", false,
+         "it is another user's file, or has other links, in a folder others may write."},
+        {"a pipe", "C:\\WORK\\PIPE.RPT", false, "it is no file."},
+        {"a folder", "C:\\WORK", false, "it is no file."},
+        {"no drive", "Q:\\SCAN.RPT", false, no_place},
+        {"the null device", "N:\\NULL", false, ""},
+        {"a file of the user's own in the shared folder", "C:\\SHARED\\MINE.RPT", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        command cmd = front_end({"C:\\DATA", "/REPORT=" + c.word});
+        cmd.as_nobody = c.as_nobody;
+        cmd.env.drives({{'C', scratch / "c"}, {'N', "/dev"}});
+        const run_result r = run_piped(cmd, {.timeout = 60s});
+        EXPECT_EQ(r.status, exited(0)) << r.out << r.err;
+        const std::vector<std::string> lines = lines_of(r.out);
+        ASSERT_GE(lines.size(), 2u) << r.out;
+        if (c.refusal.empty()) {
+            EXPECT_EQ(lines.front(), "F-PROT: scanning with ClamAV's engine.") << r.out;
+        } else {
+            EXPECT_EQ(lines.front(), "F-PROT: no report is written to " + c.word + ": " + c.refusal) << r.out;
+            EXPECT_EQ(lines[1], "F-PROT: scanning with ClamAV's engine.") << r.out;
+        }
+    }
+    EXPECT_EQ(read_file(scratch / "outside/victim"), "root's own\n");
+    EXPECT_FALSE(exists(scratch / "outside/made"));
+    EXPECT_FALSE(exists(scratch / "outside/SCAN.RPT"));
+    EXPECT_EQ(read_file(scratch / "c/shared/THEIRS.RPT"), "theirs\n");
+    EXPECT_EQ(read_file(scratch / "c/keep/precious"), "precious\n");
+    EXPECT_FALSE(exists(scratch / "c/work/SCAN.RPT"));
+    EXPECT_NE(read_file(scratch / "c/shared/MINE.RPT").find("Scanned 1 file"), std::string::npos);
+}
+
+TEST_F(FrontEnd, FindingsWhatWasNotReadASelfTestFailureAndTheSummaryGoToTheSystemLog) {
+    if (!running_as_root()) GTEST_SKIP() << "a /dev of the program's own needs root";
+    constexpr int alert = 1, err = 3, warning = 4, info = 6;
+    system_log_sink sink(scratch / "dev");
+    scratch.write("c/data/bad.txt", infected_text());
+    scratch.write("c/data/odd.txt", "y " + suspicious_marker + " y\n");
+    scratch.write("c/data/clean.txt", "clean\n");
+    scratch.write("c/data/secret.txt", "clean\n", 0600);
+    scratch.write("c/data/e\x1B[2Jx.txt", infected_text());
+    const struct {
+        const char* name;
+        std::string database;
+        std::vector<std::pair<int, std::string>> entries;  // in the order sent
+    } cases[] = {
+        {"a scan with findings", scratch / "db",
+         {{alert, "C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL"},
+          {alert, "C:\\data\\e?[2Jx.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL"},
+          {warning, "C:\\data\\odd.txt  Suspicious: Heuristics.Cadensav.Test.Suspicious.UNOFFICIAL"},
+          {warning, "C:\\data\\secret.txt  Not scanned: access denied"},
+          {info, "Scanned 4 files: 2 infected, 1 suspicious, 0 errors; 1 not readable by this user, 0 not scanned whole."}}},
+        {"a missing database", scratch / "no-such-db",
+         {{err, "F-PROT: self-test failed: "},
+          {info, "Scanned 0 files: 0 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."}}},
+    };
+    std::size_t seen = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        command cmd = front_end({"C:\\DATA"});
+        cmd.as_nobody = true;
+        cmd.private_mounts = sink.mounts();
+        cmd.env.set("FPROT_DATABASE", c.database);
+        const run_result r = run_piped(cmd, {.timeout = 60s});
+        const std::vector<std::string>& all = sink.wait_for(seen + c.entries.size(), 5s);
+        ASSERT_EQ(all.size(), seen + c.entries.size()) << r.out;
+        std::vector<log_datagram> got;
+        for (; seen < all.size(); ++seen) got.push_back(parse_log_datagram(all[seen]).value_or(log_datagram{}));
+        // The order of the findings is the engine's: matched by text.
+        for (const auto& [severity, text] : c.entries) {
+            const auto entry = std::find_if(got.begin(), got.end(), [&](const log_datagram& d) {
+                return d.text.compare(0, text.size(), text) == 0;
+            });
+            ASSERT_NE(entry, got.end()) << text << "\n" << r.out;
+            EXPECT_EQ(entry->ident, "F-PROT");
+            EXPECT_EQ(entry->facility, 1);
+            EXPECT_EQ(entry->severity, severity) << text;
+        }
+        EXPECT_EQ(got.back().severity, info) << "the summary comes last";
     }
 }
 
@@ -490,8 +711,10 @@ TEST_F(FrontEndWithDaemon, DaemonScansWhatTheUserMayRead) {
     command as_user = through_daemon({"C:\\DATA"});
     as_user.as_nobody = true;
     const run_result denied = run_piped(as_user, {.timeout = 60s});
-    EXPECT_EQ(denied.status, exited(1)) << denied.out << denied.err;
-    EXPECT_NE(denied.out.find("C:\\data\\secret.txt  Not scanned:"), std::string::npos) << denied.out;
+    EXPECT_EQ(denied.status, exited(0)) << denied.out << denied.err;
+    EXPECT_NE(denied.out.find("C:\\data\\secret.txt  Not scanned: access denied\n"), std::string::npos) << denied.out;
+    EXPECT_NE(denied.out.find("0 errors; 1 not readable by this user, 0 not scanned whole.\n"), std::string::npos)
+        << denied.out;
 }
 
 // ---- Through the scheduler -----------------------------------------------------------
@@ -518,14 +741,22 @@ TEST_F(FrontEnd, SchedulerStampsTheLogAfterACleanRealScanAndLocksAfterAFinding) 
     EXPECT_NE(clean.out.find(scheduler_clean), std::string::npos) << clean.out;
     const std::string stamped = read_file(log());
     EXPECT_EQ(stamped.size(), 20u);
+    const auto entry_at = [&](std::size_t i) {
+        const std::vector<std::string>& entries = system_log->datagrams();
+        return i < entries.size() ? parse_log_datagram(entries[i]).value_or(log_datagram{}) : log_datagram{};
+    };
     if (system_log) {
-        EXPECT_EQ(system_log->datagrams().size(), 2u);
+        // The scheduler's two entries, the front end's summary between them.
+        EXPECT_EQ(system_log->datagrams().size(), 3u);
+        EXPECT_EQ(entry_at(1).ident, "F-PROT");
+        EXPECT_EQ(entry_at(1).text,
+                  "Scanned 1 file: 0 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole.");
         EXPECT_EQ(last_entry_text(),
                   "scanner C:\\FPROT\\F-PROT: errorlevel 0, no viruses found, log C:\\WORK\\F-PROT.!LG stamped");
     }
     EXPECT_EQ(run_piped(scheduler()).out, scheduler_date_not_due);
     if (system_log) {
-        EXPECT_EQ(system_log->datagrams().size(), 2u) << "nothing when no scan is due";
+        EXPECT_EQ(system_log->datagrams().size(), 3u) << "nothing when no scan is due";
     }
 
     // A day later a virus is there: the virus panel, and the lock.
@@ -538,7 +769,10 @@ TEST_F(FrontEnd, SchedulerStampsTheLogAfterACleanRealScanAndLocksAfterAFinding) 
     t.kill(SIGKILL);
     EXPECT_EQ(read_file(log()), stamped) << "only a clean scan stamps the log";
     if (system_log) {
-        EXPECT_EQ(system_log->datagrams().size(), 4u);
+        // The finding itself, by name, kept where the panel cannot wipe it.
+        EXPECT_EQ(system_log->datagrams().size(), 7u);
+        EXPECT_EQ(entry_at(4).ident, "F-PROT");
+        EXPECT_EQ(entry_at(4).text, "C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL");
         EXPECT_EQ(last_entry_text(), "scanner C:\\FPROT\\F-PROT: errorlevel 3, virus found, log C:\\WORK\\F-PROT.!LG");
     }
 }

@@ -189,6 +189,38 @@ TEST_F(PathResolution, MissingDriveOrDirectoryEndsWith202AndItsMessageAndRunsNot
     EXPECT_EQ(fprot.cwd(), scratch / "c/work");
 }
 
+// A path typed on the command line comes back in a message line: no byte of
+// it may act on the terminal.
+TEST_F(PathResolution, APathInAMessageLineShowsEveryControlAsAMark) {
+    const struct {
+        const char* what;
+        std::string typed;
+        std::string shown;
+    } names[] = {
+        {"escape sequence", "X\x1B[2JY", "X?[2JY"},
+        {"carriage return", "X\rY", "X?Y"},
+        {"line break", "X\nY", "X?Y"},
+        {"C1 control", "X\xC2\x9BY", "X?Y"},
+        {"right-to-left override", "X\xE2\x80\xAEY", "X?Y"},
+        {"byte that is no UTF-8", "X\xFFY", "X?Y"},
+    };
+    const fake_scanner fprot = scanner(0);
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.what);
+        const std::vector<refusal_case> cases = {
+            {{"C:\\NO" + n.typed + "\\F-PROT", "/D-1"}, message_screen(directory_missing("\\NO" + n.shown))},
+            {{"C:\\FPROT", "C:\\NO" + n.typed + "\\LOG.1", "/D-1"}, message_screen(directory_missing("\\NO" + n.shown))},
+        };
+        for (const refusal_case& c : cases) {
+            const run_result r = run("cadensav", c.words);
+            EXPECT_EQ(r.status, exited(202));
+            EXPECT_NE(r.err.find(c.screen), std::string::npos) << r.err;
+            for (const char control : {'\x1B', '\r'}) EXPECT_EQ(r.err.find(control), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_EQ(fprot.runs(), 0);
+}
+
 TEST_F(PathResolution, PathsOfMoreThan79CharactersAreRefusedWith202AndASeventyNineStillRuns) {
     // A directory part of 63 characters: \ and six names of eight, then one of seven.
     std::string dos_dir = "\\";

@@ -81,7 +81,7 @@ if [ -z "$words" ]; then
 else
     eval "set -- $words"
     run env DOS_DRIVES="$drives" "$bin/cadensav" "$@" </dev/null
-    [[ "$output" == *"F-PROT: scanning with ClamAV's scanner."* ]] && pass ||
+    [[ "$output" == *"F-PROT: scanning with ClamAV's engine."* ]] && pass ||
         fail "the example's cadensav $words did not start the packaged F-PROT (ended with $status): $output"
 fi
 

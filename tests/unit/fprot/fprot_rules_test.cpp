@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "fprot/engine_reply.hpp"
+#include "fprot/findings_log.hpp"
 #include "fprot/limits.hpp"
 #include "fprot/outcome.hpp"
+#include "fprot/report_line.hpp"
 #include "fprot/request.hpp"
 
 namespace {
@@ -19,6 +21,7 @@ TEST(FprotRequest, ReadsTargetsAndSwitchesAndIgnoresTheAppendedCommandWord) {
         std::vector<std::string> targets;
         bool hard, list;
         std::string bad;
+        std::string report = "";
     } cases[] = {
         {{"F-PROT", "/COMMAND"}, {}, false, false, ""},
         {{"F-PROT", "C:", "D:\\DATA", "WORK", "/COMMAND"}, {"C:", "D:\\DATA", "WORK"}, false, false, ""},
@@ -26,6 +29,11 @@ TEST(FprotRequest, ReadsTargetsAndSwitchesAndIgnoresTheAppendedCommandWord) {
         {{"F-PROT", "/HARD", "/NOMEM", "/XYZ", "/COMMAND"}, {}, true, false, "/NOMEM"},
         {{"F-PROT", "/COMMAND", "C:", "/command"}, {"C:"}, false, false, ""},
         {{"F-PROT", "/", "/COMMAND"}, {}, false, false, "/"},
+        {{"F-PROT", "/COMMAND", "/HARD", "/REPORT=C:\\FPROT.RPT"}, {}, true, false, "", "C:\\FPROT.RPT"},
+        {{"F-PROT", "/report=c:\\Work\\Scan.rpt", "/COMMAND"}, {}, false, false, "", "c:\\Work\\Scan.rpt"},
+        {{"F-PROT", "/REPORT=A.RPT", "/REPORT=B.RPT"}, {}, false, false, "", "B.RPT"},
+        {{"F-PROT", "/REPORT=", "/COMMAND"}, {}, false, false, "/REPORT="},
+        {{"F-PROT", "/REPORT", "/COMMAND"}, {}, false, false, "/REPORT"},
     };
     for (const auto& c : cases) {
         const fprot::request r = fprot::read_request(c.words);
@@ -33,6 +41,7 @@ TEST(FprotRequest, ReadsTargetsAndSwitchesAndIgnoresTheAppendedCommandWord) {
         EXPECT_EQ(r.hard, c.hard);
         EXPECT_EQ(r.list, c.list);
         EXPECT_EQ(r.bad_word, c.bad);
+        EXPECT_EQ(r.report, c.report);
     }
 }
 
@@ -65,10 +74,99 @@ TEST(FprotOutcome, AVirusWinsAndACleanScanIsOnlyOneThatCoveredEverything) {
     for (const auto& c : cases) EXPECT_EQ(fprot::errorlevel_of(c.t), c.errorlevel) << fprot::summary_line(c.t);
 }
 
-TEST(FprotOutcome, SummaryCountsWhatWasScannedFoundAndMissed) {
-    EXPECT_EQ(fprot::summary_line({.files = 1}), "Scanned 1 file: 0 infected, 0 suspicious, 0 errors.");
-    EXPECT_EQ(fprot::summary_line({.files = 12, .viruses = 2, .suspicious = 1, .errors = 1}),
-              "Scanned 12 files: 2 infected, 1 suspicious, 1 error.");
+TEST(FprotOutcome, WhatTheUserMayNotReadOrWasNotScannedWholeIsNoResultByItself) {
+    const struct {
+        tally t;
+        int errorlevel;
+    } cases[] = {
+        {{.files = 10, .unreadable = 3}, 0},
+        {{.files = 10, .not_whole = 2}, 0},
+        {{.files = 10, .unreadable = 1, .not_whole = 1}, 0},
+        {{.files = 10, .errors = 1, .unreadable = 1}, 1},
+        {{.files = 10, .suspicious = 1, .unreadable = 1, .not_whole = 1}, 8},
+        {{.files = 10, .viruses = 1, .unreadable = 1}, 3},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fprot::errorlevel_of(c.t), c.errorlevel) << fprot::summary_line(c.t);
+}
+
+TEST(FprotOutcome, SummaryIsOneLineOfOneShapeWithEveryCount) {
+    const struct {
+        tally t;
+        std::string line;
+    } cases[] = {
+        {{.files = 1}, "Scanned 1 file: 0 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."},
+        {{.files = 12, .viruses = 2, .suspicious = 1, .errors = 1},
+         "Scanned 12 files: 2 infected, 1 suspicious, 1 error; 0 not readable by this user, 0 not scanned whole."},
+        {{.files = 7971, .unreadable = 1, .not_whole = 2},
+         "Scanned 7,971 files: 0 infected, 0 suspicious, 0 errors; 1 not readable by this user, 2 not scanned whole."},
+        {{.files = 1234567, .viruses = 1000, .suspicious = 999, .errors = 10000, .unreadable = 100000, .not_whole = 1001},
+         "Scanned 1,234,567 files: 1,000 infected, 999 suspicious, 10,000 errors; 100,000 not readable by this user, "
+         "1,001 not scanned whole."},
+        {{}, "Scanned 0 files: 0 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fprot::summary_line(c.t), c.line);
+}
+
+TEST(FprotOutcome, ThousandsAreSeparatedByCommas) {
+    const struct {
+        long n;
+        const char* text;
+    } cases[] = {{0, "0"},           {7, "7"},           {999, "999"},         {1000, "1,000"},
+                 {7971, "7,971"},    {99999, "99,999"},  {100000, "100,000"},  {1000000, "1,000,000"},
+                 {-1234, "-1,234"}};
+    for (const auto& c : cases) EXPECT_EQ(fprot::with_thousands(c.n), c.text) << c.n;
+}
+
+TEST(FprotSystemLog, EachVerdictHasTheUrgencyOfWhatItMeans) {
+    using dos::log_priority;
+    const struct {
+        verdict v;
+        std::optional<log_priority> priority;
+    } cases[] = {
+        {{verdict::kind::clean, ""}, std::nullopt},
+        {{verdict::kind::found, "Cadensav.Test.Virus.UNOFFICIAL"}, log_priority::alert},
+        {{verdict::kind::found, "Heuristics.Cadensav.Test.Suspicious"}, log_priority::warning},
+        {{verdict::kind::found, "PUA.Win.Tool"}, log_priority::warning},
+        {{verdict::kind::unreadable, ""}, log_priority::warning},
+        {{verdict::kind::not_whole, "file size"}, log_priority::warning},
+        {{verdict::kind::error, "Input/output error"}, log_priority::err},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fprot::priority_of(c.v), c.priority) << c.v.detail;
+}
+
+// The report file's escaping: two different names never read alike, and no
+// byte of a name can act on the terminal or editor that shows the report.
+TEST(FprotReportEscaping, ControlsBidiPercentAndBadUtf8AreHexAndNothingElseChanges) {
+    using fprot::escaping;
+    const struct {
+        const char* what;
+        std::string text;
+        escaping as;
+        std::string escaped;
+    } cases[] = {
+        {"plain", "Scan report.txt", escaping::name, "Scan report.txt"},
+        {"escape sequence", "a\x1B[2Jb", escaping::name, "a%1B[2Jb"},
+        {"carriage return and line break", "x\r\ny", escaping::name, "x%0D%0Ay"},
+        {"nul and tab", std::string("\0\t", 2), escaping::text, "%00%09"},
+        {"delete", "\x7F", escaping::name, "%7F"},
+        {"C1 control", "a\xC2\x9B" "b", escaping::name, "a%C2%9Bb"},
+        {"last C1 control", "\xC2\x9F", escaping::name, "%C2%9F"},
+        {"no-break space is a letter", "\xC2\xA0", escaping::name, "\xC2\xA0"},
+        {"right-to-left override", "gpj\xE2\x80\xAE" ".exe", escaping::name, "gpj%E2%80%AE.exe"},
+        {"left-to-right embedding", "\xE2\x80\xAA", escaping::name, "%E2%80%AA"},
+        {"pop isolate", "\xE2\x81\xA9", escaping::name, "%E2%81%A9"},
+        {"isolate range ends", "\xE2\x81\xA5\xE2\x81\xAA", escaping::name, "\xE2\x81\xA5\xE2\x81\xAA"},
+        {"letters", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", escaping::name,
+         "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"bytes that are no UTF-8", "a\xFF\xC3", escaping::name, "a%FF%C3"},
+        {"a sequence cut short", "\xE2\x82x", escaping::name, "%E2%82x"},
+        {"an overlong form", "\xC0\xAF", escaping::name, "%C0%AF"},
+        {"percent itself", "100%", escaping::name, "100%25"},
+        {"an escape written out is not one", "%1B", escaping::name, "%251B"},
+        {"backslash in a name", "a\\b", escaping::name, "a%5Cb"},
+        {"backslash in a text", "a\\b", escaping::text, "a\\b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fprot::escaped(c.text, c.as), c.escaped) << c.what;
 }
 
 TEST(FprotEngineReply, ResultTextsOfTheScannerAndTheDaemon) {
@@ -80,7 +178,8 @@ TEST(FprotEngineReply, ResultTextsOfTheScannerAndTheDaemon) {
         {"OK", verdict::kind::clean, ""},
         {"Empty file", verdict::kind::clean, ""},
         {"Cadensav.Test.Marker.UNOFFICIAL FOUND", verdict::kind::found, "Cadensav.Test.Marker.UNOFFICIAL"},
-        {"Access denied", verdict::kind::error, "Access denied"},
+        {"Access denied", verdict::kind::unreadable, ""},
+        {"Can't open file ERROR", verdict::kind::error, "Can't open file"},
         {"Can't allocate memory ERROR", verdict::kind::error, "Can't allocate memory"},
         {"FOUND", verdict::kind::error, "FOUND"},
     };

@@ -244,4 +244,33 @@ TEST(Cp437MarkingUnknown, OneMarkPerCharacterOrMalformedSequence) {
     }
 }
 
+// A name on its way to a line of the screen: no character of it may reach
+// the terminal as a control, whatever the host's bytes are.
+TEST(Cp437ControlsMarked, EveryCharacterATerminalWouldActOnBecomesOneMark) {
+    const struct {
+        const char* what;
+        std::string host_name;
+        std::string shown;
+    } cases[] = {
+        {"escape sequence", "a\x1B[2Jb.txt", "a?[2Jb.txt"},
+        {"carriage return", "ok\rbad", "ok?bad"},
+        {"line break", "one\ntwo", "one?two"},
+        {"tab, bell, nul", std::string("\t\a\0z", 4), "???z"},
+        {"delete", "x\x7Fy", "x?y"},
+        {"C1 control sequence introducer", "a\xC2\x9B" "2Jb", "a?2Jb"},
+        {"C1 next line", "a\xC2\x85" "b", "a?b"},
+        {"right-to-left override", "gpj.\xE2\x80\xAE" "exe", "gpj.?exe"},
+        {"left-to-right embedding", "\xE2\x80\xAAx", "?x"},
+        {"first isolate", "\xE2\x81\xA8x\xE2\x81\xA9", "?x?"},
+        {"byte that is no UTF-8", "bad\xFF\xC3.txt", "bad??.txt"},
+        {"letters the code page has", "caf\xC3\xA9", "caf\x82"},
+        {"plain name", "C:\\DATA\\A.TXT", "C:\\DATA\\A.TXT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(escaped(dos::cp437::controls_marked(dos::cp437::from_utf8_marking_unknown(c.host_name))),
+                  escaped(c.shown));
+    }
+}
+
 }  // namespace

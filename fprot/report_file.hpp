@@ -1,0 +1,36 @@
+// The report file /REPORT= names: every line the front end writes, in the
+// report file's exact form, in a file made anew at each run. A report that
+// cannot be written changes nothing else of the scan.
+#pragma once
+
+#include <string>
+
+#include "fprot/report_line.hpp"
+
+namespace fprot {
+
+class report_file {
+public:
+    // Opens the report at a DOS path (code page 437) through the platform;
+    // an empty path: no report.
+    explicit report_file(const std::string& dos_path);
+    ~report_file();
+    report_file(const report_file&) = delete;
+    report_file& operator=(const report_file&) = delete;
+
+    // Why the report cannot be written, as a line to say first; empty when it
+    // can, or when none was asked for.
+    const report_line& refusal() const { return refusal_; }
+
+    // Appends a line (without its line end). After a failed write nothing
+    // more is written, and trouble() says why.
+    void write(const report_line& line);
+    const report_line& trouble() const { return trouble_; }
+
+private:
+    std::string dos_path_;
+    int fd_ = -1;
+    report_line refusal_, trouble_;
+};
+
+}  // namespace fprot
