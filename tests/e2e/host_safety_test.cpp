@@ -378,7 +378,8 @@ INSTANTIATE_TEST_SUITE_P(HostSafety, LeftBehind, ::testing::ValuesIn(left_behind
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostSafety, SchedulerKilledOutrightTakesTheScannerWithIt) {
-    const fake_scanner fprot = sleeping_scanner(60);
+    // It ignores the hang-up the terminal sends as its session's leader ends.
+    const fake_scanner fprot = sleeping_scanner(60, true);
     terminal t(program("cadensav", {"C:\\FPROT", "/D-0"}));
     ASSERT_TRUE(eventually([&] { return fprot.pids().size() == 2; })) << "the scanner did not start";
     const int scanner = fprot.pids()[0];
