@@ -1,8 +1,9 @@
 #include "fprot/host/termination.hpp"
 
 #include <sys/signalfd.h>
-#include <initializer_list>
 #include <unistd.h>
+
+#include "platform/posix/termination_signals.hpp"
 
 namespace fprot::host {
 namespace {
@@ -16,10 +17,10 @@ sigset_t mask_for_engine;
 int watch_termination() {
     sigset_t watched;
     sigemptyset(&watched);
-    for (int s : {SIGTERM, SIGHUP}) {
+    dos::host::for_each_termination_signal([&](int s) {
         struct sigaction now;
         if (::sigaction(s, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&watched, s);
-    }
+    });
     ::sigprocmask(SIG_BLOCK, &watched, &mask_for_engine);
     request_fd = ::signalfd(-1, &watched, SFD_NONBLOCK | SFD_CLOEXEC);
     return request_fd;
@@ -30,8 +31,8 @@ int watch_descriptor() { return request_fd; }
 int termination_seen() {
     if (seen == 0 && request_fd >= 0) {
         signalfd_siginfo info;
-        if (::read(request_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-            seen = static_cast<int>(info.ssi_signo);
+        // Whichever signal asked, the engine is asked with SIGTERM.
+        if (::read(request_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) seen = SIGTERM;
     }
     return seen;
 }

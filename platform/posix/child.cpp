@@ -1,11 +1,14 @@
 // Running a program and waiting for it.
 //
-// The program never outlives the one that started it. It runs in a process
-// group of its own, so that everything it starts can be ended with it; while
-// it runs it has the terminal's foreground, as a shell hands it to a job, so
-// that it reads keys as the scanner always did. A termination request
-// (SIGTERM, SIGHUP) is passed on to its group and waited for, with SIGKILL
-// after a grace time; should the starter be killed outright, the kernel kills
+// The program is started from the descriptor of the file that was found, so
+// that no name is looked up again between the check and the start. It never
+// outlives the one that started it, and neither does anything it starts. It
+// runs in a process group of its own, so that everything it starts can be
+// ended with it; while it runs it has the terminal's foreground, as a shell
+// hands it to a job, so that it reads keys as the scanner always did. A
+// termination request is passed on to its group as SIGTERM and waited for,
+// with SIGKILL after a grace time; once it ends, whatever it left running is
+// ended the same way; should the starter be killed outright, the kernel kills
 // the program (PR_SET_PDEATHSIG). Started from the background of a terminal,
 // the program stays in its starter's group, so that the shell's job control
 // (stopped for terminal input until brought to the foreground) holds for both.
@@ -29,10 +32,9 @@ namespace dos::host {
 namespace {
 
 constexpr std::size_t longest_command_tail = 126;
-// How long a program that was asked to end may take before it is killed.
+// How long a program that was asked to end, or what it left behind, may
+// take before it is killed.
 constexpr int grace_ms = 5000;
-// How often, after that request, the program's group is looked at.
-constexpr int group_look_ms = 50;
 
 // The file run_program starts: the first of the candidates that is a file.
 const found_object* program_file(std::string_view dos_path) {
@@ -77,8 +79,8 @@ std::vector<std::string> host_arguments(const std::vector<std::string>& argument
     return out;
 }
 
-// The host path a program is started by: where its descriptor leads, every
-// link resolved, so that what runs is the file that was found.
+// The program's name for itself (its argv[0]): where its descriptor leads,
+// every link resolved.
 std::optional<std::string> start_path(const found_object& program) {
     char path[4096];
     const ssize_t n = ::readlink(descriptor_path(program.fd).c_str(), path, sizeof path - 1);
@@ -111,8 +113,17 @@ void give_terminal(int tty, pid_t group) {
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
+// Starts the file of the descriptor. A script's interpreter is given the
+// script as /dev/fd/N, which it opens after the start: for it alone the
+// descriptor stays open across the start.
+void start_from_descriptor(int program_fd, char** argv) {
+    ::execveat(program_fd, "", argv, environ, AT_EMPTY_PATH);
+    if (errno == ENOENT && ::fcntl(program_fd, F_SETFD, 0) == 0)
+        ::execveat(program_fd, "", argv, environ, AT_EMPTY_PATH);
+}
+
 // In the new process, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void become_program(const char* file, char** argv, const job& j, pid_t parent, int folder_fd,
+[[noreturn]] void become_program(int program_fd, char** argv, const job& j, pid_t parent, int folder_fd,
                                  const sigset_t& defaults, int error_fd) {
     if (j.own_group) ::setpgid(0, 0);
     if (j.terminal >= 0) give_terminal(j.terminal, ::getpid());
@@ -124,7 +135,7 @@ void give_terminal(int tty, pid_t group) {
     if (folder_fd < 0 || ::fchdir(folder_fd) != 0) {
         why = folder_fd < 0 ? ENOENT : errno;
     } else {
-        ::execve(file, argv, environ);
+        start_from_descriptor(program_fd, argv);
         why = errno;
     }
     (void)::write(error_fd, &why, sizeof why);
@@ -147,43 +158,24 @@ int scan_result_of(int status) {
     return -1;
 }
 
-// Waits for the program. A termination request is passed on to its group (by
-// the handler, so that the blocking wait ends with the program), and then the
-// group is waited for until it is gone, or killed after the grace time.
-// Returns the wait status, and the signal of the request in asked.
+// Waits for the program to end, or for a termination request (which the
+// handler passes on to its group, so that the wait ends with the program);
+// then ends what is left of it, and reaps it. Returns the wait status, and
+// the signal of the request in asked.
 int wait_for_program(pid_t pid, bool own_group, int& asked) {
-    const pid_t target = own_group ? -pid : pid;
-    int status = 0, status_of_any = 0;
-    bool reaped = false;
-    asked = 0;
-    forward_termination_to(target);
-    while (!reaped && termination_requested() == 0) {
-        const pid_t w = ::waitpid(pid, &status, 0);
-        if (w == pid) reaped = true;
-        if (w < 0 && errno != EINTR) break;
+    forward_termination_to(own_group ? -pid : pid);
+    siginfo_t info{};
+    // Not reaped yet: its number stays its own, and its group's.
+    while (termination_requested() == 0 && ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 &&
+           errno == EINTR) {
     }
+    const bool program_asked = termination_requested() != 0;
     forward_termination_to(0);
-    if (termination_requested() == 0) return status;
-    asked = termination_requested();
-    ::kill(target, asked);
-    ::kill(target, SIGCONT);
-    const long long deadline = now_ms() + grace_ms;
-    for (;;) {
-        // What the program started comes back to this process as it loses
-        // its parent (a subreaper): reaped here, it leaves the group at once.
-        for (pid_t w; (w = ::waitpid(-1, &status_of_any, WNOHANG)) > 0;)
-            if (w == pid) {
-                status = status_of_any;
-                reaped = true;
-            }
-        if (reaped && (!own_group || ::kill(target, 0) != 0)) return status;
-        if (now_ms() >= deadline) break;
-        wait_for(-1, group_look_ms);
+    end_left_behind(pid, own_group, program_asked, grace_ms);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    ::kill(target, SIGKILL);
-    if (!reaped)
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+    asked = termination_requested();
     return status;
 }
 
@@ -234,7 +226,7 @@ int run_program(std::string_view path, const std::vector<std::string>& arguments
         pid = ::fork();
         if (pid == 0) {
             ::close(error_pipe[0]);
-            host::become_program(file->c_str(), argv.data(), job, parent, folder_fd, host::child_defaults(),
+            host::become_program(program->fd, argv.data(), job, parent, folder_fd, host::child_defaults(),
                                  error_pipe[1]);
         }
         ::close(error_pipe[1]);

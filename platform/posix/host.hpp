@@ -126,21 +126,26 @@ int current_folder_fd();
 
 // ---- Termination requests and waits (termination.cpp) ------------------------------
 
-// Installs, once, the handlers of SIGTERM and SIGHUP (a signal the caller
-// left ignored stays ignored): called as soon as something would have to be
+// Installs, once, the handlers of the termination requests (SIGTERM, SIGHUP
+// and the others of termination_signals.hpp; a signal the caller left
+// ignored stays ignored): called as soon as something would have to be
 // undone or waited for. Before that a termination request simply ends the
 // process, which is all there is to do.
 void watch_termination_requests();
 
 // The signal of a pending termination request, or 0.
 int termination_requested();
+// True once a further request came after the first: whatever waits for a
+// program to end gives it no more time.
+bool termination_repeated();
 // True once the process is ending by such a signal.
 bool termination_underway();
 // Ends the process by the pending request's signal, if there is one.
 void end_if_termination_requested();
 // Runs the exit-time list, flushes the output, puts the console back and ends
-// the process by the signal.
-[[noreturn]] void end_by_signal(int signal_number);
+// the process by the request's signal (SIGTERM for SIGXCPU, whose default
+// would leave a core dump).
+[[noreturn]] void end_by_signal(int requested);
 
 // Milliseconds on the monotonic clock, for deadlines.
 long long now_ms();
@@ -150,9 +155,26 @@ enum class wake_reason { readable, woken, timed_out };
 // comes (a termination request), or the time is up (-1: no time limit).
 wake_reason wait_for(int fd, int timeout_ms);
 
-// Where a termination request is passed on at once, from the handler: a
-// started program's pid, or its group as -pgid; 0 for nowhere.
+// Sleeps for the time, or until a termination request (also a further one)
+// wakes it.
+void nap(int timeout_ms);
+
+// Where a termination request is passed on at once, as SIGTERM, from the
+// handler: a started program's pid, or its group as -pgid; 0 for nowhere. A
+// request that came before is passed on as the target is set.
 void forward_termination_to(pid_t target);
+
+// ---- What a started program leaves behind (leftovers.cpp) -----------------------------
+
+// Ends what remains of a started program, this process being the subreaper
+// of all it started: the program itself if it still runs, its process group
+// when it has one of its own, and every process that came back to this one
+// as it lost its parent. SIGTERM first (but to the program and its group when
+// a request was passed on to them already), SIGKILL once grace_ms have passed
+// or a further request came; returns when nothing of it is left but the
+// program's own exit status, which the caller reaps: until then its process
+// id, and so its group's, cannot be given to another process.
+void end_left_behind(pid_t program, bool own_group, bool program_asked, int grace_ms);
 
 // The exit-time list, last registered first (process.cpp).
 void run_exit_functions();

@@ -29,12 +29,14 @@
 namespace dos::host {
 namespace {
 
-// All the bytes at offset (-1: where the descriptor stands).
+// All the bytes at offset (-1: where the descriptor stands). A write that a
+// termination request breaks off (one that waits on a pipe nobody reads)
+// fails, so that the run acts on the request.
 bool write_all_at(int fd, const void* data, std::size_t size, off_t offset) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t n = offset < 0 ? faulty::write(fd, p, size) : faulty::pwrite(fd, p, size, offset);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR && termination_requested() == 0) continue;
         if (n <= 0) return false;
         p += n;
         size -= static_cast<std::size_t>(n);
@@ -263,6 +265,8 @@ bool replace_file(std::string_view path, const void* data, std::size_t size) {
     }
     // The name may stand for another file now.
     host::forget_found_objects();
+    // The write is whole or undone: a request that came meanwhile ends the run now.
+    host::end_if_termination_requested();
     return done;
 }
 

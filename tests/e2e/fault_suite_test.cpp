@@ -113,7 +113,8 @@ bool waiting_for_ever(pid_t pid) {
     const auto fields = stat_fields(pid);
     if (fields.empty() || fields[0] != "S") return false;
     const auto call = blocked_in(pid);
-    if (!call || *call < 0 || *call == SYS_wait4) return false;
+    // Not the wait for the scanner.
+    if (!call || *call < 0 || *call == SYS_wait4 || *call == SYS_waitid) return false;
     for (long c : sleep_calls)
         if (*call == c) return false;
     return true;

@@ -624,7 +624,8 @@ TEST_F(FrontEnd, HardScansEveryDriveOnceAndNoLinkLeadsOut) {
 // ---- Ended from outside ----------------------------------------------------------------
 
 TEST_F(FrontEnd, TerminationRequestEndsTheScanWith5AndLeavesNoEngineRunning) {
-    for (const int signal : {SIGTERM, SIGHUP, SIGKILL}) {
+    // Every signal that asks for the end is one request, as for the scheduler.
+    for (const int signal : {SIGTERM, SIGHUP, SIGUSR1, SIGPWR, SIGRTMIN, SIGKILL}) {
         SCOPED_TRACE(signal);
         command cmd = front_end({"D:\\"});
         // Thousands of files: a scan that takes seconds.

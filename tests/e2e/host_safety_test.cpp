@@ -9,6 +9,7 @@
 #include <linux/fs.h>
 #include <signal.h>
 #include <stddef.h>
+#include <stdio.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -63,6 +65,35 @@ std::vector<run_result> run_together(const std::vector<command>& commands) {
     return results;
 }
 
+// The text in single quotes for the shell.
+std::string quoted(const std::string& text) {
+    std::string q = "'";
+    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// The first lines a scanner script needs under the fixed clock: libfaketime
+// gives each shell a semaphore and shared memory, which it would leave behind.
+const std::string script_start = "#!/bin/sh\nrm -f /dev/shm/sem.faketime_sem_$$ /dev/shm/faketime_shm_$$\n";
+
+// Whole numbers, one a line.
+std::vector<int> numbers_in(const std::string& text) {
+    std::vector<int> numbers;
+    std::size_t at = 0;
+    while ((at = text.find_first_of("0123456789", at)) != std::string::npos) {
+        std::size_t end = text.find_first_not_of("0123456789", at);
+        numbers.push_back(std::stoi(text.substr(at, end - at)));
+        at = end;
+    }
+    return numbers;
+}
+
+std::string signal_name(int signal) {
+    if (signal >= SIGRTMIN && signal <= SIGRTMAX) return "SIGRTMIN_plus_" + std::to_string(signal - SIGRTMIN);
+    const char* name = ::sigabbrev_np(signal);
+    return name != nullptr ? std::string("SIG") + name : std::to_string(signal);
+}
+
 class HostSafety : public suite_test {
 protected:
     fake_scanner sleeping_scanner(int seconds, bool ignores_termination = false) {
@@ -73,6 +104,27 @@ protected:
     void link(const std::string& target, const std::string& at) {
         ASSERT_EQ(::symlink(target.c_str(), (scratch / at).c_str()), 0) << at;
     }
+
+    // Where the scanners below note what they got and what they started.
+    std::string signals_record() const { return scratch / "records/signals"; }
+    std::string pids_record() const { return scratch / "records/pids"; }
+
+    // C:\FPROT\F-PROT as a scanner that notes each of the signals it gets
+    // (by number, a line each) and sleeps in a process of its own until it is
+    // ended. holds_out: it, and its sleep, go on after SIGTERM.
+    void signal_noting_scanner(const std::vector<int>& signals, bool holds_out) {
+        std::string script = script_start;
+        for (int s : signals) {
+            const std::string n = std::to_string(s);
+            script += "trap 'echo " + n + " >> " + quoted(signals_record()) + (holds_out ? "" : "; exit 1") + "' " + n + "\n";
+        }
+        script += holds_out ? "(trap '' TERM; exec sleep 60) &\n" : "sleep 60 &\n";
+        script += "sleeper=$!\necho $$ $sleeper > " + quoted(pids_record()) + "\n";
+        script += "while kill -0 $sleeper 2>/dev/null; do wait $sleeper; done\nexit 0\n";
+        scratch.write("c/fprot/F-PROT", script, 0755);
+    }
+
+    std::vector<int> noted_pids() const { return exists(pids_record()) ? numbers_in(read_file(pids_record())) : std::vector<int>{}; }
 };
 
 // ---- The stamp written whole, or not at all ------------------------------------
@@ -766,6 +818,119 @@ INSTANTIATE_TEST_SUITE_P(HostSafety, TerminationDuringScan,
                                     (std::get<1>(info.param) ? "_ScannerHoldsOut" : "_ScannerEnds");
                          });
 
+// Every signal that asks for the end is one request: the scanner's group is
+// asked with SIGTERM, whatever came, and the run ends after its cleanup.
+class TerminationRequest : public HostSafety, public ::testing::WithParamInterface<int> {};
+
+std::vector<int> termination_signals() {
+    std::vector<int> signals = {SIGTERM, SIGHUP,  SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM,
+                                SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGXCPU};
+    for (int s : {SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) signals.push_back(s);
+    return signals;
+}
+
+TEST_P(TerminationRequest, EndsTheScannersGroupWithSigtermAndPutsTheLogAndTerminalBack) {
+    const int signal = GetParam();
+    stamp_at("2026-05-01 10:00:00");
+    set_mode(log(), 0444);
+    clock = default_clock;  // a month later: due
+    signal_noting_scanner(termination_signals(), false);
+    terminal t(program("cadensav", {"C:\\FPROT", "/D-1"}));
+    ASSERT_TRUE(eventually([&] { return noted_pids().size() == 2; })) << "the scanner did not start";
+    const std::vector<int> scanner_processes = noted_pids();
+    t.kill(signal);
+    // SIGXCPU's default would leave a core dump: that one ends as SIGTERM does.
+    EXPECT_EQ(t.wait_for_exit(15s), killed_by(signal == SIGXCPU ? SIGTERM : signal));
+    EXPECT_EQ(read_file(signals_record()), std::to_string(SIGTERM) + "\n") << "what the scanner was sent";
+    for (int pid : scanner_processes) EXPECT_TRUE(process_gone(pid)) << "process " << pid << " outlived the run";
+    EXPECT_EQ(mode_of(log()), 0444u) << "the read-only attribute is back";
+    const tcflag_t cooked = ECHO | ICANON | ISIG | ECHOCTL;
+    EXPECT_EQ(t.settings().c_lflag & cooked, cooked) << "the terminal is as found";
+}
+
+INSTANTIATE_TEST_SUITE_P(HostSafety, TerminationRequest, ::testing::ValuesIn(termination_signals()),
+                         [](const auto& info) { return signal_name(info.param); });
+
+TEST_F(HostSafety, SecondRequestWithinTheGraceStillEndsTheScannersGroupAndPutsTheLogBack) {
+    stamp_at("2026-05-01 10:00:00");
+    set_mode(log(), 0444);
+    clock = default_clock;
+    signal_noting_scanner({SIGTERM}, true);
+    terminal t(program("cadensav", {"C:\\FPROT", "/D-1"}));
+    ASSERT_TRUE(eventually([&] { return noted_pids().size() == 2; })) << "the scanner did not start";
+    const std::vector<int> scanner_processes = noted_pids();
+    t.kill(SIGTERM);
+    // The first request has reached the scanner, which holds out: the run is in its grace time.
+    ASSERT_TRUE(eventually([&] { return exists(signals_record()); }));
+    t.kill(SIGTERM);
+    EXPECT_EQ(t.wait_for_exit(15s), killed_by(SIGTERM));
+    for (int pid : scanner_processes) EXPECT_TRUE(process_gone(pid)) << "process " << pid << " outlived the run";
+    EXPECT_EQ(mode_of(log()), 0444u) << "the read-only attribute is back";
+    const tcflag_t cooked = ECHO | ICANON | ISIG | ECHOCTL;
+    EXPECT_EQ(t.settings().c_lflag & cooked, cooked) << "the terminal is as found";
+}
+
+TEST_F(HostSafety, HangUpIgnoredByTheCallerStaysIgnoredThroughTheScan) {
+    const std::string go = scratch / "records/go";
+    scratch.write("c/fprot/F-PROT",
+                  script_start + "echo $$ > " + quoted(pids_record()) + "\nwhile [ ! -e " + quoted(go) +
+                      " ]; do sleep 0.05; done\nexit 0\n",
+                  0755);
+    command cmd = program("cadensav", {"C:\\FPROT", "/D-0"});
+    cmd.args.insert(cmd.args.begin(), {"--ignore-signal=HUP", cmd.program});
+    cmd.program = "/usr/bin/env";
+    terminal t(cmd);
+    ASSERT_TRUE(eventually([&] { return noted_pids().size() == 1; })) << "the scanner did not start";
+    t.kill(SIGHUP);
+    ::kill(noted_pids()[0], SIGHUP);
+    write_file(go, "");
+    EXPECT_EQ(t.wait_for_exit(15s), exited(0));
+    EXPECT_EQ(read_file(log()).size(), 20u) << "the scan ended clean and was stamped";
+}
+
+// ---- What the scanner leaves behind ---------------------------------------------------
+
+struct left_behind_case {
+    const char* name;
+    std::string starts;  // the shell command that leaves a process running
+};
+void PrintTo(const left_behind_case& c, std::ostream* out) { *out << c.name; }
+
+const left_behind_case left_behind_cases[] = {
+    {"DaemonInASessionOfItsOwn", "setsid sleep 60"},
+    {"ChildInAGroupOfItsOwn", "perl -e 'setpgrp(0, 0); exec \"sleep\", \"60\"'"},
+    {"DaemonIgnoringTermination", "(trap '' TERM; exec setsid sleep 60)"},
+};
+
+class LeftBehind : public HostSafety, public ::testing::WithParamInterface<left_behind_case> {};
+
+TEST_P(LeftBehind, IsEndedWhenTheScannerEnds) {
+    scratch.write("c/fprot/F-PROT",
+                  script_start + GetParam().starts + " </dev/null >/dev/null 2>&1 &\necho $! > " +
+                      quoted(pids_record()) + "\nexit 0\n",
+                  0755);
+    terminal t(program("cadensav", {"C:\\FPROT", "/D-0"}));
+    EXPECT_EQ(t.wait_for_exit(15s), exited(0));
+    const std::vector<int> left = noted_pids();
+    ASSERT_EQ(left.size(), 1u) << "the scanner started nothing";
+    EXPECT_TRUE(process_gone(left[0])) << "process " << left[0] << " outlived the run";
+    if (!process_gone(left[0])) ::kill(left[0], SIGKILL);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostSafety, LeftBehind, ::testing::ValuesIn(left_behind_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostSafety, SchedulerKilledOutrightTakesTheScannerWithIt) {
+    // It ignores the hang-up the terminal sends as its session's leader ends.
+    const fake_scanner fprot = sleeping_scanner(60, true);
+    terminal t(program("cadensav", {"C:\\FPROT", "/D-0"}));
+    ASSERT_TRUE(eventually([&] { return fprot.pids().size() == 2; })) << "the scanner did not start";
+    const int scanner = fprot.pids()[0];
+    t.kill(SIGKILL);
+    EXPECT_EQ(t.wait_for_exit(), killed_by(SIGKILL));
+    EXPECT_TRUE(eventually([&] { return process_gone(scanner); })) << "the scanner outlived the run";
+}
+
 // ---- Links and the drive boundary --------------------------------------------------
 
 class Links : public HostSafety, public ::testing::WithParamInterface<bool> {
@@ -1069,6 +1234,44 @@ TEST_F(HostSafety, DevicesAreWrittenOnlyWhenNamedPlainlyOrTheNullDevice) {
     }
     EXPECT_TRUE(disk.untouched());
     EXPECT_EQ(fprot.runs(), 6);
+}
+
+// ---- The scanner started as it was found ------------------------------------------------
+
+// Another user swaps a folder on the scanner's path for a link out of the
+// drive, and back, as fast as it can while root runs the scheduler again and
+// again: whatever runs must be the file the scheduler found inside the drive.
+TEST_F(HostSafety, ScannerFolderSwappedForALinkNeverRunsAProgramOutsideTheDrive) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to swap as another user";
+    const std::string team = scratch.make_dir("c/team", 0777);
+    const fake_scanner inside = make_fake_scanner(scratch.make_dir("c/team/swap"), scratch / "records", {});
+    const std::string outside_runs = scratch / "records/outside.runs";
+    scratch.write("outside/F-PROT", "#!/bin/sh\necho ran >> " + outside_runs + "\nexit 0\n", 0755);
+    for (const char* at : {"c/team/swap", "outside", "outside/F-PROT"})
+        ASSERT_EQ(::chown((scratch / at).c_str(), 65534, 65534), 0) << at;
+    ASSERT_EQ(::symlink((scratch / "outside").c_str(), (team + "/other").c_str()), 0);
+
+    // The other user's swapping, for as long as the runs go on.
+    const pid_t swapper = ::fork();
+    if (swapper == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(1);
+        const int folder = ::open(team.c_str(), O_PATH | O_DIRECTORY);
+        for (;;) ::renameat2(folder, "swap", folder, "other", RENAME_EXCHANGE);
+    }
+    ASSERT_GT(swapper, 0);
+    int runs = 0;
+    const auto end = std::chrono::steady_clock::now() + 4s;
+    while (std::chrono::steady_clock::now() < end) {
+        run("cadensav", {"C:\\TEAM\\SWAP", "/D-0"});
+        ++runs;
+    }
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+    EXPECT_FALSE(exists(outside_runs)) << read_file(outside_runs).size() / 4 << " of " << runs
+                                       << " runs started the program outside";
+    EXPECT_GT(inside.runs(), 0) << "of " << runs << " runs";
 }
 
 // ---- A folder out of reach ------------------------------------------------------------

@@ -1,0 +1,145 @@
+// Ending what a started program leaves behind.
+//
+// A program may start processes that outlive it: a daemon in a session of
+// its own, a child in a group of its own, a background job of a shell that
+// has ended. This process is the subreaper of all of them (run_program sets
+// it), so each one whose parent ends becomes its child, and the kernel lists
+// it under /proc/self/task/*/children. A child is signalled through a pidfd,
+// and only this process reaps its children, so the signal can only reach
+// the process that was listed, never one that took its number meanwhile.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/posix/host.hpp"
+
+namespace dos::host {
+namespace {
+
+// How often the remains are looked at while they are given time to end.
+constexpr int look_ms = 50;
+
+void append_children_of_task(const char* task, std::vector<pid_t>& found) {
+    const std::string path = std::string("/proc/self/task/") + task + "/children";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    std::string text;
+    char block[4096];
+    for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0 || (n < 0 && errno == EINTR);)
+        if (n > 0) text.append(block, static_cast<std::size_t>(n));
+    ::close(fd);
+    pid_t pid = 0;
+    for (char c : text + " ") {
+        if (c >= '0' && c <= '9') {
+            pid = pid * 10 + (c - '0');
+        } else if (pid != 0) {
+            found.push_back(pid);
+            pid = 0;
+        }
+    }
+}
+
+// Whether /proc numbers processes as this process sees them: a process in a
+// PID namespace of its own under the host's /proc (unshare --pid without
+// remounting it) reads other numbers there, which must never be signalled.
+bool proc_numbers_are_ours() {
+    char target[32];
+    const ssize_t n = ::readlink("/proc/self", target, sizeof target - 1);
+    if (n <= 0) return false;
+    target[n] = '\0';
+    return std::to_string(::getpid()) == target;
+}
+
+// This process's children, the program excluded; none where /proc cannot
+// tell them (the program's group is still ended).
+std::vector<pid_t> children_but(pid_t program) {
+    std::vector<pid_t> found;
+    static const bool listed = proc_numbers_are_ours();
+    if (!listed) return found;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) return found;
+    while (const dirent* entry = ::readdir(tasks))
+        if (entry->d_name[0] != '.') append_children_of_task(entry->d_name, found);
+    ::closedir(tasks);
+    found.erase(std::remove(found.begin(), found.end(), program), found.end());
+    return found;
+}
+
+// By the system calls themselves: the C library's wrappers are not in every
+// version it comes in.
+void signal_child(pid_t child, int signal_number) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    if (fd < 0) return;
+    ::syscall(SYS_pidfd_send_signal, fd, signal_number, nullptr, 0);
+    if (signal_number != SIGKILL) ::syscall(SYS_pidfd_send_signal, fd, SIGCONT, nullptr, 0);
+    ::close(fd);
+}
+
+bool program_ended(pid_t program) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+}
+
+// The program and its group, by their number: the program is not reaped yet,
+// so the number is still its own.
+void signal_program(pid_t program, bool own_group, int signal_number) {
+    auto send = [&](pid_t target) {
+        ::kill(target, signal_number);
+        if (signal_number != SIGKILL) ::kill(target, SIGCONT);
+    };
+    if (own_group) send(-program);
+    // One that left its group is asked apart.
+    if (!program_ended(program) && (!own_group || ::getpgid(program) != program)) send(program);
+}
+
+// Reaps the children that have ended and signals those not signalled yet;
+// true when none is left.
+bool settle_children(pid_t program, int signal_number, std::vector<pid_t>& signalled) {
+    bool none_left = true;
+    for (pid_t child : children_but(program)) {
+        const bool was_signalled = std::find(signalled.begin(), signalled.end(), child) != signalled.end();
+        if (::waitpid(child, nullptr, WNOHANG) == child) {
+            // Its number is free now: a later child may be given it.
+            if (was_signalled) signalled.erase(std::find(signalled.begin(), signalled.end(), child));
+            continue;
+        }
+        none_left = false;
+        if (!was_signalled) {
+            signal_child(child, signal_number);
+            signalled.push_back(child);
+        }
+    }
+    return none_left;
+}
+
+}  // namespace
+
+void end_left_behind(pid_t program, bool own_group, bool program_asked, int grace_ms) {
+    std::vector<pid_t> signalled;
+    if (!program_asked) signal_program(program, own_group, SIGTERM);
+    const long long deadline = now_ms() + grace_ms;
+    for (;;) {
+        const bool children_gone = settle_children(program, SIGTERM, signalled);
+        if (children_gone && program_ended(program)) return;
+        if (now_ms() >= deadline || termination_repeated()) break;
+        nap(look_ms);
+    }
+    // The grace time is over. A child killed now may leave children of its
+    // own, which come back to this process in their turn.
+    for (;;) {
+        signal_program(program, own_group, SIGKILL);
+        signalled.clear();
+        if (settle_children(program, SIGKILL, signalled) && program_ended(program)) return;
+        nap(look_ms);
+    }
+}
+
+}  // namespace dos::host
