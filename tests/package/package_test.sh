@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Unpacks the Debian package into a scratch root and runs the programs from
 # there: the packaged files whole, the quick checker, the scheduler's help,
-# the example's scanner path, and a clean run with the checkout program.
+# the example's scanner path, a clean run with the checkout program, and
+# every documented example marked runnable (tests/docs/).
 #   package_test.sh PACKAGE.deb [BIN_DIR]
 # With BIN_DIR (the package's build tree's bin/), the packaged programs must
 # be its files byte for byte: a stripped program ends every run with 205.
@@ -12,7 +13,8 @@ if (($# < 1 || $# > 2)); then
 fi
 deb=$(realpath -m "$1")
 bin_dir=${2:+$(realpath -m "$2")}
-source "$(dirname "$0")/../checks.sh"
+tests_dir=$(cd "$(dirname "$0")/.." && pwd)
+source "$tests_dir/checks.sh"
 
 [ -f "$deb" ] || { echo "FAIL: no package at $1"; exit 1; }
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/cadensav-package.XXXXXX")
@@ -98,5 +100,10 @@ output=$(echo 0 | DOS_DRIVES="C=$drive" "$bin/cadensav" 'C:\FPROT' /D-0 2>&1) ||
 [ -f "$drive/DRYRUNNR.!LG" ] && pass || fail "the run with the checkout program wrote no DRYRUNNR.!LG"
 run env DOS_DRIVES="C=$drive" "$bin/cadnq" 'DRYRUNNR.!LG' /D-1
 [ "$status" -eq 0 ] && pass || fail "cadnq after the clean run ended with $status, not 0 (no scan due)"
+
+# The README's and the manual pages' runnable examples, against this package.
+cd "$scratch"
+run bash "$tests_dir/docs/documented_lines_test.sh" "$tests_dir/.." "$deb"
+[ "$status" -eq 0 ] && pass || fail "the documented examples against the package (ended with $status):"$'\n'"$output"
 
 report package
