@@ -71,9 +71,10 @@ run env DOS_DRIVES="C=$home" "$bin/cadnq" 'C:\NONE.!LG' /D-1
 [[ "$output" == *"Log File not found."* ]] && pass || fail "cadnq did not say the log is missing: $output"
 
 # The example's command line as shipped: its scanner path (the program folder
-# as a drive of its own) must reach the packaged F-PROT front end. Whether
-# ClamAV then scans depends on its database; the front end has answered.
-# Read by sh off a terminal, the fragment only sets the drives.
+# as a drive of its own) must reach the packaged F-PROT front end, and with a
+# signature file of the test's in place of freshclam's database the scan ends
+# clean and stamps the log in the home folder. Read by sh off a terminal, the
+# fragment only sets the drives.
 example=$doc/examples/profile
 drives=$(HOME=$home sh -c '. "$1" && printf %s "$DOS_DRIVES"' sh "$example" </dev/null) &&
     [ "$drives" = "C=$home" ] && pass || fail "the example set DOS_DRIVES to '${drives:-}', not C=$home"
@@ -82,9 +83,13 @@ if [ -z "$words" ]; then
     fail "no cadensav line in the example"
 else
     eval "set -- $words"
-    run env DOS_DRIVES="$drives" "$bin/cadensav" "$@" </dev/null
+    mkdir -p "$scratch/db"
+    printf 'Cadensav.Package.Test:0:*:%s\n' "$(printf 'cadensav package' | od -An -tx1 | tr -d ' \n')" >"$scratch/db/test.ndb"
+    run env DOS_DRIVES="$drives" FPROT_DATABASE="$scratch/db" "$bin/cadensav" "$@" </dev/null
     [[ "$output" == *"F-PROT: scanning with ClamAV's scanner."* ]] && pass ||
         fail "the example's cadensav $words did not start the packaged F-PROT (ended with $status): $output"
+    [ "$status" -eq 0 ] && [ -f "$home/F-PROT.!LG" ] && pass ||
+        fail "the example's scan ended with $status, not 0 with ~/F-PROT.!LG stamped: $output"
 fi
 
 # The checkout program beside the scheduler takes the scanner's place; a
