@@ -9,16 +9,17 @@
 # The marks: `<!-- runnable -->` on the line before a README block's opening
 # fence, `.\" runnable` on the line before a manual page's `.EX`. A block that
 # needs a real virus database, a keyboard lock, apt-get or Wine is not marked.
-# A page's block is taken as man prints it (groff). Of the marked blocks, a
-# line with five crontab fields is run as cron runs it: by /bin/sh, in the
-# home folder, with only HOME, LOGNAME, SHELL and PATH set; the quick
-# checker's lines must say a scan is due before the first clean scan, and
-# every line must be silent once one has stamped the log. The other lines of
-# one file's marked blocks, in order, are one script, as a reader types them
-# into one shell: run by `sh -e`, without a terminal and with no input, it
-# must end with 0. It starts in a folder below the home (work), so that an
-# example that works only from the home folder fails. Each file and the crontab lines start
-# from a home of their own.
+# A page's block is taken as man prints it (groff). Everything runs by
+# /bin/sh without a terminal or input, in cron's environment (HOME, LOGNAME,
+# SHELL, PATH) with USER and the database added. Of the marked blocks, a line
+# with five crontab fields is run as cron runs it, from the home folder: the
+# quick checker's lines must say a scan is due before the first clean scan,
+# and every line must be silent once one has stamped the log. The other lines
+# of one file's marked blocks, in order, are one script, as a reader types
+# them into one shell: run by `sh -e`, it must end with 0. It starts in a
+# folder below the home (work), so that an example that works only from the
+# home folder fails. Each file, and the crontab lines, start from a home of
+# their own.
 #
 # The substitutions, the only changes to what is printed:
 #   /home/ann          the scratch home (HOME too), owned by the user who runs
@@ -116,15 +117,13 @@ substituted() {
     printf '%s\n' "$line"
 }
 
-# Runs a script by /bin/sh as the user, without a terminal or input, in an
-# environment of HOME, LOGNAME, USER, SHELL, PATH and the database alone;
-# both streams are kept in `output`, the status in `status`.
+# Runs /bin/sh with these words as the user, without a terminal or input, in
+# the environment above; both streams are kept in `output`, the status in
+# `status`.
 run_as_user() {
-    local path=$1
-    shift
     status=0
     output=$("${as_user[@]}" setsid -w env -i HOME="$home" LOGNAME="$user" USER="$user" SHELL=/bin/sh \
-        PATH="$bin:$path" FPROT_DATABASE="$scratch/db" /bin/sh "$@" </dev/null 2>&1) || status=$?
+        PATH="$bin:/usr/bin:/bin" FPROT_DATABASE="$scratch/db" /bin/sh "$@" </dev/null 2>&1) || status=$?
 }
 
 # Each file's marked blocks: the crontab lines kept for below, the others run
@@ -152,7 +151,7 @@ for file in "${sources[@]}"; do
     done <<<"$blocks"
     ((count > 0)) && pass || fail "$file has no example marked runnable"
     fresh_home
-    run_as_user /usr/bin:/bin -e -c "$script"
+    run_as_user -e -c "$script"
     [ "$status" -eq 0 ] && pass || {
         fail "the examples of $file, run as one shell script, ended with $status:"
         printf '%s\n' "$script" | sed 's/^/    | /'
@@ -167,7 +166,7 @@ done
     fail "expected the crontab lines of the README and the manual pages, found ${#cron_lines[@]}"
 expect_from_cron() {
     local line=$1 want=$2
-    run_as_user /usr/bin:/bin -c "cd && $(substituted "$line")"
+    run_as_user -c "cd && $(substituted "$line")"
     [ "$output" = "$want" ] && pass ||
         fail "$line"$'\n'"  wanted: ${want:-(nothing)}"$'\n'"  got:    ${output:-(nothing)} (status $status)"
 }
