@@ -29,7 +29,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS clamav-daemon)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Each program checks a hash of its own file at every start: a stripped one
+# The scheduler checks a hash of its own file at every start: a stripped one
 # ends every run with errorlevel 205. The release link already drops the
 # symbols, before the hash is stamped on.
 set(CPACK_STRIP_FILES OFF)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Unpacks the Debian package into a scratch root and runs the programs from
 # there: the packaged files whole, the quick checker, the scheduler's help,
-# the example's scanner path, and a clean run with the checkout program.
+# the example's scanner path, a clean run with the checkout program, and
+# every documented example marked runnable (tests/docs/).
 #   package_test.sh PACKAGE.deb [BIN_DIR]
 # With BIN_DIR (the package's build tree's bin/), the packaged programs must
 # be its files byte for byte: a stripped program ends every run with 205.
@@ -12,7 +13,8 @@ if (($# < 1 || $# > 2)); then
 fi
 deb=$(realpath -m "$1")
 bin_dir=${2:+$(realpath -m "$2")}
-source "$(dirname "$0")/../checks.sh"
+tests_dir=$(cd "$(dirname "$0")/.." && pwd)
+source "$tests_dir/checks.sh"
 
 [ -f "$deb" ] || { echo "FAIL: no package at $1"; exit 1; }
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/cadensav-package.XXXXXX")
@@ -69,9 +71,10 @@ run env DOS_DRIVES="C=$home" "$bin/cadnq" 'C:\NONE.!LG' /D-1
 [[ "$output" == *"Log File not found."* ]] && pass || fail "cadnq did not say the log is missing: $output"
 
 # The example's command line as shipped: its scanner path (the program folder
-# as a drive of its own) must reach the packaged F-PROT front end. Whether
-# ClamAV then scans depends on its database; the front end has answered.
-# Read by sh off a terminal, the fragment only sets the drives.
+# as a drive of its own) must reach the packaged F-PROT front end, and with a
+# signature file of the test's in place of freshclam's database the scan ends
+# clean and stamps the log in the home folder. Read by sh off a terminal, the
+# fragment only sets the drives.
 example=$doc/examples/profile
 drives=$(HOME=$home sh -c '. "$1" && printf %s "$DOS_DRIVES"' sh "$example" </dev/null) &&
     [ "$drives" = "C=$home" ] && pass || fail "the example set DOS_DRIVES to '${drives:-}', not C=$home"
@@ -80,9 +83,13 @@ if [ -z "$words" ]; then
     fail "no cadensav line in the example"
 else
     eval "set -- $words"
-    run env DOS_DRIVES="$drives" "$bin/cadensav" "$@" </dev/null
+    mkdir -p "$scratch/db"
+    printf 'Cadensav.Package.Test:0:*:%s\n' "$(printf 'cadensav package' | od -An -tx1 | tr -d ' \n')" >"$scratch/db/test.ndb"
+    run env DOS_DRIVES="$drives" FPROT_DATABASE="$scratch/db" "$bin/cadensav" "$@" </dev/null
     [[ "$output" == *"F-PROT: scanning with ClamAV's engine."* ]] && pass ||
         fail "the example's cadensav $words did not start the packaged F-PROT (ended with $status): $output"
+    [ "$status" -eq 0 ] && [ -f "$home/F-PROT.!LG" ] && pass ||
+        fail "the example's scan ended with $status, not 0 with ~/F-PROT.!LG stamped: $output"
 fi
 
 # The checkout program beside the scheduler takes the scanner's place; a
@@ -98,5 +105,10 @@ output=$(echo 0 | DOS_DRIVES="C=$drive" "$bin/cadensav" 'C:\FPROT' /D-0 2>&1) ||
 [ -f "$drive/DRYRUNNR.!LG" ] && pass || fail "the run with the checkout program wrote no DRYRUNNR.!LG"
 run env DOS_DRIVES="C=$drive" "$bin/cadnq" 'DRYRUNNR.!LG' /D-1
 [ "$status" -eq 0 ] && pass || fail "cadnq after the clean run ended with $status, not 0 (no scan due)"
+
+# The README's and the manual pages' runnable examples, against this package.
+cd "$scratch"
+run bash "$tests_dir/docs/documented_lines_test.sh" "$tests_dir/.." "$deb"
+[ "$status" -eq 0 ] && pass || fail "the documented examples against the package (ended with $status):"$'\n'"$output"
 
 report package
