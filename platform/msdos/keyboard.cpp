@@ -32,6 +32,15 @@ void keep_vectors() {
 
 std::uint32_t ctrl_c_exit() { return break_handler != nullptr ? far_address_of(msdos_int23_handler) : found_23; }
 
+// Standard input is the console device (IOCTL: a device, the console's input).
+bool stdin_is_console() {
+    msdos::registers r;
+    r.ax = 0x4400;
+    r.bx = 0;
+    msdos::dos_call(r);
+    return !r.carry && (r.dx & 0x81) == 0x81;
+}
+
 }  // namespace
 
 void restore_break_vectors() {
@@ -105,8 +114,29 @@ int read_key(key_wait) {
 // Keys wait in the BIOS's buffer until read: there is nothing to take.
 void take_keyboard() {}
 
+// From the console the line is typed at the BIOS and echoed as DOS would;
+// redirected, it is read from its file.
 bool read_line(std::string& line) {
     line.clear();
+    if (host::stdin_is_console()) {
+        for (;;) {
+            const int key = read_key();
+            if (key == 0) {
+                read_key();
+            } else if (key == '\r') {
+                write_stderr("\n");
+                return true;
+            } else if (key == '\b') {
+                if (!line.empty()) {
+                    line.pop_back();
+                    write_stderr("\b \b");
+                }
+            } else {
+                line += static_cast<char>(key);
+                write_stderr(std::string_view(line).substr(line.size() - 1));
+            }
+        }
+    }
     for (;;) {
         char c;
         msdos::registers r;

@@ -1,8 +1,9 @@
 // The test tool run inside DOSBox beside the programs under test:
-//   DOSTEST KEYS hhhh...      puts BIOS key words (hex, scan code high) in the key buffer
-//   DOSTEST RUN NAME PROG ... runs PROG with standard output and error in NAME.OUT,
+//   DOSTEST RUN NAME [K=hhhh,hhhh...] PROG ...
+//                             puts the BIOS key words (hex, scan code high) in the key
+//                             buffer, runs PROG with standard output and error in NAME.OUT,
 //                             its errorlevel (termination type high) in NAME.EL
-//   DOSTEST SCREEN NAME PROG ... runs PROG on the console; NAME.SCR gets the text
+//   DOSTEST SCREEN NAME [K=...] PROG ... runs PROG on the console; NAME.SCR gets the text
 //                             screen (4000 bytes) as it waited for a key that was not
 //                             there (errorlevel 254), or as it ended
 #include <string>
@@ -75,15 +76,30 @@ void write_errorlevel(const std::string& name, int level) {
     write_file(name + ".EL", text.data(), text.size());
 }
 
-void put_keys(const std::vector<std::string>& words) {
-    for (std::size_t i = 2; i < words.size(); ++i) {
-        std::uint32_t key = 0;
-        for (char c : words[i]) key = key * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-        msdos::registers r;
-        r.ax = 0x0500;
-        r.cx = key;
-        msdos::keyboard_call(r);
+// "K=hhhh,hhhh": each key word into the BIOS buffer (15 at most fit).
+void put_keys(std::string_view word) {
+    std::uint32_t key = 0;
+    for (std::size_t i = 2; i <= word.size(); ++i) {
+        if (i == word.size() || word[i] == ',') {
+            msdos::registers r;
+            r.ax = 0x0500;
+            r.cx = key;
+            msdos::keyboard_call(r);
+            key = 0;
+            continue;
+        }
+        const char c = word[i];
+        key = key * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
     }
+}
+
+// The program's words, after the keys they are to find.
+std::size_t program_word(const std::vector<std::string>& words) {
+    if (words[3].starts_with("K=")) {
+        put_keys(words[3]);
+        return 4;
+    }
+    return 3;
 }
 
 void run_redirected(const std::vector<std::string>& words) {
@@ -92,7 +108,7 @@ void run_redirected(const std::vector<std::string>& words) {
     force(out, 1);
     force(out, 2);
     const kept_vectors kept;
-    const int level = run(words, 3);
+    const int level = run(words, program_word(words));
     kept.restore();
     force(saved_out, 1);
     force(saved_err, 2);
@@ -112,7 +128,7 @@ void run_on_screen(const std::vector<std::string>& words) {
     asm volatile("movl %0, %%cs:dostest_old_16\n\tmovl %1, %%cs:dostest_indos" : : "r"(old16), "r"(indos) : "memory");
     msdos::set_vector(0x16, (static_cast<std::uint32_t>(msdos::code_segment()) << 16) |
                                 static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&dostest_key_hook)));
-    const int level = run(words, 3);
+    const int level = run(words, program_word(words));
     kept.restore();
     if (!dostest_screen_taken)
         for (std::uint32_t i = 0; i < 4000; ++i) dostest_screen[i] = msdos::far_read8(0xB800, i);
@@ -125,9 +141,8 @@ void run_on_screen(const std::vector<std::string>& words) {
 int main(int argc, char** argv) {
     dos::start(argc, argv);
     const auto& words = dos::command_words();
-    if (words.size() >= 3 && words[1] == "KEYS") put_keys(words);
-    else if (words.size() >= 4 && words[1] == "RUN") run_redirected(words);
+    if (words.size() >= 4 && words[1] == "RUN") run_redirected(words);
     else if (words.size() >= 4 && words[1] == "SCREEN") run_on_screen(words);
-    else dos::write_stderr("usage: DOSTEST KEYS hhhh... | RUN NAME PROG ARGS... | SCREEN NAME PROG ARGS...\n");
+    else dos::write_stderr("usage: DOSTEST RUN|SCREEN NAME [K=hhhh,...] PROG ARGS...\n");
     return 0;
 }
