@@ -1,0 +1,43 @@
+// Drives and their current directories: DOS keeps them.
+#include "platform/dos.hpp"
+#include "platform/msdos/host.hpp"
+
+namespace dos {
+
+int current_drive() {
+    msdos::registers r;
+    r.ax = 0x1900;
+    msdos::dos_call(r);
+    return static_cast<int>(r.ax & 0xFF);
+}
+
+void select_drive(int drive) {
+    msdos::registers r;
+    r.ax = 0x0E00;
+    r.dx = static_cast<std::uint32_t>(drive & 0xFF);
+    msdos::dos_call(r);
+}
+
+std::string current_directory() {
+    const int drive = current_drive();
+    char buffer[64] = {};
+    msdos::registers r;
+    r.ax = 0x4700;
+    r.dx = static_cast<std::uint32_t>(drive + 1);
+    r.si = host::address(buffer);
+    msdos::dos_call(r);
+    std::string path{static_cast<char>('A' + drive), ':', '\\'};
+    if (!r.carry) path += buffer;
+    return path;
+}
+
+bool change_directory(std::string_view path) {
+    const std::string name = host::asciiz(path);
+    msdos::registers r;
+    r.ax = 0x3B00;
+    r.dx = host::address(name.data());
+    msdos::dos_call(r);
+    return !r.carry;
+}
+
+}  // namespace dos

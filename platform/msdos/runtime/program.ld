@@ -1,0 +1,71 @@
+/* The layout of an MS-DOS program file: a 32-byte MZ header, the code at
+   offset 0 of its own 64 KB segment, then the data (read-only data, the
+   constructor list, initialised data) at offset 0 of a second segment whose
+   tail holds the uninitialised data, the heap and the stack. The header is
+   written here from the section sizes, so the linked image is the .EXE. No
+   relocations: the start-up code takes the data segment from SS, which DOS
+   sets from the header. */
+OUTPUT_FORMAT(elf32-i386)
+ENTRY(_start)
+
+stack_top = 0xFFF0;
+
+SECTIONS
+{
+  .header 0 : AT(0)
+  {
+    SHORT(0x5A4D)                                   /* "MZ" */
+    SHORT(file_size % 512)                          /* bytes in the last page */
+    SHORT((file_size + 511) / 512)                  /* pages */
+    SHORT(0)                                        /* relocations */
+    SHORT(2)                                        /* header paragraphs */
+    SHORT(min_paragraphs)                           /* beyond the image */
+    SHORT(min_paragraphs)                           /* no more than that */
+    SHORT(data_paragraph)                           /* SS */
+    SHORT(stack_top)                                /* SP */
+    SHORT(0)                                        /* checksum */
+    SHORT(_start)                                   /* IP */
+    SHORT(0)                                        /* CS */
+    SHORT(0x1C)                                     /* relocation table */
+    SHORT(0)                                        /* overlay */
+    LONG(0) LONG(0)
+  }
+
+  .text 0 : AT(32)
+  {
+    *(.text.start)
+    *(.text .text.*)
+    . = ALIGN(16);
+  }
+  text_size = SIZEOF(.text);
+  data_paragraph = text_size / 16;
+
+  .data 0 : AT(32 + text_size)
+  {
+    /* Nothing lives at offset 0: a null pointer points at no object. */
+    LONG(0) LONG(0) LONG(0) LONG(0)
+    *(.rodata .rodata.*)
+    . = ALIGN(4);
+    init_array_start = .;
+    KEEP(*(SORT(.init_array.*)))
+    KEEP(*(.init_array))
+    init_array_end = .;
+    *(.data .data.*)
+  }
+  file_size = 32 + text_size + SIZEOF(.data);
+  image_paragraphs = (text_size + SIZEOF(.data) + 15) / 16;
+  min_paragraphs = data_paragraph + 0x1000 - image_paragraphs;
+
+  .bss (NOLOAD) : ALIGN(4)
+  {
+    bss_start = .;
+    *(.bss .bss.*)
+    *(COMMON)
+    . = ALIGN(16);
+    bss_end = .;
+  }
+
+  /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.fini_array*) }
+}
+ASSERT(text_size <= 0x10000, "the code does not fit its 64 KB segment")
+ASSERT(bss_end <= stack_top - 0x2000, "the data leave less than 8 KB for the stack")
