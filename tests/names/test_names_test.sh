@@ -25,7 +25,9 @@ cases=$(ctest --test-dir "$build_dir" -N -V |
 
 declare -A known
 while IFS=$'\t' read -r name program filter; do
-    [ "$name" = "$filter" ] || fail "CTest names the case $filter '$name'"
+    # A disabled case keeps its name, without the prefix that disables it.
+    [ "$name" = "$filter" ] || [ "$name" = "${filter/DISABLED_/} (Disabled)" ] ||
+        fail "CTest names the case $filter '$name'"
     [ -z "${known[$filter]:-}" ] || fail "CTest has the case $filter twice"
     known[$filter]=1
 done <<<"$cases"
