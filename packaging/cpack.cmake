@@ -27,6 +27,9 @@ errorlevels, the drives mapped to host folders by DOS_DRIVES.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The engine's library comes through shlibdeps; its database only through
+# freshclam, without which every scan ends with the self-test's errorlevel.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS clamav-freshclam)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS clamav-daemon)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The scheduler checks a hash of its own file at every start: a stripped one

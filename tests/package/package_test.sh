@@ -31,7 +31,7 @@ run() {
 }
 
 # The files: each program with its manual page, compressed.
-for program in cadensav cadnq dryrunnr F-PROT; do
+for program in cadensav cadnq dryrunnr F-PROT fprot-engine; do
     if [ ! -x "$bin/$program" ]; then
         fail "usr/bin/$program is missing or not executable"
     elif [ -n "$bin_dir" ] && ! cmp -s "$bin_dir/$program" "$bin/$program"; then
@@ -50,7 +50,8 @@ done
 # The control fields.
 [ "$(dpkg-deb -f "$deb" Package)" = cadensav ] && pass || fail "the package is not named cadensav"
 [[ "$(dpkg-deb -f "$deb" Depends)" == *libc6* ]] && pass || fail "Depends names no libc6: $(dpkg-deb -f "$deb" Depends)"
-[ "$(dpkg-deb -f "$deb" Recommends)" = clamav ] && pass || fail "Recommends is not clamav"
+[[ "$(dpkg-deb -f "$deb" Depends)" == *libclamav* ]] && pass || fail "Depends names no libclamav: $(dpkg-deb -f "$deb" Depends)"
+[ "$(dpkg-deb -f "$deb" Recommends)" = clamav-freshclam ] && pass || fail "Recommends is not clamav-freshclam"
 [ "$(dpkg-deb -f "$deb" Suggests)" = clamav-daemon ] && pass || fail "Suggests is not clamav-daemon"
 
 # The scheduler's help screen ends with 0 (205 would be a failed self-check),
