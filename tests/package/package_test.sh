@@ -30,7 +30,8 @@ run() {
     output=$("$@" 2>&1) || status=$?
 }
 
-# The files: each program with its manual page, compressed.
+# The files: each program as built, each command with its manual page,
+# compressed (the front end's engine process is no command).
 for program in cadensav cadnq dryrunnr F-PROT fprot-engine; do
     if [ ! -x "$bin/$program" ]; then
         fail "usr/bin/$program is missing or not executable"
@@ -39,6 +40,8 @@ for program in cadensav cadnq dryrunnr F-PROT fprot-engine; do
     else
         pass
     fi
+done
+for program in cadensav cadnq dryrunnr F-PROT; do
     gzip -t "$root/usr/share/man/man1/$program.1.gz" 2>/dev/null && pass || fail "no compressed manual page $program.1.gz"
 done
 uncompressed=$(find "$root/usr/share/man" -type f ! -name '*.gz')
