@@ -1,0 +1,61 @@
+// The schedule every build keeps: a clean scan stamps the log, the next run is
+// not due until the interval has passed, a read-only log stays read-only
+// across the stamp, and the quick checker answers on the logs the scheduler
+// writes.
+#include "e2e/program_texts.hpp"
+#include "shared/host_cases.hpp"
+
+namespace e2e {
+namespace {
+
+TEST_P(ScheduleOnEachHost, CleanScanStampsTheLogAndTheNextRunIsNotDueUntilTheIntervalPassed) {
+    const host_run first = host().scheduler("/D-1");
+    EXPECT_EQ(first.result.status, exited(0)) << first.result.err;
+    EXPECT_EQ(first.result.out, scheduler_clean);
+    EXPECT_EQ(first.scanner_words, std::vector<std::string>{"/COMMAND"});
+    const std::string stamped = read_file(host().log());
+    EXPECT_EQ(stamped.size(), 20u);
+
+    host().clock = "2026-06-01 18:00:00";
+    const host_run same_day = host().scheduler("/D-1");
+    EXPECT_EQ(same_day.result.status, exited(0)) << same_day.result.err;
+    EXPECT_EQ(same_day.result.out, scheduler_date_not_due);
+    EXPECT_FALSE(same_day.scanned);
+    EXPECT_EQ(read_file(host().log()), stamped);
+
+    host().clock = "2026-06-02 10:15:00";
+    const host_run next_day = host().scheduler("/D-1");
+    EXPECT_EQ(next_day.result.out, scheduler_clean) << next_day.result.err;
+    EXPECT_TRUE(next_day.scanned);
+    EXPECT_NE(read_file(host().log()), stamped);
+}
+
+TEST_P(ScheduleOnEachHost, ReadOnlyLogStaysReadOnlyAfterTheStamp) {
+    ASSERT_EQ(host().scheduler("/D-0").result.status, exited(0));
+    const std::string first = read_file(host().log());
+    set_mode(host().log(), 0444);  // the read-only attribute
+    host().clock = "2026-06-05 10:15:00";
+    const host_run r = host().scheduler("/D-1");
+    EXPECT_EQ(r.result.status, exited(0)) << r.result.err;
+    EXPECT_EQ(r.result.out, scheduler_clean);
+    EXPECT_NE(read_file(host().log()), first) << "stamped anew";
+    EXPECT_EQ(mode_of(host().log()) & 0222, 0u) << "read-only again";
+}
+
+TEST_P(ScheduleOnEachHost, QuickCheckerAnswersOnTheLogsTheSchedulerWrites) {
+    const std::string log = host().dos_name("c/work/F-PROT.!LG");
+    const host_run none = host().run("cadnq", {log, "/D-1"});
+    EXPECT_EQ(none.result.status, exited(1));
+    EXPECT_EQ(none.result.out, quick_not_found);
+    ASSERT_EQ(host().scheduler("/D-1").result.status, exited(0));
+    const host_run fresh = host().run("cadnq", {log, "/D-1"});
+    EXPECT_EQ(fresh.result.status, exited(0));
+    EXPECT_EQ(fresh.result.out, quick_date_not_exceeded);
+    host().clock = "2026-06-03 10:15:00";
+    const host_run stale = host().run("cadnq", {log, "/D-1"});
+    EXPECT_EQ(stale.result.status, exited(1));
+    EXPECT_EQ(stale.result.out, quick_exceeded);
+}
+
+}  // namespace
+}  // namespace e2e
