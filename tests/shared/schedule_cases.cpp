@@ -59,3 +59,25 @@ TEST_P(ScheduleOnEachHost, QuickCheckerAnswersOnTheLogsTheSchedulerWrites) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The hidden attribute, as both hosts keep it: to the scheduler a hidden log
+// counts as absent, so every run is due; the stamp still goes into it and
+// leaves it hidden.
+TEST_P(ScheduleOnEachHost, AHiddenLogCountsAsAbsentAndStaysHiddenAcrossTheStamp) {
+    ASSERT_EQ(host().scheduler("/D-0").result.status, exited(0));
+    const std::string first = read_file(host().log());
+    set_dos_attrib(host().log(), "0x2");
+    host().clock = "2026-06-01 11:15:00";
+    const host_run r = host().scheduler("/D-1");
+    EXPECT_EQ(r.result.status, exited(0)) << r.result.err;
+    EXPECT_EQ(r.result.out, scheduler_clean) << "within the interval, yet due";
+    EXPECT_TRUE(r.scanned);
+    EXPECT_NE(read_file(host().log()), first) << "stamped anew";
+    EXPECT_EQ(dos_attrib(host().log()).value_or(""), "0x2");
+}
+
+}  // namespace
+}  // namespace e2e
