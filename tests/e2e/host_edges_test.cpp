@@ -1,6 +1,6 @@
 // What a Unix host can do to the programs that a PC never did: names that
-// differ only in case, signal dispositions left by the caller, signals nobody
-// handles, pipes closed early, file-server attributes. (A file size limit
+// differ only in case, signal dispositions left by the caller, pipes closed
+// early, file-server attributes. (A file size limit
 // is a log write that fails: host_safety_test; a signal nobody handles is
 // a terminal put back: keyboard_guard_test.)
 #include <fcntl.h>

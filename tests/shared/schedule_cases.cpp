@@ -81,3 +81,28 @@ TEST_P(ScheduleOnEachHost, AHiddenLogCountsAsAbsentAndStaysHiddenAcrossTheStamp)
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Every letter a to z names the same file in either case: a log found under
+// the other case is read, not taken for missing.
+TEST_P(ScheduleOnEachHost, EveryLetterOfALogNameMatchesWithoutRegardToCase) {
+    ASSERT_EQ(host().scheduler("/D-0").result.status, exited(0));
+    const std::string record = read_file(host().log());
+    for (const std::string name : {"abcdefgh.ijk", "lmnopqrs.tuv", "wxyz"}) {
+        for (const bool on_disk_in_capitals : {false, true}) {
+            const std::string on_disk = on_disk_in_capitals ? in_capitals(name) : name;
+            const std::string asked = on_disk_in_capitals ? name : in_capitals(name);
+            SCOPED_TRACE(on_disk + " asked as " + asked);
+            host().scratch.write("c/work/" + on_disk, record);
+            const host_run r = host().run("cadnq", {host().dos_name("c/work") + "\\" + asked, "/D-1"});
+            EXPECT_EQ(r.result.status, exited(0)) << r.result.out;
+            EXPECT_EQ(r.result.out, quick_date_not_exceeded);
+            remove_tree(host().scratch / ("c/work/" + on_disk));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace e2e
