@@ -60,18 +60,6 @@ protected:
     }
 };
 
-TEST_F(AlarmPanels, EachDefinedResultShowsItsLinesAndThePausePromptThenHandsBackTheErrorlevel) {
-    const std::vector<pause_case> cases = {
-        {{.exit_code = 1}, "1", 1, &panel_1}, {{.exit_code = 2}, "2", 2, &panel_2},
-        {{.exit_code = 5}, "5", 5, &panel_5}, {{.exit_code = 6}, "6", 6, &panel_6},
-        {{.exit_code = 7}, "7", 7, &panel_7}, {{.exit_code = 8}, "8", 8, &panel_8},
-    };
-    for (const pause_case& c : cases) {
-        SCOPED_TRACE(c.shown);
-        expect_pause_panel(c);
-    }
-}
-
 TEST_F(AlarmPanels, UndefinedCodesAndSignalEndedScansShowTheUndefinedCodePanel) {
     // A scan ended by a signal carries the termination type in the high byte
     // and never reports 0: its errorlevel is 1.

@@ -1,6 +1,8 @@
 // What a Unix host can do to the programs that a PC never did: names that
-// differ only in case, signal dispositions left by the caller, signals nobody
-// handles, file size limits, pipes closed early, file-server attributes.
+// differ only in case, signal dispositions left by the caller, pipes closed
+// early, file-server attributes. (A file size limit
+// is a log write that fails: host_safety_test; a signal nobody handles is
+// a terminal put back: keyboard_guard_test.)
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -49,15 +51,6 @@ protected:
         if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return exit_status{};
         return from_wait_status(status);
     }
-
-    // The program started through the shell with a prelude (a trap, a limit).
-    command through_shell(const std::string& prelude, const std::string& name, std::vector<std::string> args) {
-        command cmd = program(name, {});
-        cmd.args = {"-c", prelude + "; exec \"$0\" \"$@\"", scratch / ("c/tools/" + name)};
-        cmd.args.insert(cmd.args.end(), args.begin(), args.end());
-        cmd.program = "/bin/sh";
-        return cmd;
-    }
 };
 
 TEST_F(HostEdges, ExactNameComesFirstOnEveryLookupSoTheLogReadIsTheLogWritten) {
@@ -81,18 +74,6 @@ TEST_F(HostEdges, ScannerResultSurvivesACallerThatIgnoresChildSignals) {
     EXPECT_EQ(fprot.runs(), 1);
 }
 
-TEST_F(HostEdges, FileSizeLimitMakesTheLogWriteFailWith201NotKillTheRun) {
-    // A scanner that writes nothing: the limit holds for it too.
-    scratch.write("c/fprot/F-PROT", "#!/bin/sh\nexit 0\n", 0755);
-    command cmd = through_shell("ulimit -f 0", "cadensav", {"C:\\FPROT", "/D-0"});
-    // The clock library writes files of its own as it loads; /D-0 needs no clock.
-    cmd.env.unset("LD_PRELOAD");
-    const run_result r = run_piped(cmd);
-    EXPECT_EQ(r.status, exited(201)) << r.err;
-    EXPECT_NE(r.err.find("Can not open the Log File C:\\WORK\\F-PROT.!LG"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out.find("F-PROT found no viruses."), std::string::npos);
-}
-
 TEST_F(HostEdges, QuickCheckerWritingToAClosedPipeEndsWithItsErrorlevel) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -114,20 +95,6 @@ TEST_F(HostEdges, FileServerAttributeWithItsBinaryRecordStillHidesTheLog) {
     EXPECT_EQ(r.status, exited(0));
     EXPECT_EQ(r.out, scheduler_clean) << "a hidden log counts as absent: the scan is due";
     EXPECT_EQ(fprot.runs(), 2);
-}
-
-TEST_F(HostEdges, SignalsNobodyHandlesStillPutTheTerminalBack) {
-    for (const int sig : {SIGUSR1, SIGALRM, SIGTRAP, SIGSYS}) {
-        SCOPED_TRACE(sig);
-        terminal t(program("cadensav", {"/H"}));
-        ASSERT_TRUE(t.wait_for_text("To clear this display, press <Esc>."));
-        ASSERT_TRUE(t.wait_until([&] { return (t.settings().c_lflag & (ECHO | ICANON)) == 0; }))
-            << "no key read began";
-        t.kill(sig);
-        const exit_status end = t.wait_for_exit();
-        EXPECT_TRUE(end.signal == sig || end.code == 128 + sig) << end;
-        EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
-    }
 }
 
 }  // namespace

@@ -1301,5 +1301,51 @@ TEST_F(HostSafety, LogInAFolderOutOfReachIsALogThatCannotBeOpened) {
     EXPECT_EQ(q.out, quick_not_found);
 }
 
+TEST_F(HostSafety, LogThatCannotBeWrittenAfterACleanScanEndsWith201) {
+    struct unwritable_log {
+        const char* what;
+        std::vector<std::string> args;
+        const char* first_line;
+        const char* second_line;
+    };
+    // A folder where the default log should be: found as no log, not created either.
+    scratch.make_dir("c/work/F-PROT.!LG");
+    const unwritable_log cases[] = {
+        {"named log on a full device", {"C:\\FPROT", "E:\\FULL", "/D-0"},
+         "          Cannot open the Log File E:\\FULL\n",
+         "                       Please contact your PC or LAN Manager.\n"},
+        {"default log that is a folder", {"C:\\FPROT", "/D-0"},
+         "          Can not open the Log File C:\\WORK\\F-PROT.!LG\n",
+         "                        Please contact your PC or LAN Manager.\n"},
+    };
+    for (const unwritable_log& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fake_scanner fprot = scanner(0);
+        command cmd = program("cadensav", c.args);
+        cmd.env.drives({{'C', scratch / "c"}, {'D', scratch / "d"}, {'E', "/dev"}});
+        const run_result r = run_piped(cmd);
+        EXPECT_EQ(r.status, exited(201));
+        EXPECT_EQ(fprot.runs(), 1) << "the scan ran before the log was written";
+        EXPECT_NE(r.err.find(std::string(c.first_line) + c.second_line), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Press any key to continue."), std::string::npos);
+        EXPECT_EQ(r.out.find("F-PROT found no viruses."), std::string::npos) << r.out;
+    }
+}
+
+// A file size limit makes the log write fail like a full device: 201, never
+// the end of the run by SIGXFSZ.
+TEST_F(HostSafety, FileSizeLimitMakesTheLogWriteFailWith201NotKillTheRun) {
+    // A scanner that writes nothing: the limit holds for it too.
+    scratch.write("c/fprot/F-PROT", "#!/bin/sh\nexit 0\n", 0755);
+    command cmd = program("cadensav", {"C:\\FPROT", "/D-0"});
+    cmd.file_size_limit = 0;
+    // The clock library writes files of its own as it loads; /D-0 needs no clock.
+    cmd.env.unset("LD_PRELOAD");
+    const run_result r = run_piped(cmd);
+    EXPECT_EQ(r.status, exited(201)) << r.err;
+    EXPECT_NE(r.err.find("Can not open the Log File C:\\WORK\\F-PROT.!LG"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("F-PROT found no viruses."), std::string::npos);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -227,5 +227,19 @@ TEST_F(KeyboardGuard, EveryEndOfTheRunPutsTheTerminalBack) {
     }
 }
 
+TEST_F(KeyboardGuard, SignalsNobodyHandlesStillPutTheTerminalBack) {
+    for (const int sig : {SIGUSR1, SIGALRM, SIGTRAP, SIGSYS}) {
+        SCOPED_TRACE(sig);
+        terminal t(program("cadensav", {"/H"}));
+        ASSERT_TRUE(t.wait_for_text("To clear this display, press <Esc>."));
+        ASSERT_TRUE(t.wait_until([&] { return (t.settings().c_lflag & (ECHO | ICANON)) == 0; }))
+            << "no key read began";
+        t.kill(sig);
+        const exit_status end = t.wait_for_exit();
+        EXPECT_TRUE(end.signal == sig || end.code == 128 + sig) << end;
+        EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
+    }
+}
+
 }  // namespace
 }  // namespace e2e

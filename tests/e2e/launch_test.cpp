@@ -151,22 +151,6 @@ TEST_F(ScannerLaunch, OnlyTheScannersOrTheCheckoutProgramsNameIsRun) {
     }
 }
 
-TEST_F(ScannerLaunch, CommandTailOf126CharactersRunsAnd127IsNotStarted) {
-    const fake_scanner fprot = scanner(0);
-    // Each word and " /COMMAND" with one blank before each: 1 + 57, 1 + 58, 9 gives 126.
-    const std::string first = "/" + std::string(56, 'a');
-    const std::string second = "/" + std::string(57, 'b');
-    const run_result fits = run("cadensav", {"C:\\FPROT", "/D-0", first, second});
-    EXPECT_EQ(fits.status, exited(0)) << fits.err;
-    EXPECT_EQ(fprot.args(), (std::vector<std::string>{first, second, "/COMMAND"}));
-    EXPECT_EQ(fprot.runs(), 1);
-
-    const run_result too_long = run("cadensav", {"C:\\FPROT", "/D-0", first + "a", second});
-    EXPECT_EQ(too_long.status, exited(204));
-    EXPECT_NE(too_long.err.find(not_found("C:\\FPROT\\F-PROT")), std::string::npos) << too_long.err;
-    EXPECT_EQ(fprot.runs(), 1);
-}
-
 TEST_F(ScannerLaunch, ScannerFileThatIsNotThereOrCannotBeStartedEndsWith204AndLeavesNoLogFile) {
     for (const bool present : {false, true}) {
         SCOPED_TRACE(present ? "a file that is not runnable" : "no file");

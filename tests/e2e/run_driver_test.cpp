@@ -1,5 +1,5 @@
-// The scheduler's run as a whole: the scanner's result handed on, the
-// self-integrity check, the console left as found.
+// The scheduler's run as a whole on Linux: where the scanner starts, the
+// banner, the self-integrity check, the console left as found.
 #include <sys/stat.h>
 #include <termios.h>
 
@@ -23,14 +23,13 @@ std::string modified_copy(const scratch_dir& scratch) {
 
 class RunDriver : public suite_test {};
 
-TEST_F(RunDriver, ScannerResultBecomesTheErrorlevelAndTheScannerGetsItsWordsAndCommand) {
-    for (int code : {0, 1, 2, 5, 6, 7, 8, 9, 200, 255}) {
-        const fake_scanner fprot = scanner(code);
-        const run_result r = run("cadensav", {"C:\\FPROT", "/D-0", "/HARD", "/nomem"});
-        EXPECT_EQ(r.status, exited(code)) << "scanner code " << code << "\n" << r.err;
-        EXPECT_EQ(fprot.args(), (std::vector<std::string>{"/HARD", "/nomem", "/COMMAND"}));
-        EXPECT_EQ(fprot.cwd(), scratch / "c/work") << "the scanner starts in the start directory";
-    }
+// The errorlevels and the scanner's words are in the shared tables
+// (ErrorlevelsOnEachHost); where the scanner starts is Linux's own to say.
+TEST_F(RunDriver, TheScannerStartsInTheStartDirectory) {
+    const fake_scanner fprot = scanner(0);
+    const run_result r = run("cadensav", {"C:\\FPROT", "/D-0"});
+    EXPECT_EQ(r.status, exited(0)) << r.err;
+    EXPECT_EQ(fprot.cwd(), scratch / "c/work");
 }
 
 TEST_F(RunDriver, BannerGoesToStandardError) {

@@ -221,36 +221,5 @@ TEST_F(ScheduleEndToEnd, LogFileOfAnyContentGetsAVerdictTheQuickCheckerSharesAnd
     }
 }
 
-TEST_F(ScheduleEndToEnd, LogThatCannotBeWrittenAfterACleanScanEndsWith201) {
-    struct unwritable_log {
-        const char* what;
-        std::vector<std::string> args;
-        const char* first_line;
-        const char* second_line;
-    };
-    // A folder where the default log should be: found as no log, not created either.
-    scratch.make_dir("c/work/F-PROT.!LG");
-    const unwritable_log cases[] = {
-        {"named log on a full device", {"C:\\FPROT", "E:\\FULL", "/D-0"},
-         "          Cannot open the Log File E:\\FULL\n",
-         "                       Please contact your PC or LAN Manager.\n"},
-        {"default log that is a folder", {"C:\\FPROT", "/D-0"},
-         "          Can not open the Log File C:\\WORK\\F-PROT.!LG\n",
-         "                        Please contact your PC or LAN Manager.\n"},
-    };
-    for (const unwritable_log& c : cases) {
-        SCOPED_TRACE(c.what);
-        const fake_scanner fprot = scanner(0);
-        command cmd = program("cadensav", c.args);
-        cmd.env.drives({{'C', scratch / "c"}, {'D', scratch / "d"}, {'E', "/dev"}});
-        const run_result r = run_piped(cmd);
-        EXPECT_EQ(r.status, exited(201));
-        EXPECT_EQ(fprot.runs(), 1) << "the scan ran before the log was written";
-        EXPECT_NE(r.err.find(std::string(c.first_line) + c.second_line), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("Press any key to continue."), std::string::npos);
-        EXPECT_EQ(r.out.find("F-PROT found no viruses."), std::string::npos) << r.out;
-    }
-}
-
 }  // namespace
 }  // namespace e2e

@@ -1,8 +1,6 @@
-// The Windows build's schedule under Wine: a clean scan stamps the log, the
-// next run is not due, the interval passed it is due again, a read-only log
-// stays read-only; the quick checker's answers on the same logs; and the log
-// record is the same 20 bytes as the Linux build's, each build reading the
-// other's.
+// The Windows build's schedule under Wine beyond the shared tables
+// (ScheduleOnEachHost): NUL as the log, and the log record the same 20 bytes
+// as the Linux build's, each build reading the other's.
 #include "program_texts.hpp"
 #include "wine_fixture.hpp"
 
@@ -10,39 +8,6 @@ namespace e2e {
 namespace {
 
 class WindowsSchedule : public wine_test {};
-
-TEST_F(WindowsSchedule, CleanScanStampsTheLogAndTheNextRunIsNotDueUntilTheIntervalPassed) {
-    const run_result first = scheduler_answered("/D-1", 0);
-    EXPECT_EQ(first.status, exited(0)) << first.err;
-    EXPECT_EQ(first.out, scheduler_clean);
-    EXPECT_NE(first.err.find("Command line received: /COMMAND"), std::string::npos) << first.err;
-    const std::string stamped = read_file(log());
-    EXPECT_EQ(stamped.size(), 20u);
-
-    clock = "2026-06-01 18:00:00";
-    const run_result same_day = scheduler_answered("/D-1", 0);
-    EXPECT_EQ(same_day.status, exited(0)) << same_day.err;
-    EXPECT_EQ(same_day.out, scheduler_date_not_due);
-    EXPECT_EQ(same_day.err.find("Command line received"), std::string::npos) << "the scanner ran";
-    EXPECT_EQ(read_file(log()), stamped);
-
-    clock = "2026-06-02 10:15:00";
-    const run_result next_day = scheduler_answered("/D-1", 0);
-    EXPECT_EQ(next_day.out, scheduler_clean) << next_day.err;
-    EXPECT_NE(read_file(log()), stamped);
-}
-
-TEST_F(WindowsSchedule, ReadOnlyLogStaysReadOnlyAfterTheStamp) {
-    ASSERT_EQ(scheduler_answered("/D-0", 0).status, exited(0));
-    const std::string first = read_file(log());
-    set_mode(log(), 0444);  // Wine's read-only attribute
-    clock = "2026-06-05 10:15:00";
-    const run_result r = scheduler_answered("/D-1", 0);
-    EXPECT_EQ(r.status, exited(0)) << r.err;
-    EXPECT_EQ(r.out, scheduler_clean);
-    EXPECT_NE(read_file(log()), first) << "stamped anew";
-    EXPECT_EQ(mode_of(log()) & 0222, 0u) << "read-only again";
-}
 
 TEST_F(WindowsSchedule, ANulLogIsADeviceThatIsSimplyWrittenTo) {
     // Found in every folder, NUL is no log: every run is due and its stamp goes nowhere.
@@ -56,21 +21,6 @@ TEST_F(WindowsSchedule, ANulLogIsADeviceThatIsSimplyWrittenTo) {
     const run_result quick = run_piped(windows("CADNQ.EXE", {"NUL", "/D-1"}), {.timeout = wine_timeout});
     EXPECT_EQ(quick.status, exited(1));
     EXPECT_EQ(quick.out, quick_not_found);
-}
-
-TEST_F(WindowsSchedule, QuickCheckerAnswersOnTheLogsTheSchedulerWrites) {
-    const std::string log_path = dos_path(log());
-    const run_result none = run_piped(windows("CADNQ.EXE", {log_path, "/D-1"}), {.timeout = wine_timeout});
-    EXPECT_EQ(none.status, exited(1));
-    EXPECT_EQ(none.out, quick_not_found);
-    ASSERT_EQ(scheduler_answered("/D-1", 0).status, exited(0));
-    const run_result fresh = run_piped(windows("CADNQ.EXE", {log_path, "/D-1"}), {.timeout = wine_timeout});
-    EXPECT_EQ(fresh.status, exited(0));
-    EXPECT_EQ(fresh.out, quick_date_not_exceeded);
-    clock = "2026-06-03 10:15:00";
-    const run_result stale = run_piped(windows("CADNQ.EXE", {log_path, "/D-1"}), {.timeout = wine_timeout});
-    EXPECT_EQ(stale.status, exited(1));
-    EXPECT_EQ(stale.out, quick_exceeded);
 }
 
 TEST_F(WindowsSchedule, BothBuildsWriteTheSameRecordAndReadEachOthers) {
