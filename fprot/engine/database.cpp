@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+#include "fprot/host/engine_messages.hpp"
+
 namespace fprot::engine {
 namespace {
 
@@ -53,10 +55,13 @@ std::string enter_database_folder(const std::string& database, std::string& why)
 
 cl_engine* load_engine(const std::string& name, const limits& l, std::string& why) {
     cl_set_clcb_msg(keep_message);
+    const std::string temporary_folder = "/proc/self/fd/" + std::to_string(engine_messages::folder_fd);
     cl_engine* engine = nullptr;
     cl_error_t status = cl_init(CL_INIT_DEFAULT);
     if (status == CL_SUCCESS && (engine = cl_engine_new()) == nullptr) status = CL_EMEM;
     if (engine != nullptr) cl_engine_set_clcb_virus_found(engine, keep_finding);
+    // What libclamav unpacks goes to the folder the front end made for the run.
+    if (status == CL_SUCCESS) status = cl_engine_set_str(engine, CL_ENGINE_TMPDIR, temporary_folder.c_str());
     const struct {
         cl_engine_field field;
         long long value;
