@@ -550,11 +550,13 @@ namespace e2e {
 namespace {
 
 // A listener of the test's own on a local socket: one that answers PONG to
-// anything (run as nobody: a daemon no one should trust), or one that never
-// accepts and whose queue is full.
+// anything (run as nobody: a daemon no one should trust), one that never
+// accepts and whose queue is full, or one of root's that answers PING as the
+// daemon does, takes the session and its files and then answers no more:
+// from the first file on (the self-test), or after the self-test.
 class fake_daemon {
 public:
-    enum class kind { pong_as_nobody, full_queue };
+    enum class kind { pong_as_nobody, full_queue, stalls_from_the_first_file, stalls_after_the_self_test };
     fake_daemon(const std::string& path, kind k) {
         if (k == kind::full_queue) {
             listener_ = listen_on(path, 0);
@@ -571,12 +573,18 @@ public:
         }
         pid_ = ::fork();
         if (pid_ == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+            if (k == kind::pong_as_nobody &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(1);
             const int fd = listen_on(path, 16);
             for (;;) {
                 const int c = ::accept(fd, nullptr, nullptr);
-                char block[256];
-                while (::read(c, block, sizeof block) > 0) ::write(c, "PONG\0", 5);
+                if (k == kind::pong_as_nobody) {
+                    char block[256];
+                    while (::read(c, block, sizeof block) > 0) ::write(c, "PONG\0", 5);
+                } else {
+                    stall(c, k == kind::stalls_after_the_self_test);
+                }
                 ::close(c);
             }
         }
@@ -591,6 +599,36 @@ public:
     }
 
 private:
+    // One connection: PONG to a PING, the self-test's OK if asked, and then
+    // silence while the client goes on sending (its descriptors taken and closed).
+    static void stall(int c, bool answer_self_test) {
+        std::string seen;
+        bool ponged = false, answered = !answer_self_test;
+        for (;;) {
+            char block[256];
+            alignas(cmsghdr) char control[CMSG_SPACE(16 * sizeof(int))];
+            iovec data{block, sizeof block};
+            msghdr message{};
+            message.msg_iov = &data;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            const ssize_t n = ::recvmsg(c, &message, 0);
+            if (n <= 0) return;
+            for (cmsghdr* h = CMSG_FIRSTHDR(&message); h != nullptr; h = CMSG_NXTHDR(&message, h))
+                for (std::size_t i = 0; i < (h->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i)
+                    ::close(reinterpret_cast<int*>(CMSG_DATA(h))[i]);
+            seen.append(block, static_cast<std::size_t>(n));
+            if (!ponged && seen.find(std::string("zPING\0", 6)) != std::string::npos) {
+                ponged = true;
+                ::write(c, "PONG\0", 5);
+            }
+            if (!answered && seen.find("zFILDES") != std::string::npos) {
+                answered = true;
+                ::write(c, "1: fd[9]: OK\0", 13);
+            }
+        }
+    }
     static const sockaddr* address_of(const std::string& path) {
         static sockaddr_un a;
         a = {};
@@ -647,6 +685,39 @@ TEST_F(FrontEndWithDaemon, ADaemonNotToTrustIsLeftForTheFrontEndsOwnEngineAndThe
         EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
         EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "F-PROT: scanning with ClamAV's engine, " + c.why + "\n") << r.out;
         EXPECT_NE(r.out.find("C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(FrontEnd, ADaemonThatStopsAnsweringIsLeftAfterTheTimeoutAndTheFrontEndsOwnEngineScans) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, for a daemon its peer's user makes trusted";
+    scratch.write("c/data/a.txt", "clean\n");
+    scratch.write("c/data/bad.txt", infected_text());
+    const std::string socket = scratch.make_dir("clamd", 0755) + "/clamd.sock";
+    const std::string configuration = scratch.write(
+        "clamd.conf", "LocalSocket " + socket + "\nAlertExceedsMax yes\nDatabaseDirectory " + (scratch / "db") + "\n");
+    const struct {
+        const char* name;
+        fake_daemon::kind stall;
+    } cases[] = {
+        {"silent from the self-test on", fake_daemon::kind::stalls_from_the_first_file},
+        {"silent once the self-test passed", fake_daemon::kind::stalls_after_the_self_test},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(socket.c_str());
+        const fake_daemon daemon(socket, c.stall);
+        ASSERT_TRUE(eventually([&] { return exists(socket); }, 10s));
+        command cmd = front_end({"C:\\DATA"});
+        cmd.env.unset("FPROT_DATABASE").set("FPROT_CLAMD_CONF", configuration).set("FPROT_DAEMON_TIMEOUT", "1");
+        // Without the bound the front end would wait for good: this one ends it.
+        const run_result r = run_piped(cmd, {.timeout = 30s});
+        EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
+        EXPECT_EQ(r.out.substr(0, r.out.find("C:\\")),
+                  "F-PROT: scanning with ClamAV's daemon.\n"
+                  "F-PROT: the daemon gave no answer for 1 s; ClamAV's engine scans the rest.\n")
+            << r.out;
+        EXPECT_NE(r.out.find("C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Scanned 2 files: 1 infected, 0 suspicious, 0 errors."), std::string::npos) << r.out;
     }
 }
 
