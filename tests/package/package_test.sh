@@ -28,7 +28,9 @@ run() {
     output=$("$@" 2>&1) || status=$?
 }
 
-# The files: each program with its manual page, compressed.
+# The files: each program with its manual page, compressed, and the front
+# end's engine process beside them.
+[ -x "$bin/fprot-engine" ] && pass || fail "usr/bin/fprot-engine is missing or not executable"
 for program in cadensav cadnq dryrunnr F-PROT; do
     if [ ! -x "$bin/$program" ]; then
         fail "usr/bin/$program is missing or not executable"
@@ -48,7 +50,9 @@ done
 # The control fields.
 [ "$(dpkg-deb -f "$deb" Package)" = cadensav ] && pass || fail "the package is not named cadensav"
 [[ "$(dpkg-deb -f "$deb" Depends)" == *libc6* ]] && pass || fail "Depends names no libc6: $(dpkg-deb -f "$deb" Depends)"
-[ "$(dpkg-deb -f "$deb" Recommends)" = clamav ] && pass || fail "Recommends is not clamav"
+# The engine's library comes through shlibdeps; ClamAV's programs are not needed.
+[[ "$(dpkg-deb -f "$deb" Depends)" == *libclamav* ]] && pass || fail "Depends names no libclamav: $(dpkg-deb -f "$deb" Depends)"
+[ -z "$(dpkg-deb -f "$deb" Recommends)" ] && pass || fail "Recommends $(dpkg-deb -f "$deb" Recommends)"
 [ "$(dpkg-deb -f "$deb" Suggests)" = clamav-daemon ] && pass || fail "Suggests is not clamav-daemon"
 
 # The scheduler's help screen ends with 0 (205 would be a failed self-check),
@@ -81,7 +85,7 @@ if [ -z "$words" ]; then
 else
     eval "set -- $words"
     run env DOS_DRIVES="$drives" "$bin/cadensav" "$@" </dev/null
-    [[ "$output" == *"F-PROT: scanning with ClamAV's scanner."* ]] && pass ||
+    [[ "$output" == *"F-PROT: scanning with ClamAV's engine"* ]] && pass ||
         fail "the example's cadensav $words did not start the packaged F-PROT (ended with $status): $output"
 fi
 
