@@ -3,6 +3,7 @@
 #include <clamav.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,15 @@ cl_engine* load_engine(const std::string& name, const limits& l, std::string& wh
                     {CL_ENGINE_MAX_FILES, l.max_files}};
     for (const auto& s : settings)
         if (status == CL_SUCCESS && s.value > 0) status = cl_engine_set_num(engine, s.field, s.value);
+    // Read with the rights the engine scans with, never root's.
+    if (status == CL_SUCCESS && ::access(name.c_str(), R_OK) != 0) {
+        const int error = errno;
+        const passwd* self = ::getpwuid(::geteuid());
+        why = std::string("user ") + (self != nullptr ? self->pw_name : std::to_string(::geteuid())) +
+              " may not read the database: " + std::strerror(error);
+        cl_engine_free(engine);
+        return nullptr;
+    }
     unsigned int signatures = 0;
     if (status == CL_SUCCESS) status = cl_load(name.c_str(), engine, &signatures, CL_DB_STDOPT);
     if (status == CL_SUCCESS && signatures == 0) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/fs.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/socket.h>
@@ -18,6 +19,10 @@
 #include <atomic>
 #include <optional>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -426,6 +431,121 @@ TEST_F(FrontEnd, TerminationRequestEndsTheScanWith5AndLeavesNoEngineRunning) {
         }
         // At once: the engine's own scan would end within seconds anyway.
         EXPECT_TRUE(eventually([&] { return detail::session_members(t.pid()).empty(); }, 1s)) << "an engine outlived it";
+    }
+}
+
+// ---- The engine process as root -------------------------------------------------------
+
+// The front end's engine process among its session's, or -1.
+pid_t engine_of(pid_t front_end) {
+    for (pid_t p : detail::session_members(front_end)) {
+        std::ifstream cmdline("/proc/" + std::to_string(p) + "/cmdline");
+        std::string first;
+        if (std::getline(cmdline, first, '\0') && first == "fprot-engine") return p;
+    }
+    return -1;
+}
+
+// The fields of /proc/PID/status, each value with its inner tabs as the kernel writes them.
+std::map<std::string, std::string> status_of(pid_t pid) {
+    std::map<std::string, std::string> fields;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const std::size_t first = line.find_first_not_of("\t ", colon + 1), last = line.find_last_not_of("\t ");
+        fields[line.substr(0, colon)] = first == std::string::npos ? "" : line.substr(first, last + 1 - first);
+    }
+    return fields;
+}
+
+const passwd* expected_engine_user() {
+    const passwd* user = ::getpwnam("clamav");
+    return user != nullptr ? user : ::getpwnam("nobody");
+}
+
+TEST_F(FrontEnd, RootsEngineScansAsTheEngineUserWithoutGroupsOrPrivilegesAndReadsOnlyWhatItIsHanded) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to see root given up";
+    const passwd* user = expected_engine_user();
+    ASSERT_NE(user, nullptr);
+    // Only root may read it: the engine scans it through the descriptor it is handed.
+    scratch.write("c/data/secret.txt", infected_text(), 0600);
+    // Behind it a file of 1 GiB (a hole, made at once) keeps the engine scanning.
+    {
+        const int big = ::open((scratch / "c/data/z-big.bin").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(big, 0);
+        ASSERT_EQ(::ftruncate(big, 1L << 30), 0);
+        ::close(big);
+    }
+    terminal t(front_end({"C:\\DATA"}));
+    ASSERT_TRUE(t.wait_for_text("C:\\data\\secret.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL", 60s))
+        << t.screen_text();
+    const pid_t engine = engine_of(t.pid());
+    ASSERT_GT(engine, 0) << "no engine scanning";
+    std::map<std::string, std::string> status = status_of(engine);
+    const std::string uid = std::to_string(user->pw_uid), gid = std::to_string(user->pw_gid);
+    const struct {
+        const char* field;
+        std::string value;
+    } expected[] = {
+        {"Uid", uid + "\t" + uid + "\t" + uid + "\t" + uid},  // real, effective, saved, file system
+        {"Gid", gid + "\t" + gid + "\t" + gid + "\t" + gid},
+        {"Groups", ""},
+        {"NoNewPrivs", "1"},
+        {"CapPrm", "0000000000000000"},
+        {"CapEff", "0000000000000000"},
+    };
+    for (const auto& e : expected) EXPECT_EQ(status[e.field], e.value) << e.field;
+    // Ended there: the virus found still decides the errorlevel.
+    t.kill(SIGTERM);
+    EXPECT_EQ(t.wait_for_exit(10s), exited(3)) << t.screen_text();
+    EXPECT_TRUE(t.wait_for_text("F-PROT: the scan was ended before it was done."));
+
+    // What only root may read by name, the engine cannot: a database in a
+    // folder of root's alone is refused, never loaded with root's rights.
+    const std::string root_only = scratch.make_dir("root-db", 0700);
+    write_database(root_only);
+    remove_tree(scratch / "c/data");
+    scratch.write("c/data/bad.txt", infected_text());
+    command cmd = front_end({"C:\\DATA"});
+    cmd.env.set("FPROT_DATABASE", root_only);
+    const run_result r = run_piped(cmd, {.timeout = 60s});
+    EXPECT_EQ(r.status, exited(2)) << r.out << r.err;
+    EXPECT_NE(r.out.find(std::string("F-PROT: self-test failed: user ") + user->pw_name +
+                         " may not read the database: Permission denied\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(FrontEnd, AnEngineEndedMidArchiveLeavesNothingInTheTemporaryFolder) {
+    // 200 MiB of zeros deflated: unpacked into the engine's temporary folder.
+    ASSERT_EQ(run_piped({.program = "/usr/bin/python3",
+                         .args = {"-c",
+                                  "import sys, zipfile\n"
+                                  "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                  "    z.writestr('zeros.bin', bytes(200 << 20))\n",
+                                  scratch / "c/data/big.zip"}},
+                        {.timeout = 60s})
+                  .status,
+              exited(0));
+    const std::string tmp = scratch.make_dir("tmp", 01777);
+    const auto files_below = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(tmp))
+            if (e.is_regular_file()) found.push_back(e.path());
+        return found;
+    };
+    for (const int signal : {SIGTERM, SIGHUP, 0}) {
+        SCOPED_TRACE(signal == 0 ? "run to its end" : strsignal(signal));
+        command cmd = front_end({"C:\\DATA"});
+        cmd.env.set("TMPDIR", tmp);
+        terminal t(cmd);
+        if (signal != 0) {
+            ASSERT_TRUE(eventually([&] { return !files_below().empty(); }, 30s)) << "the engine unpacked nothing";
+            t.kill(signal);
+        }
+        EXPECT_EQ(t.wait_for_exit(60s), exited(signal != 0 ? 5 : 0)) << t.screen_text();
+        EXPECT_TRUE(std::filesystem::is_empty(tmp)) << std::filesystem::directory_iterator(tmp)->path();
     }
 }
 
