@@ -63,13 +63,11 @@ public:
 private:
     void push(int fd, const struct stat& st, const std::string& name) {
         stack_.push_back({fd, st, name, path_.size(), dos::host_paths::folder_entries(fd)});
-        // Past the bound, the oldest open folder below the top one is closed.
-        if (stack_.size() > open_folders) {
+        // Past the bound, the oldest open folder but the walk's first is closed.
+        if (stack_.size() > open_folders + 1) {
             frame& old = stack_[stack_.size() - open_folders - 1];
-            if (old.fd >= 0 && stack_.size() - open_folders - 1 > 0) {
-                ::close(old.fd);
-                old.fd = -1;
-            }
+            if (old.fd >= 0) ::close(old.fd);
+            old.fd = -1;
         }
     }
 
