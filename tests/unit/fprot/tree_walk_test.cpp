@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct moved_case {
     std::vector<std::string> files;  // the names the walk gives, in order
     std::vector<std::string> problems;  // paths below the top
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const moved_case& c, std::ostream* out) { *out << c.name; }
 
 class TreeWalkMovedFolder : public ::testing::TestWithParam<moved_case> {
 protected:
