@@ -3,12 +3,15 @@
 #include <clamav.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "fprot/host/engine_messages.hpp"
 
 namespace fprot::engine {
 namespace {
@@ -53,10 +56,13 @@ std::string enter_database_folder(const std::string& database, std::string& why)
 
 cl_engine* load_engine(const std::string& name, const limits& l, std::string& why) {
     cl_set_clcb_msg(keep_message);
+    const std::string temporary_folder = "/proc/self/fd/" + std::to_string(engine_messages::folder_fd);
     cl_engine* engine = nullptr;
     cl_error_t status = cl_init(CL_INIT_DEFAULT);
     if (status == CL_SUCCESS && (engine = cl_engine_new()) == nullptr) status = CL_EMEM;
     if (engine != nullptr) cl_engine_set_clcb_virus_found(engine, keep_finding);
+    // What libclamav unpacks goes to the folder the front end made for the run.
+    if (status == CL_SUCCESS) status = cl_engine_set_str(engine, CL_ENGINE_TMPDIR, temporary_folder.c_str());
     const struct {
         cl_engine_field field;
         long long value;
@@ -66,6 +72,15 @@ cl_engine* load_engine(const std::string& name, const limits& l, std::string& wh
                     {CL_ENGINE_MAX_FILES, l.max_files}};
     for (const auto& s : settings)
         if (status == CL_SUCCESS && s.value > 0) status = cl_engine_set_num(engine, s.field, s.value);
+    // Read with the rights the engine scans with, never root's.
+    if (status == CL_SUCCESS && ::access(name.c_str(), R_OK) != 0) {
+        const int error = errno;
+        const passwd* self = ::getpwuid(::geteuid());
+        why = std::string("user ") + (self != nullptr ? self->pw_name : std::to_string(::geteuid())) +
+              " may not read the database: " + std::strerror(error);
+        cl_engine_free(engine);
+        return nullptr;
+    }
     unsigned int signatures = 0;
     if (status == CL_SUCCESS) status = cl_load(name.c_str(), engine, &signatures, CL_DB_STDOPT);
     if (status == CL_SUCCESS && signatures == 0) {

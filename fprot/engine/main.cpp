@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,7 +24,7 @@
 namespace {
 
 namespace messages = fprot::engine_messages;
-constexpr int socket_fd = 3;
+using messages::socket_fd;
 
 void reply(messages::request_id id, char kind, const std::string& detail) {
     char packet[messages::max_reply];
@@ -103,6 +104,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string why;
+    struct stat folder;
+    if (::fstat(messages::folder_fd, &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+        reply(0, messages::not_ready, "no temporary folder came with the engine");
+        return 2;
+    }
     const std::string name = fprot::engine::enter_database_folder(options->database, why);
     if (why.empty()) why = fprot::engine::drop_privileges();
     if (::getppid() != parent) return 2;

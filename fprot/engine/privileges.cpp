@@ -1,18 +1,18 @@
 #include "fprot/engine/privileges.hpp"
 
 #include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
+
+#include "fprot/engine_user.hpp"
 
 namespace fprot::engine {
 
 std::string drop_privileges() {
     if (::geteuid() == 0) {
-        const passwd* user = ::getpwnam("clamav");
-        if (user == nullptr) user = ::getpwnam("nobody");
-        if (user == nullptr || user->pw_uid == 0) return "there is neither a clamav nor a nobody user";
+        const passwd* user = engine_user();
+        if (user == nullptr) return "there is neither a clamav nor a nobody user";
         const uid_t uid = user->pw_uid;
         const gid_t gid = user->pw_gid;
         if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) return "root could not be left";

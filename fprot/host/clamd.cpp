@@ -8,9 +8,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <string_view>
 #include <unordered_map>
 
 #include "fprot/host/descriptor_passing.hpp"
@@ -34,13 +34,37 @@ struct daemon_configuration {
     std::string database;
 };
 
+// The configuration's text; empty when it cannot be read.
+std::string text_of(const std::string& path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char block[4096];
+    for (ssize_t n; (n = ::read(fd, block, sizeof block)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+// Each line's first two words, the key and its value.
 daemon_configuration read_configuration(const std::string& path) {
-    std::ifstream conf(path);
     daemon_configuration c;
-    for (std::string line; std::getline(conf, line);) {
-        std::istringstream words(line);
-        std::string key, value;
-        if (!(words >> key >> value)) continue;
+    const std::string text = text_of(path);
+    constexpr std::string_view blanks = " \t\r";
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = std::string_view(text).substr(start, end - start);
+        start = end + 1;
+        const std::size_t key_at = line.find_first_not_of(blanks);
+        if (key_at == std::string_view::npos) continue;
+        const std::size_t key_end = std::min(line.find_first_of(blanks, key_at), line.size());
+        const std::size_t value_at = line.find_first_not_of(blanks, key_end);
+        if (value_at == std::string_view::npos) continue;
+        const std::string_view key = line.substr(key_at, key_end - key_at);
+        const std::string value(line.substr(value_at, line.find_first_of(blanks, value_at) - value_at));
         if (key == "LocalSocket") c.socket_path = value;
         if (key == "User") c.user = value;
         if (key == "DatabaseDirectory") c.database = value;

@@ -3,7 +3,8 @@
 //   to the engine:   the request number (8 bytes), the file's descriptor attached
 //   from the engine: the request number, a kind byte, then the detail text
 // The first message from the engine is a request number of 0: ready, or not
-// (its database could not be loaded, and why).
+// (its database could not be loaded, and why). The engine finds the socket
+// as descriptor 3 and its temporary folder, open, as descriptor 4.
 #pragma once
 
 #include <cstddef>
@@ -22,5 +23,7 @@ enum kind : char {
 };
 
 constexpr std::size_t max_reply = 1024;
+constexpr int socket_fd = 3;
+constexpr int folder_fd = 4;
 
 }  // namespace fprot::engine_messages

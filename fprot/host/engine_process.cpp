@@ -13,7 +13,9 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "fprot/engine_user.hpp"
 #include "fprot/host/descriptor_passing.hpp"
+#include "fprot/host/engine_folder.hpp"
 #include "fprot/host/engine_messages.hpp"
 #include "fprot/host/termination.hpp"
 
@@ -104,6 +106,7 @@ private:
     std::size_t window() const { return static_cast<std::size_t>(s_.threads) * 2 + 2; }
 
     bool spawn() {
+        if (!make_folder()) return false;
         const int program = open_engine_program();
         if (program < 0) {
             state.trouble = std::string("there is no ") + program_name + " beside the front end";
@@ -135,7 +138,8 @@ private:
             if (::getppid() != parent) ::_exit(127);
             ::dup2(null, 0);
             ::dup2(null, 1);
-            ::dup2(pair[1], 3);
+            ::dup2(pair[1], messages::socket_fd);
+            ::dup2(folder_.fd(), messages::folder_fd);
             ::sigprocmask(SIG_SETMASK, &engine_signal_mask(), nullptr);
             ::execveat(program, "", argv.data(), environ, AT_EMPTY_PATH);
             ::_exit(127);
@@ -150,6 +154,18 @@ private:
         }
         ::setpgid(pid_, pid_);
         return true;
+    }
+
+    // The engine's temporary folder, for its user: root's engine becomes
+    // another user before it writes anything.
+    bool make_folder() {
+        const passwd* user = ::geteuid() == 0 ? engine_user() : nullptr;
+        const uid_t owner = user != nullptr ? user->pw_uid : ::geteuid();
+        const gid_t group = user != nullptr ? user->pw_gid : ::getegid();
+        std::string why;
+        if (folder_.make(owner, group, why)) return true;
+        state.trouble = why;
+        return false;
     }
 
     // The next reply; false when a termination request came or the engine went away.
@@ -212,13 +228,15 @@ private:
         int status;
         while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
-        // Whatever the engine may have left in its group.
+        // Whatever the engine may have left in its group, and in its folder.
         ::kill(-pid_, SIGKILL);
         pid_ = -1;
+        folder_.remove();
     }
 
     settings s_;
     on_verdict report_;
+    engine_folder folder_;
     pid_t pid_ = -1;
     int socket_ = -1;
     messages::request_id last_ = 0;

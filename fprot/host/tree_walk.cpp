@@ -26,10 +26,12 @@ bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == 
 walk_problem problem_of(const std::string& path, int error) { return {path, std::strerror(error), error == EACCES}; }
 
 // A folder on the walk's stack: its descriptor (-1 while closed), who it is,
-// where its name ends in the path, and the entries still to look at.
+// its name in the folder above, where that ends in the path, and the entries
+// still to look at.
 struct frame {
     int fd;
     struct stat st;
+    std::string name;
     std::size_t path_length;
     std::vector<dos::host_paths::folder_entry> entries;
     std::size_t next = 0;
@@ -45,12 +47,12 @@ public:
 
     void run(int fd, const struct stat& st, const std::string& path) {
         path_ = path;
-        push(fd, st);
+        push(fd, st, {});
         long looked = 0;
         while (!stack_.empty()) {
             frame& top = stack_.back();
             if (top.next == top.entries.size()) {
-                if (!pop()) return;
+                pop();
                 continue;
             }
             if (++looked % 256 == 0 && calls_.stop()) return;
@@ -59,40 +61,58 @@ public:
     }
 
 private:
-    void push(int fd, const struct stat& st) {
-        stack_.push_back({fd, st, path_.size(), dos::host_paths::folder_entries(fd)});
-        // Past the bound, the oldest open folder below the top one is closed.
-        if (stack_.size() > open_folders) {
+    void push(int fd, const struct stat& st, const std::string& name) {
+        stack_.push_back({fd, st, name, path_.size(), dos::host_paths::folder_entries(fd)});
+        // Past the bound, the oldest open folder but the walk's first is closed.
+        if (stack_.size() > open_folders + 1) {
             frame& old = stack_[stack_.size() - open_folders - 1];
-            if (old.fd >= 0 && stack_.size() - open_folders - 1 > 0) {
-                ::close(old.fd);
-                old.fd = -1;
-            }
+            if (old.fd >= 0) ::close(old.fd);
+            old.fd = -1;
         }
     }
 
-    // Back up one folder; false when the folder above is not the one the
-    // walk came down from (it was moved): then the walk stops there.
-    bool pop() {
+    // Back up one folder. One that was closed is opened again through ".."
+    // when that leads to it (the folder left was not moved), else by name.
+    void pop() {
         frame done = std::move(stack_.back());
         stack_.pop_back();
-        bool same = true;
         if (!stack_.empty() && stack_.back().fd < 0) {
-            frame& up = stack_.back();
             const int fd = ::openat(done.fd, "..", folder_flags);
             struct stat st;
-            same = fd >= 0 && ::fstat(fd, &st) == 0 && same_file(st, up.st);
-            if (same) {
-                up.fd = fd;
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && same_file(st, stack_.back().st)) {
+                stack_.back().fd = fd;
             } else {
                 if (fd >= 0) ::close(fd);
-                path_.resize(up.path_length);
-                calls_.problem({path_, "the folder was moved during the scan", false});
+                reopen_top();
             }
         }
         ::close(done.fd);
         if (!stack_.empty()) path_.resize(stack_.back().path_length);
-        return same;
+    }
+
+    // Opens the closed folder at the top again by its names from the nearest
+    // open one below it (the walk's first folder stays open), each checked to
+    // be the folder the walk came down. The first that is not was moved: it
+    // and what lies below it are passed over, and the walk goes on above it.
+    void reopen_top() {
+        std::size_t anchor = stack_.size() - 1;
+        while (stack_[anchor].fd < 0) --anchor;
+        for (std::size_t i = anchor + 1; i < stack_.size(); ++i) {
+            const int fd = ::openat(stack_[i - 1].fd, stack_[i].name.c_str(), folder_flags);
+            struct stat st;
+            if (fd < 0 || ::fstat(fd, &st) != 0 || !same_file(st, stack_[i].st)) {
+                if (fd >= 0) ::close(fd);
+                path_.resize(stack_[i].path_length);
+                calls_.problem({path_, "the folder was moved during the scan", false});
+                stack_.resize(i);
+                return;
+            }
+            stack_[i].fd = fd;
+            if (i - 1 > anchor) {
+                ::close(stack_[i - 1].fd);
+                stack_[i - 1].fd = -1;
+            }
+        }
     }
 
     void look_at(const std::string& name) {
@@ -122,7 +142,7 @@ private:
                                           : walk_problem{path_, "it was replaced during the scan", false});
             return;
         }
-        push(fd, opened);
+        push(fd, opened, name);
     }
 
     const walk_calls& calls_;

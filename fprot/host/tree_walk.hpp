@@ -5,7 +5,9 @@
 // from the top, so that no folder swapped for a link during the walk leads it
 // out: the walk keeps its place on a stack of its own (no recursion), holds a
 // bounded number of folders open, and each folder it goes back up to is
-// checked to be the one it came down from (device and inode).
+// checked to be the one it came down from (device and inode). A folder moved
+// during the walk is passed over, with what lies below it, and said; the walk
+// goes on with the rest.
 #pragma once
 
 #include <sys/stat.h>

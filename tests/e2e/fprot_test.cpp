@@ -20,6 +20,10 @@
 #include <atomic>
 #include <optional>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -651,6 +655,121 @@ TEST_F(FrontEnd, TerminationRequestEndsTheScanWith5AndLeavesNoEngineRunning) {
     }
 }
 
+// ---- The engine process as root -------------------------------------------------------
+
+// The front end's engine process among its session's, or -1.
+pid_t engine_of(pid_t front_end) {
+    for (pid_t p : detail::session_members(front_end)) {
+        std::ifstream cmdline("/proc/" + std::to_string(p) + "/cmdline");
+        std::string first;
+        if (std::getline(cmdline, first, '\0') && first == "fprot-engine") return p;
+    }
+    return -1;
+}
+
+// The fields of /proc/PID/status, each value with its inner tabs as the kernel writes them.
+std::map<std::string, std::string> status_of(pid_t pid) {
+    std::map<std::string, std::string> fields;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const std::size_t first = line.find_first_not_of("\t ", colon + 1), last = line.find_last_not_of("\t ");
+        fields[line.substr(0, colon)] = first == std::string::npos ? "" : line.substr(first, last + 1 - first);
+    }
+    return fields;
+}
+
+const passwd* expected_engine_user() {
+    const passwd* user = ::getpwnam("clamav");
+    return user != nullptr ? user : ::getpwnam("nobody");
+}
+
+TEST_F(FrontEnd, RootsEngineScansAsTheEngineUserWithoutGroupsOrPrivilegesAndReadsOnlyWhatItIsHanded) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to see root given up";
+    const passwd* user = expected_engine_user();
+    ASSERT_NE(user, nullptr);
+    // Only root may read it: the engine scans it through the descriptor it is handed.
+    scratch.write("c/data/secret.txt", infected_text(), 0600);
+    // Behind it a file of 1 GiB (a hole, made at once) keeps the engine scanning.
+    {
+        const int big = ::open((scratch / "c/data/z-big.bin").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(big, 0);
+        ASSERT_EQ(::ftruncate(big, 1L << 30), 0);
+        ::close(big);
+    }
+    terminal t(front_end({"C:\\DATA"}));
+    ASSERT_TRUE(t.wait_for_text("C:\\data\\secret.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL", 60s))
+        << t.screen_text();
+    const pid_t engine = engine_of(t.pid());
+    ASSERT_GT(engine, 0) << "no engine scanning";
+    std::map<std::string, std::string> status = status_of(engine);
+    const std::string uid = std::to_string(user->pw_uid), gid = std::to_string(user->pw_gid);
+    const struct {
+        const char* field;
+        std::string value;
+    } expected[] = {
+        {"Uid", uid + "\t" + uid + "\t" + uid + "\t" + uid},  // real, effective, saved, file system
+        {"Gid", gid + "\t" + gid + "\t" + gid + "\t" + gid},
+        {"Groups", ""},
+        {"NoNewPrivs", "1"},
+        {"CapPrm", "0000000000000000"},
+        {"CapEff", "0000000000000000"},
+    };
+    for (const auto& e : expected) EXPECT_EQ(status[e.field], e.value) << e.field;
+    // Ended there: the virus found still decides the errorlevel.
+    t.kill(SIGTERM);
+    EXPECT_EQ(t.wait_for_exit(10s), exited(3)) << t.screen_text();
+    EXPECT_TRUE(t.wait_for_text("F-PROT: the scan was ended before it was done."));
+
+    // What only root may read by name, the engine cannot: a database in a
+    // folder of root's alone is refused, never loaded with root's rights.
+    const std::string root_only = scratch.make_dir("root-db", 0700);
+    write_database(root_only);
+    remove_tree(scratch / "c/data");
+    scratch.write("c/data/bad.txt", infected_text());
+    command cmd = front_end({"C:\\DATA"});
+    cmd.env.set("FPROT_DATABASE", root_only);
+    const run_result r = run_piped(cmd, {.timeout = 60s});
+    EXPECT_EQ(r.status, exited(2)) << r.out << r.err;
+    EXPECT_NE(r.out.find(std::string("F-PROT: self-test failed: user ") + user->pw_name +
+                         " may not read the database: Permission denied\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(FrontEnd, AnEngineEndedMidArchiveLeavesNothingInTheTemporaryFolder) {
+    // 200 MiB of zeros deflated: unpacked into the engine's temporary folder.
+    ASSERT_EQ(run_piped({.program = "/usr/bin/python3",
+                         .args = {"-c",
+                                  "import sys, zipfile\n"
+                                  "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                  "    z.writestr('zeros.bin', bytes(200 << 20))\n",
+                                  scratch / "c/data/big.zip"}},
+                        {.timeout = 60s})
+                  .status,
+              exited(0));
+    const std::string tmp = scratch.make_dir("tmp", 01777);
+    const auto files_below = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(tmp))
+            if (e.is_regular_file()) found.push_back(e.path());
+        return found;
+    };
+    for (const int signal : {SIGTERM, SIGHUP, 0}) {
+        SCOPED_TRACE(signal == 0 ? "run to its end" : strsignal(signal));
+        command cmd = front_end({"C:\\DATA"});
+        cmd.env.set("TMPDIR", tmp);
+        terminal t(cmd);
+        if (signal != 0) {
+            ASSERT_TRUE(eventually([&] { return !files_below().empty(); }, 30s)) << "the engine unpacked nothing";
+            t.kill(signal);
+        }
+        EXPECT_EQ(t.wait_for_exit(60s), exited(signal != 0 ? 5 : 0)) << t.screen_text();
+        EXPECT_TRUE(std::filesystem::is_empty(tmp)) << std::filesystem::directory_iterator(tmp)->path();
+    }
+}
+
 // ---- The daemon ----------------------------------------------------------------------
 
 class FrontEndWithDaemon : public FrontEnd {
@@ -785,11 +904,13 @@ namespace e2e {
 namespace {
 
 // A listener of the test's own on a local socket: one that answers PONG to
-// anything (run as nobody: a daemon no one should trust), or one that never
-// accepts and whose queue is full.
+// anything (run as nobody: a daemon no one should trust), one that never
+// accepts and whose queue is full, or one of root's that answers PING as the
+// daemon does, takes the session and its files and then answers no more:
+// from the first file on (the self-test), or after the self-test.
 class fake_daemon {
 public:
-    enum class kind { pong_as_nobody, full_queue };
+    enum class kind { pong_as_nobody, full_queue, stalls_from_the_first_file, stalls_after_the_self_test };
     fake_daemon(const std::string& path, kind k) {
         if (k == kind::full_queue) {
             listener_ = listen_on(path, 0);
@@ -806,12 +927,18 @@ public:
         }
         pid_ = ::fork();
         if (pid_ == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+            if (k == kind::pong_as_nobody &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(1);
             const int fd = listen_on(path, 16);
             for (;;) {
                 const int c = ::accept(fd, nullptr, nullptr);
-                char block[256];
-                while (::read(c, block, sizeof block) > 0) ::write(c, "PONG\0", 5);
+                if (k == kind::pong_as_nobody) {
+                    char block[256];
+                    while (::read(c, block, sizeof block) > 0) ::write(c, "PONG\0", 5);
+                } else {
+                    stall(c, k == kind::stalls_after_the_self_test);
+                }
                 ::close(c);
             }
         }
@@ -826,6 +953,36 @@ public:
     }
 
 private:
+    // One connection: PONG to a PING, the self-test's OK if asked, and then
+    // silence while the client goes on sending (its descriptors taken and closed).
+    static void stall(int c, bool answer_self_test) {
+        std::string seen;
+        bool ponged = false, answered = !answer_self_test;
+        for (;;) {
+            char block[256];
+            alignas(cmsghdr) char control[CMSG_SPACE(16 * sizeof(int))];
+            iovec data{block, sizeof block};
+            msghdr message{};
+            message.msg_iov = &data;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            const ssize_t n = ::recvmsg(c, &message, 0);
+            if (n <= 0) return;
+            for (cmsghdr* h = CMSG_FIRSTHDR(&message); h != nullptr; h = CMSG_NXTHDR(&message, h))
+                for (std::size_t i = 0; i < (h->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i)
+                    ::close(reinterpret_cast<int*>(CMSG_DATA(h))[i]);
+            seen.append(block, static_cast<std::size_t>(n));
+            if (!ponged && seen.find(std::string("zPING\0", 6)) != std::string::npos) {
+                ponged = true;
+                ::write(c, "PONG\0", 5);
+            }
+            if (!answered && seen.find("zFILDES") != std::string::npos) {
+                answered = true;
+                ::write(c, "1: fd[9]: OK\0", 13);
+            }
+        }
+    }
     static const sockaddr* address_of(const std::string& path) {
         static sockaddr_un a;
         a = {};
@@ -882,6 +1039,39 @@ TEST_F(FrontEndWithDaemon, ADaemonNotToTrustIsLeftForTheFrontEndsOwnEngineAndThe
         EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
         EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "F-PROT: scanning with ClamAV's engine, " + c.why + "\n") << r.out;
         EXPECT_NE(r.out.find("C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(FrontEnd, ADaemonThatStopsAnsweringIsLeftAfterTheTimeoutAndTheFrontEndsOwnEngineScans) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, for a daemon its peer's user makes trusted";
+    scratch.write("c/data/a.txt", "clean\n");
+    scratch.write("c/data/bad.txt", infected_text());
+    const std::string socket = scratch.make_dir("clamd", 0755) + "/clamd.sock";
+    const std::string configuration = scratch.write(
+        "clamd.conf", "LocalSocket " + socket + "\nAlertExceedsMax yes\nDatabaseDirectory " + (scratch / "db") + "\n");
+    const struct {
+        const char* name;
+        fake_daemon::kind stall;
+    } cases[] = {
+        {"silent from the self-test on", fake_daemon::kind::stalls_from_the_first_file},
+        {"silent once the self-test passed", fake_daemon::kind::stalls_after_the_self_test},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(socket.c_str());
+        const fake_daemon daemon(socket, c.stall);
+        ASSERT_TRUE(eventually([&] { return exists(socket); }, 10s));
+        command cmd = front_end({"C:\\DATA"});
+        cmd.env.unset("FPROT_DATABASE").set("FPROT_CLAMD_CONF", configuration).set("FPROT_DAEMON_TIMEOUT", "1");
+        // Without the bound the front end would wait for good: this one ends it.
+        const run_result r = run_piped(cmd, {.timeout = 30s});
+        EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
+        EXPECT_EQ(r.out.substr(0, r.out.find("C:\\")),
+                  "F-PROT: scanning with ClamAV's daemon.\n"
+                  "F-PROT: the daemon gave no answer for 1 s; ClamAV's engine scans the rest.\n")
+            << r.out;
+        EXPECT_NE(r.out.find("C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Scanned 2 files: 1 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."), std::string::npos) << r.out;
     }
 }
 
