@@ -102,8 +102,9 @@ void finish_alarm_panel(int scan_result) {
         dos::take_keyboard();
         sound_alarm_tone();
         lock_keyboard();
+    } else {
+        show_pause_prompt();
     }
-    show_pause_prompt();
 }
 
 void show_pause_prompt() {

@@ -30,13 +30,11 @@ int wait_for_key() {
     return code;
 }
 
-void show_message_screen(std::initializer_list<std::string_view> lines, message_ending ending,
-                         int errorlevel) {
+void show_message_screen(std::span<const std::string> lines) {
     dos::write_stderr(error_bar);
-    for (std::string_view line : lines) dos::write_stderr(line);
+    for (const std::string& line : lines) dos::write_stderr(line);
     dos::write_stderr(key_prompt);
     wait_for_key();
-    if (ending != continue_run) ending(errorlevel);
 }
 
 void draw_panel_base(int scan_result) {
