@@ -30,12 +30,13 @@ run_end not_started_end(int errorlevel, std::string first_line) {
                               {std::move(first_line), std::string(texts::could_not_execute)});
 }
 
-}  // namespace
-
+// True when the name part of the path is exactly F-PROT or DRYRUNNR.
 bool scanner_name_ok(std::string_view scanner_path) {
     const std::string name = split_path(scanner_path).name;
     return name == "F-PROT" || name == "DRYRUNNR";
 }
+
+}  // namespace
 
 outcome<int> launch_and_act(const scan_plan& plan) {
     const std::string& scanner_path = plan.paths.scanner_path;

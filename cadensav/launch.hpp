@@ -13,9 +13,6 @@
 
 namespace cadensav {
 
-// True when the name part of the path is exactly F-PROT or DRYRUNNR.
-bool scanner_name_ok(std::string_view scanner_path);
-
 // What the scan step needs of the steps before it.
 struct scan_plan {
     const resolved_paths& paths;

@@ -70,6 +70,16 @@ std::string path_from_word(std::string_view word, std::string_view current_direc
     return upper_case(join_to_directory(current_directory, word));
 }
 
+// The message screen that ends the run at a failed probe of this path.
+run_end probe_failure_end(probe_failure failure, std::string_view path) {
+    const path_parts parts = split_path(path);
+    if (failure == probe_failure::no_such_drive)
+        return path_failure_end(
+            {texts::no_such_drive(parts.drive), texts::contact_line(texts::no_such_drive_contact_indent)});
+    return path_failure_end({texts::directory_not_found(probe_directory(parts)), std::string(texts::check_line),
+                             texts::contact_line(texts::contact_indent)});
+}
+
 // The probes of one resolution in their order: the mode they share and the
 // current directory each leaves.
 struct probe_sequence {
@@ -102,6 +112,26 @@ private:
     int drive_;
     std::string directory_;
 };
+
+// One scoped probe: selects the path's drive and tries its directory part and
+// the whole path as current directory, then puts back that drive's directory
+// before it answers, whatever it found. The probed drive stays current.
+probe_answers probe_path(std::string_view path) {
+    const path_parts parts = split_path(path);
+    const int drive = drive_number(parts.drive);
+    if (drive >= 0) dos::select_drive(drive);
+    if (drive < 0 || dos::current_drive() != drive) return {};
+
+    probe_answers answers;
+    answers.drive_exists = true;
+    {
+        const kept_place restore_point;
+        answers.directory_part_entered = dos::change_directory(parts.drive + probe_directory(parts));
+        answers.whole_path_entered = dos::change_directory(path);
+    }
+    answers.current_directory = dos::current_directory();
+    return answers;
+}
 
 }  // namespace
 
@@ -169,15 +199,6 @@ probe_verdict judge_probe(probe_mode before, const probe_answers& answers) {
     return {next.mode, next.directory_missing ? probe_failure::directory_missing : probe_failure::none};
 }
 
-run_end probe_failure_end(probe_failure failure, std::string_view path) {
-    const path_parts parts = split_path(path);
-    if (failure == probe_failure::no_such_drive)
-        return path_failure_end(
-            {texts::no_such_drive(parts.drive), texts::contact_line(texts::no_such_drive_contact_indent)});
-    return path_failure_end({texts::directory_not_found(probe_directory(parts)), std::string(texts::check_line),
-                             texts::contact_line(texts::contact_indent)});
-}
-
 outcome<resolved_paths> resolve_paths(const std::vector<std::string>& words, const command_line& line,
                                       const std::string& start_directory, std::string current_directory,
                                       path_prober probe) {
@@ -224,27 +245,6 @@ outcome<resolved_paths> resolve_paths(const std::vector<std::string>& words, con
 }
 
 // ---- With the platform --------------------------------------------------------
-
-std::string join_to_current_directory(std::string_view word) {
-    return join_to_directory(dos::current_directory(), word);
-}
-
-probe_answers probe_path(std::string_view path) {
-    const path_parts parts = split_path(path);
-    const int drive = drive_number(parts.drive);
-    if (drive >= 0) dos::select_drive(drive);
-    if (drive < 0 || dos::current_drive() != drive) return {};
-
-    probe_answers answers;
-    answers.drive_exists = true;
-    {
-        const kept_place restore_point;
-        answers.directory_part_entered = dos::change_directory(parts.drive + probe_directory(parts));
-        answers.whole_path_entered = dos::change_directory(path);
-    }
-    answers.current_directory = dos::current_directory();
-    return answers;
-}
 
 outcome<resolved_paths> resolve_paths(const std::vector<std::string>& words, const command_line& line,
                                       const std::string& start_directory) {

@@ -95,9 +95,6 @@ struct probe_verdict {
 // reported in every mode, a missing directory part only after the first probe.
 probe_verdict judge_probe(probe_mode before, const probe_answers& answers);
 
-// The message screen that ends the run at a failed probe of this path.
-run_end probe_failure_end(probe_failure failure, std::string_view path);
-
 // Asks the machine about a path (probe_path, or a table in a test).
 using path_prober = probe_answers (*)(std::string_view path);
 
@@ -118,15 +115,8 @@ outcome<resolved_paths> resolve_paths(const std::vector<std::string>& words, con
 
 // ---- With the platform --------------------------------------------------------
 
-// The current directory (full form with drive), a backslash and word.
-std::string join_to_current_directory(std::string_view word);
-
-// One scoped probe: selects the path's drive and tries its directory part and
-// the whole path as current directory, then puts back that drive's directory
-// before it returns, whatever it found. The probed drive stays current.
-probe_answers probe_path(std::string_view path);
-
-// The path rules over the machine's own probes, from the current directory.
+// The path rules over the machine's own probes (each one scoped: it puts back
+// the directory it changed before it answers), from the current directory.
 outcome<resolved_paths> resolve_paths(const std::vector<std::string>& words, const command_line& line,
                                       const std::string& start_directory);
 

@@ -22,6 +22,26 @@ void put_at(int column, int row, std::string_view text) {
     dos::write_direct(text);
 }
 
+// The double-line frame with its divider and caption; cursor left at (11, 6).
+void draw_panel_frame() {
+    vertical_border(70);
+    dos::set_cursor(11, 5);
+    repeat_direct('\xC4', 59);  // ─
+    put_at(11, 4, caption);
+    dos::set_cursor(11, 2);
+    repeat_direct('\xCD', 59);  // ═
+    dos::set_cursor(11, 17);
+    repeat_direct('\xCD', 59);
+    vertical_border(10);
+    put_at(10, 2, "\xC9");   // ╔
+    put_at(10, 17, "\xC8");  // ╚
+    put_at(70, 2, "\xBB");   // ╗
+    put_at(70, 17, "\xBC");  // ╝
+    put_at(10, 5, "\xC7");   // ╟
+    put_at(70, 5, "\xB6");   // ╢
+    dos::set_cursor(11, 6);
+}
+
 }  // namespace
 
 int wait_for_key() {
@@ -46,25 +66,6 @@ void draw_panel_base(int scan_result) {
     draw_panel_frame();
     dos::set_cursor(52, 4);
     dos::write_stderr("ERROR CODE " + std::to_string(scan_result));
-}
-
-void draw_panel_frame() {
-    vertical_border(70);
-    dos::set_cursor(11, 5);
-    repeat_direct('\xC4', 59);  // ─
-    put_at(11, 4, caption);
-    dos::set_cursor(11, 2);
-    repeat_direct('\xCD', 59);  // ═
-    dos::set_cursor(11, 17);
-    repeat_direct('\xCD', 59);
-    vertical_border(10);
-    put_at(10, 2, "\xC9");   // ╔
-    put_at(10, 17, "\xC8");  // ╚
-    put_at(70, 2, "\xBB");   // ╗
-    put_at(70, 17, "\xBC");  // ╝
-    put_at(10, 5, "\xC7");   // ╟
-    put_at(70, 5, "\xB6");   // ╢
-    dos::set_cursor(11, 6);
 }
 
 }  // namespace screens

@@ -56,7 +56,4 @@ void show_message_screen(std::span<const std::string> lines);
 // (52, 4); leaves the panel colours in force.
 void draw_panel_base(int scan_result);
 
-// The double-line frame with its divider and caption; cursor left at (11, 6).
-void draw_panel_frame();
-
 }  // namespace screens
