@@ -42,14 +42,15 @@ void restore_typed_scanner_word(std::vector<std::string>& words, command_line& l
 
 // ---- The run's steps ----------------------------------------------------------
 
-// Step 8: runs the checkout program DRYRUNNR.EXE instead of the scanner when it
-// lies beside the scheduler (a normal file: hidden and system ones do not count).
+// The checkout substitution: runs the checkout program DRYRUNNR.EXE instead
+// of the scanner when it lies beside the scheduler (a normal file: hidden and
+// system ones do not count).
 void apply_checkout_substitution(std::vector<std::string>& words, command_line& line);
 
-// Step 9: no typed words, or word 1 exactly "?", "/H" or "/h".
+// The help request: no typed words, or word 1 exactly "?", "/H" or "/h".
 bool is_help_request(const std::vector<std::string>& words);
 
-// Step 10: 2 when word 2 begins with "/", otherwise 3.
+// The interval position: 2 when word 2 begins with "/", otherwise 3.
 void find_interval_position(const std::vector<std::string>& words, command_line& line);
 
 // The word at interval_position, upper-cased: what the interval parser reads.
@@ -62,8 +63,9 @@ void undo_checkout_substitution(std::vector<std::string>& words, command_line& l
 // The words the usage screen writes after the program name, each after a blank.
 std::vector<std::string> echo_words(const std::vector<std::string>& words, const command_line& line);
 
-// Step 16: entry 0 is word 1 (it names the program and is not handed to it),
-// then the words after the interval parameter, "/COMMAND" last.
+// The scanner's argument vector: entry 0 is word 1 (it names the program and
+// is not handed to it), then the words after the interval parameter,
+// "/COMMAND" last.
 std::vector<std::string> build_scanner_arguments(const std::vector<std::string>& words, const command_line& line);
 
 }  // namespace cadensav

@@ -1,29 +1,31 @@
 #include "cadensav/due_check.hpp"
 
-#include "cadensav/run_state.hpp"
 #include "cadensav/texts.hpp"
 #include "platform/dos.hpp"
-#include "schedule/due_test.hpp"
+#include "schedule/due_verdict.hpp"
 
 namespace cadensav {
+namespace {
 
+// Reads the date, then the time.
 schedule::clock_reading read_clock() {
     const dos::date d = dos::get_date();
     const dos::time_of_day t = dos::get_time();
     return {d.year, d.month, d.day, t.hour, t.minute, t.second};
 }
 
-schedule::clock_reading check_scan_due(const schedule::interval_spec& interval, const schedule::scan_stamp& stamp) {
+}  // namespace
+
+outcome<schedule::clock_reading> check_scan_due(const schedule::interval_spec& interval,
+                                                const schedule::scan_stamp& stamp) {
     const schedule::clock_reading now = read_clock();
     switch (schedule::scheduler_due_verdict(interval, stamp, now)) {
         case schedule::scheduler_verdict::due:
             break;
         case schedule::scheduler_verdict::not_due_by_date:
-            dos::write_stdout(texts::not_due_by_date);
-            exit_routine(0);
+            return output_line_end(texts::not_due_by_date);
         case schedule::scheduler_verdict::not_due_by_time:
-            dos::write_stdout(texts::not_due_by_time);
-            exit_routine(0);
+            return output_line_end(texts::not_due_by_time);
     }
     return now;
 }

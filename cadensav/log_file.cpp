@@ -1,18 +1,30 @@
 #include "cadensav/log_file.hpp"
 
-#include "cadensav/run_state.hpp"
-#include "cadensav/system_log_entries.hpp"
+#include <optional>
+#include <vector>
+
 #include "cadensav/texts.hpp"
+#include "platform/dos.hpp"
 #include "screens/screen_kit.hpp"
 
 namespace cadensav {
 namespace {
 
-void close_open_file() {
-    log_file_state& log = this_run.log_file;
-    if (log.open_file) {
-        dos::close(*log.open_file);
-        log.open_file.reset();
+// What the exit-time put-back of the attribute needs, and the read stream it
+// closes first. The exit-time list calls its functions without arguments, so
+// this stays here, written by this file alone.
+struct kept_for_exit {
+    std::optional<dos::file> read_stream;
+    std::string log_path;
+    dos::kept_attributes found_attributes{};  // as found, when read-only: what the run puts back
+    bool put_back_pending = false;
+};
+kept_for_exit kept;
+
+void close_read_stream() {
+    if (kept.read_stream) {
+        dos::close(*kept.read_stream);
+        kept.read_stream.reset();
     }
 }
 
@@ -20,79 +32,70 @@ void close_open_file() {
 // run that stops before the scanner returns (not due, above all) does not take
 // the protection away for good. Silent: the exits have said what they had to.
 void put_back_read_only_at_exit() {
-    const log_file_state& log = this_run.log_file;
-    if (!log.log_was_read_only || log.read_only_put_back) return;
-    close_open_file();
-    dos::put_back_attributes(log.log_path, log.found_attributes);
+    if (!kept.put_back_pending) return;
+    close_read_stream();
+    dos::put_back_attributes(kept.log_path, kept.found_attributes);
 }
 
-[[noreturn]] void fail_write() {
-    const log_file_state& log = this_run.log_file;
-    send_to_system_log(stamp_not_written_entry({this_run.scanner_path, log.log_path}));
+run_end read_failure_end(std::string line) {
+    return message_screen_end(exit_form::full, 200, {std::move(line), texts::contact_line(texts::contact_indent)});
+}
+
+run_end write_failure_end(const log_file& log) {
     if (log.log_path_given)
-        screens::show_message_screen(
-            {texts::cannot_open_named_log(log.log_path), texts::contact_line(texts::named_log_contact_indent)},
-            short_exit, 201);
-    else
-        screens::show_message_screen(
-            {texts::cannot_open_default_log(log.log_path), texts::contact_line(texts::default_log_contact_indent)},
-            short_exit, 201);
-    short_exit(201);
-}
-
-[[noreturn]] void fail_read(const std::string& log_path) {
-    screens::show_message_screen(
-        {texts::cannot_open_for_reading(log_path), texts::contact_line(texts::contact_indent)}, exit_routine, 200);
-    exit_routine(200);
+        return message_screen_end(exit_form::short_form, 201,
+                                  {texts::cannot_open_named_log(log.log_path),
+                                   texts::contact_line(texts::named_log_contact_indent)});
+    return message_screen_end(exit_form::short_form, 201,
+                              {texts::cannot_open_default_log(log.log_path),
+                               texts::contact_line(texts::default_log_contact_indent)});
 }
 
 }  // namespace
 
-schedule::log_record read_log_record(const std::string& log_path) {
-    log_file_state& log = this_run.log_file;
-    schedule::log_record record{};
-    log.log_path = log_path;
-    log.log_was_read_only = false;
+outcome<log_reading> read_log_record(const std::string& log_path, bool log_path_given) {
+    log_reading reading{{}, {log_path, log_path_given, false}};
     switch (dos::find_first(log_path)) {
         case dos::find_result::not_found:
-            return record;
+            return reading;
         case dos::find_result::access_denied:
             // Whether it is there cannot be told: a log that cannot be opened.
-            fail_read(log_path);
+            return read_failure_end(texts::cannot_open_for_reading(log_path));
         case dos::find_result::found:
             break;
     }
     if (const auto found = dos::keep_attributes(log_path); found && dos::is_read_only(log_path).value_or(false)) {
-        log.log_was_read_only = true;
-        log.found_attributes = *found;
+        reading.file.log_was_read_only = true;
+        kept.log_path = log_path;
+        kept.found_attributes = *found;
+        kept.put_back_pending = true;
         dos::register_at_exit(put_back_read_only_at_exit);
     }
-    if (!dos::set_read_only(log_path, false))
-        screens::show_message_screen(
-            {texts::cannot_make_read_write(log_path), texts::contact_line(texts::contact_indent)}, exit_routine, 200);
-    log.open_file = dos::open_read(log_path);
-    if (!log.open_file)
-        screens::show_message_screen(
-            {texts::cannot_open_for_reading(log_path), texts::contact_line(texts::contact_indent)}, exit_routine, 200);
-    dos::read(*log.open_file, record.data(), record.size());
-    return record;
+    if (!dos::set_read_only(log_path, false)) return read_failure_end(texts::cannot_make_read_write(log_path));
+    kept.read_stream = dos::open_read(log_path);
+    if (!kept.read_stream) return read_failure_end(texts::cannot_open_for_reading(log_path));
+    dos::read(*kept.read_stream, reading.record.data(), reading.record.size());
+    return reading;
 }
 
-void write_log_record(const schedule::log_record& record) {
+step_end write_log_record(const log_file& log, const scan_paths& paths, const schedule::log_record& record) {
     // The read stream has served its purpose; the file is written anew, and
     // a write that fails leaves the previous record as it was.
-    close_open_file();
-    if (!dos::replace_file(this_run.log_file.log_path, record.data(), record.size())) fail_write();
+    close_read_stream();
+    if (dos::replace_file(log.log_path, record.data(), record.size())) return std::nullopt;
+    send_to_system_log(stamp_not_written_entry(paths));
+    return write_failure_end(log);
 }
 
-void reset_log_read_only(int message_indent) {
-    log_file_state& log = this_run.log_file;
+void reset_log_read_only(const log_file& log, int message_indent) {
     if (!log.log_was_read_only) return;
-    close_open_file();
-    if (dos::put_back_attributes(log.log_path, log.found_attributes))
-        log.read_only_put_back = true;
-    else
-        screens::show_message_screen({texts::cannot_reset_read_only(message_indent)}, screens::continue_run, 0);
+    close_read_stream();
+    if (dos::put_back_attributes(log.log_path, kept.found_attributes)) {
+        kept.put_back_pending = false;
+        return;
+    }
+    const std::vector<std::string> lines{texts::cannot_reset_read_only(message_indent)};
+    screens::show_message_screen(lines);
 }
 
 }  // namespace cadensav

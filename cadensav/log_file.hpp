@@ -4,22 +4,35 @@
 
 #include <string>
 
-#include "platform/dos.hpp"
+#include "cadensav/run_end.hpp"
+#include "cadensav/system_log_entries.hpp"
 #include "schedule/log_record.hpp"
 
 namespace cadensav {
 
+struct log_file {
+    std::string log_path;
+    bool log_path_given = false;     // the command line named the log file
+    bool log_was_read_only = false;  // its read-only attribute was cleared for the run
+};
+
+struct log_reading {
+    schedule::log_record record;
+    log_file file;
+};
+
 // Reads the first 20 bytes of the log (all zero when the file is absent or
-// shorter), clearing its read-only attribute on the way. Ends the run with 200
-// when the attribute cannot be cleared or the file cannot be opened.
-schedule::log_record read_log_record(const std::string& log_path);
+// shorter), clearing its read-only attribute on the way; the read stream stays
+// open. Ends the run with 200 when the attribute cannot be cleared or the file
+// cannot be opened.
+outcome<log_reading> read_log_record(const std::string& log_path, bool log_path_given);
 
 // Writes the record anew; ends the run with 201 when that fails.
-void write_log_record(const schedule::log_record& record);
+step_end write_log_record(const log_file& log, const scan_paths& paths, const schedule::log_record& record);
 
 // When the log was read-only before the run: closes it and sets the attribute
 // back; a failure shows a message screen (its line indented by message_indent)
 // and the run goes on.
-void reset_log_read_only(int message_indent);
+void reset_log_read_only(const log_file& log, int message_indent);
 
 }  // namespace cadensav

@@ -1,11 +1,9 @@
 #include "cadensav/paths.hpp"
 
-#include <initializer_list>
+#include <utility>
 
-#include "cadensav/run_state.hpp"
 #include "cadensav/texts.hpp"
 #include "platform/dos.hpp"
-#include "screens/screen_kit.hpp"
 
 namespace cadensav {
 namespace {
@@ -55,26 +53,84 @@ void append_backslash_unless_there(std::string& text) {
     if (!ends_with_backslash(text)) text += '\\';
 }
 
-// Ends the run at a path failure: message screen, then the full exit.
-[[noreturn]] void refuse_path(std::initializer_list<std::string_view> lines) {
-    screens::show_message_screen(lines, exit_routine, 202);
-    exit_routine(202);  // not reached: the ending does not return
+// A path failure ends the run with a message screen and the full exit.
+run_end path_failure_end(std::vector<std::string> lines) {
+    return message_screen_end(exit_form::full, 202, std::move(lines));
 }
 
-void refuse_if_too_long(std::string_view path, std::string_view line) {
-    if (path_too_long(path)) refuse_path({line, texts::contact_line(texts::contact_indent)});
+step_end refuse_if_too_long(std::string_view path, std::string_view line) {
+    if (!path_too_long(path)) return std::nullopt;
+    return path_failure_end({std::string(line), texts::contact_line(texts::contact_indent)});
 }
 
 // A path word as a path with a drive: joined to the current directory unless
 // its second character is ":", then upper-cased.
-std::string path_from_word(std::string_view word) {
+std::string path_from_word(std::string_view word, std::string_view current_directory) {
     if (word.size() >= 2 && word[1] == ':') return upper_case(word);
-    return upper_case(join_to_current_directory(word));
+    return upper_case(join_to_directory(current_directory, word));
 }
 
-void probe_and_restore(std::string_view path, probe_state& state) {
-    probe_path(path, state);
-    restore_probe_point(state);
+// The message screen that ends the run at a failed probe of this path.
+run_end probe_failure_end(probe_failure failure, std::string_view path) {
+    const path_parts parts = split_path(path);
+    if (failure == probe_failure::no_such_drive)
+        return path_failure_end(
+            {texts::no_such_drive(parts.drive), texts::contact_line(texts::no_such_drive_contact_indent)});
+    return path_failure_end({texts::directory_not_found(probe_directory(parts)), std::string(texts::check_line),
+                             texts::contact_line(texts::contact_indent)});
+}
+
+// The probes of one resolution in their order: the mode they share and the
+// current directory each leaves.
+struct probe_sequence {
+    path_prober probe;
+    std::string current_directory;
+    probe_mode mode = probe_mode::first;
+
+    step_end look_at(std::string_view path) {
+        const probe_answers answers = probe(path);
+        if (answers.drive_exists) current_directory = answers.current_directory;
+        const probe_verdict verdict = judge_probe(mode, answers);
+        mode = verdict.mode;
+        if (verdict.failure == probe_failure::none) return std::nullopt;
+        return probe_failure_end(verdict.failure, path);
+    }
+};
+
+// The drive and its directory as a probe found them, put back when it ends.
+class kept_place {
+public:
+    kept_place() : drive_(dos::current_drive()), directory_(dos::current_directory()) {}
+    ~kept_place() {
+        dos::select_drive(drive_);
+        dos::change_directory(directory_);
+    }
+    kept_place(const kept_place&) = delete;
+    kept_place& operator=(const kept_place&) = delete;
+
+private:
+    int drive_;
+    std::string directory_;
+};
+
+// One scoped probe: selects the path's drive and tries its directory part and
+// the whole path as current directory, then puts back that drive's directory
+// before it answers, whatever it found. The probed drive stays current.
+probe_answers probe_path(std::string_view path) {
+    const path_parts parts = split_path(path);
+    const int drive = drive_number(parts.drive);
+    if (drive >= 0) dos::select_drive(drive);
+    if (drive < 0 || dos::current_drive() != drive) return {};
+
+    probe_answers answers;
+    answers.drive_exists = true;
+    {
+        const kept_place restore_point;
+        answers.directory_part_entered = dos::change_directory(parts.drive + probe_directory(parts));
+        answers.whole_path_entered = dos::change_directory(path);
+    }
+    answers.current_directory = dos::current_directory();
+    return answers;
 }
 
 }  // namespace
@@ -137,80 +193,62 @@ int drive_number(std::string_view drive_part) {
     return drive_part[0] - 'A';
 }
 
-// ---- With the platform --------------------------------------------------------
-
-std::string join_to_current_directory(std::string_view word) {
-    return join_to_directory(dos::current_directory(), word);
+probe_verdict judge_probe(probe_mode before, const probe_answers& answers) {
+    if (!answers.drive_exists) return {before, probe_failure::no_such_drive};
+    const probe_outcome next = next_probe_mode(before, answers.directory_part_entered, answers.whole_path_entered);
+    return {next.mode, next.directory_missing ? probe_failure::directory_missing : probe_failure::none};
 }
 
-void probe_path(std::string_view path, probe_state& state) {
-    const path_parts parts = split_path(path);
-    const std::string directory = probe_directory(parts);
-
-    const int drive = drive_number(parts.drive);
-    if (drive >= 0) dos::select_drive(drive);
-    if (drive < 0 || dos::current_drive() != drive) {
-        refuse_path({texts::no_such_drive(parts.drive), texts::contact_line(texts::no_such_drive_contact_indent)});
-    }
-
-    state.restore_point = {dos::current_drive(), dos::current_directory()};
-
-    const bool directory_part_entered = dos::change_directory(parts.drive + directory);
-    if (!directory_part_entered && next_probe_mode(state.mode, false, false).directory_missing) {
-        refuse_path(
-            {texts::directory_not_found(directory), texts::check_line, texts::contact_line(texts::contact_indent)});
-    }
-    const bool whole_path_entered = dos::change_directory(path);
-    state.mode = next_probe_mode(state.mode, directory_part_entered, whole_path_entered).mode;
-}
-
-void restore_probe_point(const probe_state& state) {
-    dos::select_drive(state.restore_point.drive);
-    dos::change_directory(state.restore_point.directory);
-}
-
-resolved_paths resolve_paths(const std::vector<std::string>& words, const command_line& line,
-                             const std::string& start_directory) {
+outcome<resolved_paths> resolve_paths(const std::vector<std::string>& words, const command_line& line,
+                                      const std::string& start_directory, std::string current_directory,
+                                      path_prober probe) {
     resolved_paths paths;
-    probe_state state;
+    probe_sequence probes{probe, std::move(current_directory)};
 
     // The scanner: its program file, or the directory it lies in.
-    paths.scanner_path = path_from_word(word_at(words, 1));
-    refuse_if_too_long(paths.scanner_path, texts::scanner_path_too_long);
-    state.mode = probe_mode::first;
-    probe_and_restore(paths.scanner_path, state);
-    if (split_path(paths.scanner_path).name.empty() || state.mode == probe_mode::folder) {
+    paths.scanner_path = path_from_word(word_at(words, 1), probes.current_directory);
+    if (auto end = refuse_if_too_long(paths.scanner_path, texts::scanner_path_too_long)) return *end;
+    probes.mode = probe_mode::first;
+    if (auto end = probes.look_at(paths.scanner_path)) return *end;
+    if (split_path(paths.scanner_path).name.empty() || probes.mode == probe_mode::folder) {
         append_backslash_unless_there(paths.scanner_path);
         paths.scanner_path += "F-PROT";
-        refuse_if_too_long(paths.scanner_path, texts::scanner_path_too_long);
+        if (auto end = refuse_if_too_long(paths.scanner_path, texts::scanner_path_too_long)) return *end;
     }
 
     // The log file: as typed, in the directory typed, or in the start directory.
     if (line.interval_position == 3) {
-        paths.log_path = path_from_word(word_at(words, 2));
-        refuse_if_too_long(paths.log_path, texts::log_path_too_long);
+        paths.log_path = path_from_word(word_at(words, 2), probes.current_directory);
+        if (auto end = refuse_if_too_long(paths.log_path, texts::log_path_too_long)) return *end;
         const path_parts typed = split_path(paths.log_path);
         if (typed.name.empty() && typed.directory != "\\" && !ends_with_backslash(paths.log_path)) {
             // A lone drive such as C: names that drive's root.
             paths.log_path += '\\';
-            refuse_if_too_long(paths.log_path, texts::log_path_too_long);
+            if (auto end = refuse_if_too_long(paths.log_path, texts::log_path_too_long)) return *end;
         }
-        state.mode = probe_mode::first;
-        probe_and_restore(paths.log_path, state);
-        if (split_path(paths.log_path).name.empty() || state.mode == probe_mode::folder) {
+        probes.mode = probe_mode::first;
+        if (auto end = probes.look_at(paths.log_path)) return *end;
+        if (split_path(paths.log_path).name.empty() || probes.mode == probe_mode::folder) {
             paths.log_path = default_log_name(paths.log_path, paths.scanner_path);
-            refuse_if_too_long(paths.log_path, texts::log_path_too_long);
+            if (auto end = refuse_if_too_long(paths.log_path, texts::log_path_too_long)) return *end;
         }
     } else {
         paths.log_path = default_log_name(start_directory, paths.scanner_path);
-        refuse_if_too_long(paths.log_path, texts::log_path_too_long);
+        if (auto end = refuse_if_too_long(paths.log_path, texts::log_path_too_long)) return *end;
     }
     paths.log_path = upper_case(paths.log_path);
 
     // Now a directory that cannot be entered is reported, log path first.
-    probe_and_restore(paths.log_path, state);
-    probe_and_restore(paths.scanner_path, state);
+    if (auto end = probes.look_at(paths.log_path)) return *end;
+    if (auto end = probes.look_at(paths.scanner_path)) return *end;
     return paths;
+}
+
+// ---- With the platform --------------------------------------------------------
+
+outcome<resolved_paths> resolve_paths(const std::vector<std::string>& words, const command_line& line,
+                                      const std::string& start_directory) {
+    return resolve_paths(words, line, start_directory, dos::current_directory(), probe_path);
 }
 
 }  // namespace cadensav

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cadensav/command_line.hpp"
+#include "cadensav/run_end.hpp"
 
 namespace cadensav {
 
@@ -72,43 +73,51 @@ std::string probe_directory(const path_parts& parts);
 // is no letter A to Z (or it is empty).
 int drive_number(std::string_view drive_part);
 
-// ---- With the platform --------------------------------------------------------
-
-// The current directory (full form with drive), a backslash and word.
-std::string join_to_current_directory(std::string_view word);
-
-// The current drive and its directory just before a probe changed them.
-struct probe_point {
-    int drive = 0;
-    std::string directory;
+// What a probe of a path learned: whether its drive exists, whether its drive
+// and directory part, then the whole path, could be made current, and the
+// current directory once the probe has put back what it changed (the probed
+// drive stays current, so a word without a drive is joined to its directory).
+struct probe_answers {
+    bool drive_exists = false;
+    bool directory_part_entered = false;
+    bool whole_path_entered = false;
+    std::string current_directory;
 };
 
-struct probe_state {
-    probe_mode mode = probe_mode::first;
-    probe_point restore_point;
+enum class probe_failure { none, no_such_drive, directory_missing };
+
+struct probe_verdict {
+    probe_mode mode;  // the mode after the probe
+    probe_failure failure;
 };
 
-// Checks that the path's drive exists and, unless the mode is first, that its
-// directory part does; updates the mode. A missing drive or directory ends the
-// run with a message screen and errorlevel 202. Leaves the path's drive current
-// and possibly its directory changed: call restore_probe_point at once.
-void probe_path(std::string_view path, probe_state& state);
+// One probe's answers judged in the mode before it: a missing drive is
+// reported in every mode, a missing directory part only after the first probe.
+probe_verdict judge_probe(probe_mode before, const probe_answers& answers);
 
-// Selects the drive kept by the last probe and changes back to its directory.
-void restore_probe_point(const probe_state& state);
+// Asks the machine about a path (probe_path, or a table in a test).
+using path_prober = probe_answers (*)(std::string_view path);
 
 struct resolved_paths {
     std::string scanner_path;  // upper case, with drive letter, at most 79 characters
     std::string log_path;      // upper case, with drive letter, at most 79 characters
 };
 
-// Step 12 of the run: the scanner path from word 1, the log path from word 2
-// when interval_position is 3, otherwise the default log name in
-// start_directory. Every drive and directory named is checked; a missing one, or
-// a path too long for the buffers, ends the run with errorlevel 202. The current
-// drive's directory is put back after every probe, but the last probed drive
-// stays current: the caller selects the start drive again.
-resolved_paths resolve_paths(const std::vector<std::string>& words, const command_line& line,
-                             const std::string& start_directory);
+// The path rules: the scanner path from word 1, the log path from word 2 when
+// interval_position is 3, otherwise the default log name in start_directory.
+// Words without a drive are joined to current_directory (the current drive's
+// directory at the call, then as each probe leaves it). Every drive and
+// directory named is probed; a missing one, or a path too long for the
+// buffers, ends the run with errorlevel 202.
+outcome<resolved_paths> resolve_paths(const std::vector<std::string>& words, const command_line& line,
+                                      const std::string& start_directory, std::string current_directory,
+                                      path_prober probe);
+
+// ---- With the platform --------------------------------------------------------
+
+// The path rules over the machine's own probes (each one scoped: it puts back
+// the directory it changed before it answers), from the current directory.
+outcome<resolved_paths> resolve_paths(const std::vector<std::string>& words, const command_line& line,
+                                      const std::string& start_directory);
 
 }  // namespace cadensav

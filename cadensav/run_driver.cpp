@@ -1,17 +1,22 @@
 #include "cadensav/run_driver.hpp"
 
+#include <string>
+#include <vector>
+
 #include "cadensav/command_line.hpp"
 #include "cadensav/due_check.hpp"
+#include "cadensav/exit_forms.hpp"
 #include "cadensav/integrity.hpp"
 #include "cadensav/launch.hpp"
 #include "cadensav/log_file.hpp"
 #include "cadensav/paths.hpp"
-#include "cadensav/run_state.hpp"
+#include "cadensav/run_end.hpp"
 #include "cadensav/texts.hpp"
 #include "platform/cp437.hpp"
 #include "platform/dos.hpp"
 #include "schedule/interval.hpp"
 #include "screens/keyboard_guard.hpp"
+#include "screens/pc_only.hpp"
 #include "screens/screen_kit.hpp"
 #include "screens/usage_screens.hpp"
 
@@ -23,96 +28,122 @@ namespace {
 constexpr int run_lock_wait_ms = 2000;
 
 // Guards against a damaged or infected program file.
-void check_own_file() {
-    const std::string& own_file = this_run.arguments[0];
+step_end check_own_file(const std::string& own_file) {
     switch (check_program_file(own_file)) {
         case integrity::intact:
-            return;
+            return std::nullopt;
         case integrity::cannot_open:
-            screens::show_message_screen(
-                {texts::program_file_not_opened(own_file), texts::contact_line(texts::contact_indent)}, short_exit,
-                200);
-            break;
+            return message_screen_end(exit_form::short_form, 200,
+                                      {texts::program_file_not_opened(own_file),
+                                       texts::contact_line(texts::contact_indent)});
         case integrity::modified:
-            screens::show_message_screen({texts::program_file_modified, texts::contact_line(texts::contact_indent)},
-                                         short_exit, 205);
-            break;
+            return message_screen_end(exit_form::short_form, 205,
+                                      {std::string(texts::program_file_modified),
+                                       texts::contact_line(texts::contact_indent)});
     }
+    return std::nullopt;
 }
 
 // A help request shows the usage screen with a blank message line and ends with 0.
-void answer_help_request() {
-    if (!is_help_request(this_run.arguments)) return;
-    screens::show_usage_screen(std::string(78, ' ') + "\n", echo_words(this_run.arguments, this_run.line),
-                               this_run.start.start_break, 0);
-    short_exit(0);
+step_end answer_help_request(const std::vector<std::string>& words, const command_line& line) {
+    if (!is_help_request(words)) return std::nullopt;
+    return usage_screen_end(exit_form::short_form, 0, std::string(78, ' ') + "\n", echo_words(words, line));
 }
 
 // A bad interval parameter shows the usage screen with its reason and ends with 203.
-schedule::interval_spec parse_interval() {
-    const schedule::interval_parse_result parsed =
-        schedule::parse_interval_parameter(interval_text(this_run.arguments, this_run.line));
+outcome<schedule::interval_spec> parse_interval(std::vector<std::string>& words, command_line& line) {
+    const schedule::interval_parse_result parsed = schedule::parse_interval_parameter(interval_text(words, line));
     if (parsed.failure == schedule::interval_failure::none) return parsed.interval;
-    if (schedule::failure_undoes_checkout_substitution(parsed.failure))
-        undo_checkout_substitution(this_run.arguments, this_run.line);
-    screens::show_usage_screen(schedule::interval_failure_message(parsed.failure),
-                               echo_words(this_run.arguments, this_run.line), this_run.start.start_break, 203);
-    exit_routine(203);
+    if (schedule::failure_undoes_checkout_substitution(parsed.failure)) undo_checkout_substitution(words, line);
+    return usage_screen_end(exit_form::full, 203, std::string(texts::interval_failure_line(parsed.failure)),
+                            echo_words(words, line));
+}
+
+// One run of a log at a time reads it, decides and scans; the others end
+// here, as when no scan is due.
+step_end take_run_lock(const std::string& log_path) {
+    if (dos::take_run_lock(log_path, run_lock_wait_ms) == dos::run_lock::held_by_another_run)
+        return output_line_end(texts::already_running);
+    if (const std::string why = dos::run_lock_trouble(); !why.empty())
+        dos::write_stderr("CADENSAV: " + why + ": the run goes on without it\n");
+    return std::nullopt;
+}
+
+// The steps in their order, from the self-integrity check to the scan's
+// outcome. Each step that can end the run hands back how, with its errorlevel.
+run_end run_steps(std::vector<std::string> words, const start_state& start) {
+    if (auto end = check_own_file(words[0])) return *end;  // 200, 205
+
+    // Command line.
+    words.push_back("/COMMAND");
+    command_line line;
+    apply_checkout_substitution(words, line);
+    if (auto end = answer_help_request(words, line)) return *end;  // 0
+    find_interval_position(words, line);
+    const auto interval = parse_interval(words, line);  // 203
+    if (interval.ends_run()) return interval.end();
+
+    // Paths, then back to where the run started.
+    const auto paths = resolve_paths(words, line, start.start_directory);  // 202
+    if (paths.ends_run()) return paths.end();
+    restore_start_directory(start);
+
+    // Schedule.
+    const std::string& log_path = paths.result().log_path;
+    if (auto end = take_run_lock(log_path)) return *end;               // 0
+    const auto log = read_log_record(log_path, line.interval_position == 3);  // 200
+    if (log.ends_run()) return log.end();
+    const auto due = check_scan_due(interval.result(), schedule::decode_log_record(log.result().record));  // 0
+    if (due.ends_run()) return due.end();
+
+    // Scan, and act on its result.
+    dos::announce_scanning();
+    const std::vector<std::string> scanner_arguments = build_scanner_arguments(words, line);
+    const auto scan = launch_and_act({paths.result(), scanner_arguments, due.result(), log.result().file, start});
+    if (scan.ends_run()) return scan.end();  // 201, 202, 204
+
+    // Outcome.
+    return scan_outcome_end(errorlevel_of_scan_result(scan.result()));
+}
+
+void show_ending(const run_end& end, const start_state& start) {
+    switch (end.screen) {
+        case ending_screen::none:
+            return;
+        case ending_screen::message_screen:
+            screens::show_message_screen(end.lines);
+            return;
+        case ending_screen::usage_screen:
+            screens::show_usage_screen(end.lines[0], end.echo_words, start.start_break, end.errorlevel);
+            return;
+        case ending_screen::output_line:
+            dos::write_stdout(end.lines[0]);
+            return;
+    }
 }
 
 }  // namespace
 
-// The run in its order. Each step that can end the run does so through one of
-// the exit forms (run_state.hpp) with its own errorlevel.
+// The run: the machine, the guarded start, the steps, then the ending screen
+// and the exit form the steps chose. Only here does the process end.
 void run(int argc, char** argv) {
     if (const std::string why = dos::start(argc, argv); !why.empty()) {
         dos::write_stderr("CADENSAV: " + dos::cp437::controls_marked(why) + "\n");
         dos::end_process(200);
     }
-    run_state& r = this_run;
-    r.arguments = dos::command_words();
 
     // Guarded start: Ctrl+C taken away before anything is written.
-    screens::register_break_handler();
-    r.start.start_break = dos::break_setting();
+    start_state start;
+    screens::pc_only::register_break_handler();
+    start.start_break = screens::pc_only::break_setting_at_start();
     screens::hook_keyboard();
     dos::write_stderr(texts::banner);
-    r.start.start_directory = dos::current_directory();
-    r.start.start_drive = dos::current_drive();
-    check_own_file();  // 200, 205
+    start.start_directory = dos::current_directory();
+    start.start_drive = dos::current_drive();
 
-    // Command line.
-    r.arguments.push_back("/COMMAND");
-    apply_checkout_substitution(r.arguments, r.line);
-    answer_help_request();  // 0
-    find_interval_position(r.arguments, r.line);
-    const schedule::interval_spec interval = parse_interval();  // 203
-
-    // Paths, then back to where the run started.
-    const resolved_paths paths = resolve_paths(r.arguments, r.line, r.start.start_directory);  // 202
-    restore_start_directory();
-
-    // Schedule: one run of a log at a time reads it, decides and scans; the
-    // others end here, as when no scan is due.
-    if (dos::take_run_lock(paths.log_path, run_lock_wait_ms) == dos::run_lock::held_by_another_run) {
-        dos::write_stdout(texts::already_running);
-        exit_routine(0);
-    }
-    if (const std::string why = dos::run_lock_trouble(); !why.empty())
-        dos::write_stderr("CADENSAV: " + why + ": the run goes on without it\n");
-    r.log_file.log_path_given = r.line.interval_position == 3;
-    const schedule::scan_stamp stamp = schedule::decode_log_record(read_log_record(paths.log_path));  // 200
-    const schedule::clock_reading due_test_clock = check_scan_due(interval, stamp);                   // 0
-
-    // Scan, and act on its result.
-    dos::announce_scanning();
-    const std::vector<std::string> scanner_arguments = build_scanner_arguments(r.arguments, r.line);
-    const int scan_result = launch_and_act(paths.scanner_path, scanner_arguments, due_test_clock);  // 201, 202, 204
-
-    // Outcome.
-    dos::register_at_exit(screens::remove_keyboard_guard);
-    dos::set_break_setting(r.start.start_break);
-    dos::end_process(errorlevel_of_scan_result(scan_result));
+    const run_end end = run_steps(dos::command_words(), start);
+    show_ending(end, start);
+    end_run(end.form, end.errorlevel, start);
 }
 
 }  // namespace cadensav

@@ -28,6 +28,28 @@ std::string program_file_not_opened(std::string_view own_file) {
     return around("          The program file ", own_file, " could not be opened.\n");
 }
 
+std::string_view interval_failure_line(schedule::interval_failure failure) {
+    switch (failure) {
+        case schedule::interval_failure::none:
+            return {};
+        case schedule::interval_failure::no_slash:
+            return " \n";
+        case schedule::interval_failure::no_mode_letter:
+            return "  The Time\\Date Parameter is wrong or in the wrong position...............    \n";
+        case schedule::interval_failure::no_minus_sign:
+            return "  The - sign on the Time\\Date Parameter is wrong.........                     \n";
+        case schedule::interval_failure::colon_in_days:
+            return "  The Date Parameter should not have a colon                                  \n";
+        case schedule::interval_failure::minutes_not_digits:
+            return "  The Minute Integer is not valid................                             \n";
+        case schedule::interval_failure::count_not_digits:
+            return "  The Date\\Time Integer is not valid.............                             \n";
+        case schedule::interval_failure::too_large:
+            return "  The Date\\Time Integer is too large a number...........                      \n";
+    }
+    return {};
+}
+
 std::string no_such_drive(std::string_view drive_part) {
     return around("          There is no ", drive_part, " drive.  Please check the command line parameters.\n");
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "schedule/interval.hpp"
+
 namespace cadensav::texts {
 
 inline constexpr std::string_view banner = "\nCADENSAV  Version 4.00e\n\n";
@@ -24,6 +26,12 @@ inline constexpr std::string_view check_line = "                     Please chec
 std::string program_file_not_opened(std::string_view own_file);
 inline constexpr std::string_view program_file_modified =
     "   The CADENSAV program file has been modified.  It may carry a virus.\n";
+
+// ---- The interval parameter -----------------------------------------------------
+
+// The usage screen's reason line for a failure, line end included (" \n" for
+// no_slash). Empty for none.
+std::string_view interval_failure_line(schedule::interval_failure failure);
 
 // ---- Paths ------------------------------------------------------------------------
 

@@ -2,33 +2,25 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "cadnq/texts.hpp"
 #include "platform/dos.hpp"
-#include "schedule/due_test.hpp"
+#include "schedule/due_verdict.hpp"
 #include "schedule/log_record.hpp"
 #include "schedule/quick_interval.hpp"
+#include "screens/pc_only.hpp"
 
 namespace cadnq {
 namespace {
 
-constexpr std::string_view banner = "\nCADNQ  Version 4.00\n";
-constexpr std::string_view message_bar =
-    "\xFE\xFE\xFE\xFE  MESSAGE  \xFE\xFE\xFE\xFE  MESSAGE  \xFE\xFE\xFE\xFE  MESSAGE  "
-    "\xFE\xFE\xFE\xFE  MESSAGE  \xFE\xFE\xFE\xFE  MESSAGE  \xFE\xFE\xFE\xFE\n";
-constexpr std::string_view scanning_needed = "                               Scanning needed.\n";
-
-bool saved_break = false;
-
-// Every exit puts the BREAK setting back as found.
-[[noreturn]] void finish(int errorlevel) {
-    dos::set_break_setting(saved_break);
-    dos::end_process(errorlevel);
-}
-
-[[noreturn]] void say_and_finish(std::initializer_list<std::string_view> lines, int errorlevel) {
-    for (std::string_view line : lines) dos::write_stdout(line);
-    finish(errorlevel);
-}
+// How a check ends: the lines for standard output, then the errorlevel.
+struct check_end {
+    std::vector<std::string_view> lines;
+    int errorlevel;
+};
 
 // The last whole 20-byte block of the file; the bytes of a short last block
 // land over the front of it, as they always have. Nothing when the file cannot
@@ -58,41 +50,46 @@ schedule::clock_reading read_clock() {
     return {d.year, d.month, d.day, t.hour, t.minute, t.second};
 }
 
-}  // namespace
-
-void run(int argc, char** argv) {
-    const std::string why = dos::start(argc, argv);
-    saved_break = dos::break_setting();
-    dos::set_break_setting(false);
-    dos::write_stderr(banner);
-    if (!why.empty()) {
-        dos::write_stderr("CADNQ: " + why + "\n");
-        finish(1);
-    }
-    const auto& words = dos::command_words();
+// The check itself, after the start: the parameters, the log, the verdict.
+check_end check(const std::vector<std::string>& words) {
     // A missing interval parameter is answered like an invalid one.
-    if (words.size() < 3) finish(1);
+    if (words.size() < 3) return {{}, 1};
     const auto interval = schedule::parse_quick_interval(words[2]);
-    if (!interval) finish(1);
+    if (!interval) return {{}, 1};
 
     const auto record = read_last_log_record(words[1]);
-    if (!record)
-        say_and_finish({message_bar, "                           CADNQ Log File not found.\n", scanning_needed}, 1);
+    if (!record) return {{texts::message_bar, texts::log_not_found, texts::scanning_needed}, 1};
     const schedule::scan_stamp stamp = schedule::decode_log_record(*record);
 
     switch (schedule::quick_check_verdict(*interval, stamp, read_clock())) {
         case schedule::quick_verdict::not_due_by_date:
-            say_and_finish({message_bar, "               CADENPRO program Date\\Parameter not exceeded.\n",
-                            "                           No Scanning Needed. \n"},
-                           0);
+            return {{texts::message_bar, texts::not_exceeded_by_date, texts::no_scanning_needed}, 0};
         case schedule::quick_verdict::not_due_by_time:
-            say_and_finish({"   CADENPRO program Time parameter not exceeded.  No scanning needed.\n"}, 0);
+            return {{texts::not_exceeded_by_time}, 0};
         case schedule::quick_verdict::future_stamp:
-            finish(1);
+            return {{}, 1};
         case schedule::quick_verdict::due:
             break;
     }
-    say_and_finish({message_bar, "                      CADNQ Date\\Time Parameter Exceeded.\n", scanning_needed}, 1);
+    return {{texts::message_bar, texts::exceeded, texts::scanning_needed}, 1};
+}
+
+}  // namespace
+
+// Every end puts the BREAK setting back as found.
+void run(int argc, char** argv) {
+    const std::string why = dos::start(argc, argv);
+    const bool saved_break = screens::pc_only::break_setting_at_start();
+    screens::pc_only::switch_break_off();
+    dos::write_stderr(texts::banner);
+    check_end end{{}, 1};
+    if (why.empty())
+        end = check(dos::command_words());
+    else
+        dos::write_stderr("CADNQ: " + why + "\n");
+    for (std::string_view line : end.lines) dos::write_stdout(line);
+    screens::pc_only::put_back_break_setting(saved_break);
+    dos::end_process(end.errorlevel);
 }
 
 }  // namespace cadnq

@@ -16,7 +16,7 @@
 
 #include "fuzz/fuzz_check.hpp"
 #include "schedule/calendar.hpp"
-#include "schedule/due_test.hpp"
+#include "schedule/due_verdict.hpp"
 #include "schedule/log_record.hpp"
 
 namespace fuzz {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
+#include "cadensav/texts.hpp"
 #include "schedule/interval.hpp"
 
 namespace fuzz {
@@ -48,38 +49,38 @@ struct expectation {
 
 expectation expected_for(std::string_view text) {
     auto refused = [](interval_failure f) { return expectation{f, {0, 0, 0}}; };
-    if (text.empty() || text[0] != '/') return refused(interval_failure::f1);
-    if (text.size() < 2 || (text[1] != 'D' && text[1] != 'T')) return refused(interval_failure::f2);
+    if (text.empty() || text[0] != '/') return refused(interval_failure::no_slash);
+    if (text.size() < 2 || (text[1] != 'D' && text[1] != 'T')) return refused(interval_failure::no_mode_letter);
     const char mode = text[1] == 'D' ? 'd' : 't';
-    if (text.size() < 3 || text[2] != '-') return refused(interval_failure::f3);
+    if (text.size() < 3 || text[2] != '-') return refused(interval_failure::no_minus_sign);
 
     // The colon that splits: the first one behind the first number character.
     const std::size_t colon = text.find(':', 4);
     std::string_view number = text.substr(3);
     std::string_view minute;
     if (colon != std::string_view::npos) {
-        if (mode == 'd') return refused(interval_failure::f4);
+        if (mode == 'd') return refused(interval_failure::colon_in_days);
         number = text.substr(3, colon - 3);
         minute = text.substr(colon + 1);
-        if (!all_digits(minute)) return refused(interval_failure::f5);
+        if (!all_digits(minute)) return refused(interval_failure::minutes_not_digits);
     }
-    if (!all_digits(number)) return refused(interval_failure::f6);
-    if (!fits(minute) || !fits(number)) return refused(interval_failure::f7);
+    if (!all_digits(number)) return refused(interval_failure::count_not_digits);
+    if (!fits(minute) || !fits(number)) return refused(interval_failure::too_large);
     const int64_t count = value_of(number);
     const int64_t minutes = value_of(minute);
-    if (mode == 't' && count * 60 + minutes > INT32_MAX) return refused(interval_failure::f7);
+    if (mode == 't' && count * 60 + minutes > INT32_MAX) return refused(interval_failure::too_large);
     return {interval_failure::none,
             {mode, static_cast<int32_t>(count), static_cast<int32_t>(minutes)}};
 }
 
 void check_messages(interval_failure failure) {
-    const std::string_view message = schedule::interval_failure_message(failure);
-    const bool early = failure == interval_failure::f1 || failure == interval_failure::f2
-        || failure == interval_failure::f3;
+    const std::string_view message = cadensav::texts::interval_failure_line(failure);
+    const bool early = failure == interval_failure::no_slash || failure == interval_failure::no_mode_letter
+        || failure == interval_failure::no_minus_sign;
     FUZZ_REQUIRE(schedule::failure_undoes_checkout_substitution(failure) == early);
     if (failure == interval_failure::none) {
         FUZZ_REQUIRE(message.empty());
-    } else if (failure == interval_failure::f1) {
+    } else if (failure == interval_failure::no_slash) {
         FUZZ_REQUIRE(message == " \n");
     } else {
         FUZZ_REQUIRE(message.size() == 79 && message.back() == '\n');

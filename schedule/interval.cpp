@@ -32,15 +32,15 @@ interval_parse_result parse_interval_parameter(std::string_view text) {
         return result;
     };
 
-    if (text.size() < 1 || text[0] != '/') return fail(interval_failure::f1);
+    if (text.size() < 1 || text[0] != '/') return fail(interval_failure::no_slash);
     char mode = 0;
     if (text.size() >= 2 && text[1] == 'D')
         mode = 'd';
     else if (text.size() >= 2 && text[1] == 'T')
         mode = 't';
     else
-        return fail(interval_failure::f2);
-    if (text.size() < 3 || text[2] != '-') return fail(interval_failure::f3);
+        return fail(interval_failure::no_mode_letter);
+    if (text.size() < 3 || text[2] != '-') return fail(interval_failure::no_minus_sign);
 
     // Each character is taken into the number text before the next one is
     // looked at for the colon, so a colon right after the '-' is taken as a
@@ -51,54 +51,32 @@ interval_parse_result parse_interval_parameter(std::string_view text) {
     std::string_view minute_text;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         if (i + 1 < rest.size() && rest[i + 1] == ':') {
-            if (mode == 'd') return fail(interval_failure::f4);
+            if (mode == 'd') return fail(interval_failure::colon_in_days);
             number_text = rest.substr(0, i + 1);
             minute_text = rest.substr(i + 2);
             for (char c : minute_text)
-                if (!is_digit(c)) return fail(interval_failure::f5);
+                if (!is_digit(c)) return fail(interval_failure::minutes_not_digits);
             break;
         }
     }
 
     for (char c : number_text)
-        if (!is_digit(c)) return fail(interval_failure::f6);
+        if (!is_digit(c)) return fail(interval_failure::count_not_digits);
 
-    if (!decimal_text_fits(minute_text) || !decimal_text_fits(number_text)) return fail(interval_failure::f7);
+    if (!decimal_text_fits(minute_text) || !decimal_text_fits(number_text)) return fail(interval_failure::too_large);
 
     int32_t count = decimal_text_value(number_text);
     int32_t minutes = decimal_text_value(minute_text);
     // The due test compares against count * 60 + minutes; a threshold beyond
     // the 32-bit range would wrap into a small or negative one.
-    if (mode == 't' && int64_t{count} * 60 + minutes > INT32_MAX) return fail(interval_failure::f7);
+    if (mode == 't' && int64_t{count} * 60 + minutes > INT32_MAX) return fail(interval_failure::too_large);
 
     result.interval = {mode, count, minutes};
     return result;
 }
 
-std::string_view interval_failure_message(interval_failure failure) {
-    switch (failure) {
-        case interval_failure::none:
-            return {};
-        case interval_failure::f1:
-            return " \n";
-        case interval_failure::f2:
-            return "  The Time\\Date Parameter is wrong or in the wrong position...............    \n";
-        case interval_failure::f3:
-            return "  The - sign on the Time\\Date Parameter is wrong.........                     \n";
-        case interval_failure::f4:
-            return "  The Date Parameter should not have a colon                                  \n";
-        case interval_failure::f5:
-            return "  The Minute Integer is not valid................                             \n";
-        case interval_failure::f6:
-            return "  The Date\\Time Integer is not valid.............                             \n";
-        case interval_failure::f7:
-            return "  The Date\\Time Integer is too large a number...........                      \n";
-    }
-    return {};
-}
-
 bool failure_undoes_checkout_substitution(interval_failure failure) {
-    return failure == interval_failure::f1 || failure == interval_failure::f2 || failure == interval_failure::f3;
+    return failure == interval_failure::no_slash || failure == interval_failure::no_mode_letter || failure == interval_failure::no_minus_sign;
 }
 
 }  // namespace schedule

@@ -19,14 +19,14 @@ struct interval_spec {
 // Why the strict parser refused a parameter, in the order the checks run.
 enum class interval_failure : uint8_t {
     none = 0,
-    f1,  // position 1 is not '/'
-    f2,  // position 2 is neither 'D' nor 'T'
-    f3,  // position 3 is not '-'
-    f4,  // colon in mode d
-    f5,  // a minute character is not a digit
-    f6,  // a number character is not a digit
-    f7,  // minute or number text out of range, or hours and minutes together
-         // beyond 2147483647 minutes
+    no_slash,            // position 1 is not '/'
+    no_mode_letter,      // position 2 is neither 'D' nor 'T'
+    no_minus_sign,       // position 3 is not '-'
+    colon_in_days,       // colon in mode d
+    minutes_not_digits,  // a minute character is not a digit
+    count_not_digits,    // a number character is not a digit
+    too_large,           // minute or number text out of range, or hours and
+                         // minutes together beyond 2147483647 minutes
 };
 
 struct interval_parse_result {
@@ -37,11 +37,7 @@ struct interval_parse_result {
 // text: the upper-cased interval parameter, of any length.
 interval_parse_result parse_interval_parameter(std::string_view text);
 
-// The usage screen's reason line for a failure, line end included
-// (" \n" for f1). Empty for none.
-std::string_view interval_failure_message(interval_failure failure);
-
-// True for f1 to f3: the caller undoes the checkout substitution before the
+// True for the first three failures (no_slash to no_minus_sign): the caller undoes the checkout substitution before the
 // usage screen, so that the scanner path is echoed as typed.
 bool failure_undoes_checkout_substitution(interval_failure failure);
 

@@ -81,6 +81,23 @@ constexpr std::array<std::span<const panel_line>, 8> defined_panels = {
 
 bool virus_found(int scan_result) { return scan_result == 3 || scan_result == 4; }
 
+// Pause bar at (1, 22) and the stop line on standard error, one key, then the
+// cursor to (1, 25) so whatever is written next starts on the bottom row.
+void show_pause_prompt() {
+    dos::set_cursor(1, 22);
+    dos::write_stderr(pause_bar);
+    dos::write_stderr(stop_line);
+    wait_for_key();
+    dos::set_cursor(1, 25);
+}
+
+// 300 Hz on the speaker for 5 seconds.
+void sound_alarm_tone() {
+    dos::sound_on(alarm_tone_hz);
+    dos::delay_ms(alarm_tone_ms);
+    dos::sound_off();
+}
+
 }  // namespace
 
 std::span<const panel_line> panel_lines(int scan_result) {
@@ -102,22 +119,9 @@ void finish_alarm_panel(int scan_result) {
         dos::take_keyboard();
         sound_alarm_tone();
         lock_keyboard();
+    } else {
+        show_pause_prompt();
     }
-    show_pause_prompt();
-}
-
-void show_pause_prompt() {
-    dos::set_cursor(1, 22);
-    dos::write_stderr(pause_bar);
-    dos::write_stderr(stop_line);
-    wait_for_key();
-    dos::set_cursor(1, 25);
-}
-
-void sound_alarm_tone() {
-    dos::sound_on(alarm_tone_hz);
-    dos::delay_ms(alarm_tone_ms);
-    dos::sound_off();
 }
 
 void lock_keyboard() {

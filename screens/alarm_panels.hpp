@@ -39,13 +39,6 @@ void show_panel_lines(int scan_result);
 // Every other scan result: the pause prompt, then back to the caller.
 void finish_alarm_panel(int scan_result);
 
-// Pause bar at (1, 22) and the stop line on standard error, one key, then the
-// cursor to (1, 25) so whatever is written next starts on the bottom row.
-void show_pause_prompt();
-
-// 300 Hz on the speaker for 5 seconds.
-void sound_alarm_tone();
-
 // Takes every key for ever, keeping the speaker quiet.
 [[noreturn]] void lock_keyboard();
 

@@ -1,14 +1,9 @@
 // Ctrl+C and Ctrl+Break cannot stop the scheduler, the scanner it runs, its
-// screens or the keyboard lock.
+// screens or the keyboard lock. (The break handler, which only the PC asks,
+// is in pc_only.hpp.)
 #pragma once
 
 namespace screens {
-
-// The Ctrl-C exit: lets the program run on.
-int break_handler();
-
-// Registers break_handler with the platform's Ctrl-C service.
-void register_break_handler();
 
 // Takes Ctrl+C and Ctrl+Break away at the keyboard.
 void hook_keyboard();

@@ -22,34 +22,7 @@ void put_at(int column, int row, std::string_view text) {
     dos::write_direct(text);
 }
 
-}  // namespace
-
-int wait_for_key() {
-    const int code = dos::read_key();
-    if (code == 0) dos::read_key();
-    return code;
-}
-
-void show_message_screen(std::initializer_list<std::string_view> lines, message_ending ending,
-                         int errorlevel) {
-    dos::write_stderr(error_bar);
-    for (std::string_view line : lines) dos::write_stderr(line);
-    dos::write_stderr(key_prompt);
-    wait_for_key();
-    if (ending != continue_run) ending(errorlevel);
-}
-
-void draw_panel_base(int scan_result) {
-    dos::clear_screen();
-    dos::set_foreground(panel_foreground);
-    dos::set_background(panel_background);
-    const std::string fill(60, ' ');
-    for (int row = 2; row <= 16; ++row) put_at(10, row, fill);
-    draw_panel_frame();
-    dos::set_cursor(52, 4);
-    dos::write_stderr("ERROR CODE " + std::to_string(scan_result));
-}
-
+// The double-line frame with its divider and caption; cursor left at (11, 6).
 void draw_panel_frame() {
     vertical_border(70);
     dos::set_cursor(11, 5);
@@ -67,6 +40,32 @@ void draw_panel_frame() {
     put_at(10, 5, "\xC7");   // ╟
     put_at(70, 5, "\xB6");   // ╢
     dos::set_cursor(11, 6);
+}
+
+}  // namespace
+
+int wait_for_key() {
+    const int code = dos::read_key();
+    if (code == 0) dos::read_key();
+    return code;
+}
+
+void show_message_screen(std::span<const std::string> lines) {
+    dos::write_stderr(error_bar);
+    for (const std::string& line : lines) dos::write_stderr(line);
+    dos::write_stderr(key_prompt);
+    wait_for_key();
+}
+
+void draw_panel_base(int scan_result) {
+    dos::clear_screen();
+    dos::set_foreground(panel_foreground);
+    dos::set_background(panel_background);
+    const std::string fill(60, ' ');
+    for (int row = 2; row <= 16; ++row) put_at(10, row, fill);
+    draw_panel_frame();
+    dos::set_cursor(52, 4);
+    dos::write_stderr("ERROR CODE " + std::to_string(scan_result));
 }
 
 }  // namespace screens

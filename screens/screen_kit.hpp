@@ -4,7 +4,7 @@
 
 #include <array>
 #include <cstddef>
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -47,21 +47,13 @@ inline constexpr int panel_background = 1;
 // and dropped.
 int wait_for_key();
 
-// How a message screen ends after its key: nullptr goes on with the run,
-// otherwise the exit form to end it with (it does not return).
-using message_ending = void (*)(int errorlevel);
-inline constexpr message_ending continue_run = nullptr;
-
 // Error bar, the caller's lines, the key prompt and a key wait, all on standard
-// error wherever the cursor stands; then the ending.
-void show_message_screen(std::initializer_list<std::string_view> lines, message_ending ending,
-                         int errorlevel);
+// error wherever the cursor stands; then back to the caller, which decides
+// whether the run goes on or ends.
+void show_message_screen(std::span<const std::string> lines);
 
 // Cleared screen, white-on-blue box with its frame, and "ERROR CODE n" at
 // (52, 4); leaves the panel colours in force.
 void draw_panel_base(int scan_result);
-
-// The double-line frame with its divider and caption; cursor left at (11, 6).
-void draw_panel_frame();
 
 }  // namespace screens

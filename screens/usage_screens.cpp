@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "platform/dos.hpp"
+#include "screens/pc_only.hpp"
 #include "screens/screen_kit.hpp"
 
 namespace screens {
@@ -205,7 +206,7 @@ int show_usage_screen(std::string_view message_line, const std::vector<std::stri
         dos::clear_screen();
         dos::write_stdout(help_screen_text(screen));
     }
-    dos::set_break_setting(start_break);
+    pc_only::put_back_break_setting(start_break);
     return errorlevel;
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/dos.hpp"
-#include "cadensav/run_state.hpp"
+#include "cadensav/exit_forms.hpp"
 
 namespace {
 
@@ -35,7 +35,7 @@ protected:
         char name[] = "cadensav";
         char* argv[] = {name, nullptr};
         if (!dos::start(1, argv).empty()) abort();
-        cadensav::this_run.start = {false, dos::current_drive(), dos::current_directory()};
+        start = {false, dos::current_drive(), dos::current_directory()};
         dos::change_directory("C:\\FPROT");
         dos::select_drive(3);
         dos::change_directory("D:\\KEEP");
@@ -43,13 +43,14 @@ protected:
     }
 
     std::string root;
+    cadensav::start_state start;
 };
 
 TEST_F(ExitForms, ExitRoutinePutsBackTheStartDriveAndDirectory) {
     EXPECT_EXIT(
         {
             start_and_wander();
-            cadensav::exit_routine(202);
+            cadensav::exit_routine(202, start);
         },
         ::testing::ExitedWithCode(202), "ends on drive C in C:\\\\work\n");
 }
@@ -67,10 +68,10 @@ TEST_F(ExitForms, ExitRoutinePutsBackTheBreakSetting) {
     EXPECT_EXIT(
         {
             start_and_wander();
-            cadensav::this_run.start.start_break = true;
+            start.start_break = true;
             dos::set_break_setting(false);
             dos::register_at_exit([] { dos::write_stderr(dos::break_setting() ? "BREAK on\n" : "BREAK off\n"); });
-            cadensav::exit_routine(203);
+            cadensav::exit_routine(203, start);
         },
         ::testing::ExitedWithCode(203), "BREAK on\n");
 }

@@ -35,51 +35,51 @@ const strict_case strict_cases[] = {
     {"/T-1:", ok, 't', 1, 0},
     {"/T-36", ok, 't', 36, 0},
     // Positions 1 to 3.
-    {"", interval_failure::f1, 0, 0, 0},
-    {"D-5", interval_failure::f1, 0, 0, 0},
-    {"/", interval_failure::f2, 0, 0, 0},
-    {"/X-5", interval_failure::f2, 0, 0, 0},
-    {"/d-5", interval_failure::f2, 0, 0, 0},  // the caller upper-cases
-    {"/COMMAND", interval_failure::f2, 0, 0, 0},
-    {"/D", interval_failure::f3, 0, 0, 0},
-    {"/D+5", interval_failure::f3, 0, 0, 0},
-    {"/T+x:y", interval_failure::f3, 0, 0, 0},
+    {"", interval_failure::no_slash, 0, 0, 0},
+    {"D-5", interval_failure::no_slash, 0, 0, 0},
+    {"/", interval_failure::no_mode_letter, 0, 0, 0},
+    {"/X-5", interval_failure::no_mode_letter, 0, 0, 0},
+    {"/d-5", interval_failure::no_mode_letter, 0, 0, 0},  // the caller upper-cases
+    {"/COMMAND", interval_failure::no_mode_letter, 0, 0, 0},
+    {"/D", interval_failure::no_minus_sign, 0, 0, 0},
+    {"/D+5", interval_failure::no_minus_sign, 0, 0, 0},
+    {"/T+x:y", interval_failure::no_minus_sign, 0, 0, 0},
     // The colon in mode d is found during the scan, before any digit check.
-    {"/D-1:00", interval_failure::f4, 0, 0, 0},
-    {"/D-x:1", interval_failure::f4, 0, 0, 0},
-    {"/D-1:", interval_failure::f4, 0, 0, 0},
-    {"/D-99999999999:x", interval_failure::f4, 0, 0, 0},
+    {"/D-1:00", interval_failure::colon_in_days, 0, 0, 0},
+    {"/D-x:1", interval_failure::colon_in_days, 0, 0, 0},
+    {"/D-1:", interval_failure::colon_in_days, 0, 0, 0},
+    {"/D-99999999999:x", interval_failure::colon_in_days, 0, 0, 0},
     // Minute characters are checked as they are taken, before the number text.
-    {"/T-x:y", interval_failure::f5, 0, 0, 0},
-    {"/T-1:2:3", interval_failure::f5, 0, 0, 0},
-    {"/T-1:3x", interval_failure::f5, 0, 0, 0},
-    {"/T-99999999999:1x", interval_failure::f5, 0, 0, 0},
+    {"/T-x:y", interval_failure::minutes_not_digits, 0, 0, 0},
+    {"/T-1:2:3", interval_failure::minutes_not_digits, 0, 0, 0},
+    {"/T-1:3x", interval_failure::minutes_not_digits, 0, 0, 0},
+    {"/T-99999999999:1x", interval_failure::minutes_not_digits, 0, 0, 0},
     // A colon right after the '-' is taken into the number text.
-    {"/T-:30", interval_failure::f6, 0, 0, 0},
-    {"/D-:", interval_failure::f6, 0, 0, 0},
-    {"/T-::5", interval_failure::f6, 0, 0, 0},
-    {"/D--5", interval_failure::f6, 0, 0, 0},
-    {"/D-5X", interval_failure::f6, 0, 0, 0},
-    {"/D- 5", interval_failure::f6, 0, 0, 0},
-    {"/T-x:12345678901", interval_failure::f6, 0, 0, 0},
+    {"/T-:30", interval_failure::count_not_digits, 0, 0, 0},
+    {"/D-:", interval_failure::count_not_digits, 0, 0, 0},
+    {"/T-::5", interval_failure::count_not_digits, 0, 0, 0},
+    {"/D--5", interval_failure::count_not_digits, 0, 0, 0},
+    {"/D-5X", interval_failure::count_not_digits, 0, 0, 0},
+    {"/D- 5", interval_failure::count_not_digits, 0, 0, 0},
+    {"/T-x:12345678901", interval_failure::count_not_digits, 0, 0, 0},
     // Ten-digit range check by string comparison; leading zeros count.
     {"/D-2147483647", ok, 'd', 2147483647, 0},
-    {"/D-2147483648", interval_failure::f7, 0, 0, 0},
-    {"/D-9999999999", interval_failure::f7, 0, 0, 0},
+    {"/D-2147483648", interval_failure::too_large, 0, 0, 0},
+    {"/D-9999999999", interval_failure::too_large, 0, 0, 0},
     {"/D-0999999999", ok, 'd', 999999999, 0},
-    {"/D-00000000001", interval_failure::f7, 0, 0, 0},
-    {"/D-12345678901", interval_failure::f7, 0, 0, 0},
+    {"/D-00000000001", interval_failure::too_large, 0, 0, 0},
+    {"/D-12345678901", interval_failure::too_large, 0, 0, 0},
     {"/T-0:2147483647", ok, 't', 0, 2147483647},
-    {"/T-1:2147483648", interval_failure::f7, 0, 0, 0},
-    {"/T-0:00000000001", interval_failure::f7, 0, 0, 0},
+    {"/T-1:2147483648", interval_failure::too_large, 0, 0, 0},
+    {"/T-0:00000000001", interval_failure::too_large, 0, 0, 0},
     {"/T-0000000001:0000000059", ok, 't', 1, 59},
     // Hours and minutes together must stay within 2147483647 minutes.
     {"/T-35791394:7", ok, 't', 35791394, 7},
-    {"/T-35791394:8", interval_failure::f7, 0, 0, 0},
-    {"/T-35791395", interval_failure::f7, 0, 0, 0},
-    {"/T-2147483647", interval_failure::f7, 0, 0, 0},
+    {"/T-35791394:8", interval_failure::too_large, 0, 0, 0},
+    {"/T-35791395", interval_failure::too_large, 0, 0, 0},
+    {"/T-2147483647", interval_failure::too_large, 0, 0, 0},
     {"/T-1:2147483587", ok, 't', 1, 2147483587},
-    {"/T-1:2147483588", interval_failure::f7, 0, 0, 0},
+    {"/T-1:2147483588", interval_failure::too_large, 0, 0, 0},
     {"/D-35791395", ok, 'd', 35791395, 0},
 };
 
@@ -102,46 +102,17 @@ INSTANTIATE_TEST_SUITE_P(Table, StrictIntervalTest, testing::ValuesIn(strict_cas
 TEST(StrictInterval, HandlesArgumentsOfAnyLength) {
     // A full DOS command tail and more, with and without a colon.
     for (size_t n : {126u, 127u, 1000u}) {
-        EXPECT_EQ(parse_interval_parameter("/D-" + std::string(n, '1')).failure, interval_failure::f7);
-        EXPECT_EQ(parse_interval_parameter("/T-1:" + std::string(n, '0')).failure, interval_failure::f7);
-        EXPECT_EQ(parse_interval_parameter("/T-" + std::string(n, '0') + ":1").failure, interval_failure::f7);
-        EXPECT_EQ(parse_interval_parameter("/T-1:" + std::string(n, '0') + "X").failure, interval_failure::f5);
+        EXPECT_EQ(parse_interval_parameter("/D-" + std::string(n, '1')).failure, interval_failure::too_large);
+        EXPECT_EQ(parse_interval_parameter("/T-1:" + std::string(n, '0')).failure, interval_failure::too_large);
+        EXPECT_EQ(parse_interval_parameter("/T-" + std::string(n, '0') + ":1").failure, interval_failure::too_large);
+        EXPECT_EQ(parse_interval_parameter("/T-1:" + std::string(n, '0') + "X").failure, interval_failure::minutes_not_digits);
     }
 }
 
 TEST(StrictInterval, IsNotCutShortByAnEmbeddedNul) {
     using namespace std::string_literals;
-    EXPECT_EQ(parse_interval_parameter("/D-1\0"s).failure, interval_failure::f6);
-    EXPECT_EQ(parse_interval_parameter("/T-1:\0"s).failure, interval_failure::f5);
-}
-
-struct message_case {
-    interval_failure failure;
-    const char* line;
-    bool undoes_substitution;
-};
-
-const message_case message_cases[] = {
-    {interval_failure::f1, " \n", true},
-    {interval_failure::f2, "  The Time\\Date Parameter is wrong or in the wrong position...............    \n", true},
-    {interval_failure::f3, "  The - sign on the Time\\Date Parameter is wrong.........                     \n", true},
-    {interval_failure::f4, "  The Date Parameter should not have a colon                                  \n", false},
-    {interval_failure::f5, "  The Minute Integer is not valid................                             \n", false},
-    {interval_failure::f6, "  The Date\\Time Integer is not valid.............                             \n", false},
-    {interval_failure::f7, "  The Date\\Time Integer is too large a number...........                      \n", false},
-};
-
-TEST(IntervalFailureMessage, GivesEachFailuresLineAndWhetherToUndoTheSubstitution) {
-    for (const message_case& c : message_cases) {
-        std::string_view line = schedule::interval_failure_message(c.failure);
-        EXPECT_EQ(line, c.line);
-        if (c.failure != interval_failure::f1) {
-            EXPECT_EQ(line.size(), 79u) << line;  // 78 characters and the line end
-        }
-        EXPECT_EQ(schedule::failure_undoes_checkout_substitution(c.failure), c.undoes_substitution);
-    }
-    EXPECT_TRUE(schedule::interval_failure_message(interval_failure::none).empty());
-    EXPECT_FALSE(schedule::failure_undoes_checkout_substitution(interval_failure::none));
+    EXPECT_EQ(parse_interval_parameter("/D-1\0"s).failure, interval_failure::count_not_digits);
+    EXPECT_EQ(parse_interval_parameter("/T-1:\0"s).failure, interval_failure::minutes_not_digits);
 }
 
 }  // namespace

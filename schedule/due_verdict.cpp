@@ -1,4 +1,4 @@
-#include "schedule/due_test.hpp"
+#include "schedule/due_verdict.hpp"
 
 #include "schedule/wrap32.hpp"
 
