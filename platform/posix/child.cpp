@@ -37,9 +37,9 @@ constexpr std::size_t longest_command_tail = 126;
 constexpr int grace_ms = 5000;
 
 // The file run_program starts: the first of the candidates that is a file.
-const found_object* program_file(std::string_view dos_path) {
+found_handle program_file(std::string_view dos_path) {
     for (const std::string& candidate : path::program_file_candidates(dos_path)) {
-        const found_object* object = find_object(candidate);
+        found_handle object = find_object(candidate);
         if (object != nullptr && object->what == object_state::exists && S_ISREG(object->status.st_mode))
             return object;
     }
@@ -83,7 +83,7 @@ std::vector<std::string> host_arguments(const std::vector<std::string>& argument
 // every link resolved.
 std::optional<std::string> start_path(const found_object& program) {
     char path[4096];
-    const ssize_t n = ::readlink(descriptor_path(program.fd).c_str(), path, sizeof path - 1);
+    const ssize_t n = ::readlink(descriptor_path(program.fd.get()).c_str(), path, sizeof path - 1);
     if (n <= 0) return std::nullopt;
     return std::string(path, static_cast<std::size_t>(n));
 }
@@ -148,8 +148,20 @@ int start_error(int error_fd) {
     ssize_t n;
     while ((n = ::read(error_fd, &why, sizeof why)) < 0 && errno == EINTR) {
     }
-    ::close(error_fd);
     return n == sizeof why ? why : 0;
+}
+
+// The pipe through which the new process says why it could not start: the
+// writing end closes at a good start, and the parent closes its own.
+struct start_pipe {
+    owned_fd read_end;
+    owned_fd write_end;
+};
+
+std::optional<start_pipe> open_start_pipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+    return start_pipe{owned_fd(ends[0]), owned_fd(ends[1])};
 }
 
 int scan_result_of(int status) {
@@ -187,7 +199,7 @@ namespace dos {
 int run_program(std::string_view path, const std::vector<std::string>& arguments) {
     host::watch_termination_requests();
     host::end_if_termination_requested();
-    const host::found_object* program = host::program_file(path);
+    const host::found_handle program = host::program_file(path);
     if (program == nullptr || !host::command_tail_fits(arguments)) return -1;
     const auto file = host::start_path(*program);
     if (!file) return -1;
@@ -205,7 +217,8 @@ int run_program(std::string_view path, const std::vector<std::string>& arguments
     // The program starts in the current drive's current directory. The
     // scheduler's own working directory never moves: every path it opens is
     // found beneath a drive folder's descriptor, so only a child needs the DOS one.
-    const int folder_fd = host::current_folder_fd();
+    const host::found_handle folder = host::current_folder();
+    const int folder_fd = folder != nullptr ? folder->fd.get() : -1;
     const host::job job = host::plan_job();
     const pid_t parent = ::getpid();
     // Whatever the program starts and leaves behind comes back to this
@@ -220,17 +233,16 @@ int run_program(std::string_view path, const std::vector<std::string>& arguments
     child_default.sa_handler = SIG_DFL;
     sigemptyset(&child_default.sa_mask);
     ::sigaction(SIGCHLD, &child_default, &child_before);
-    int error_pipe[2];
+    std::optional<host::start_pipe> error_pipe = host::open_start_pipe();
     pid_t pid = -1;
-    if (::pipe2(error_pipe, O_CLOEXEC) == 0) {
+    if (error_pipe) {
         pid = ::fork();
         if (pid == 0) {
-            ::close(error_pipe[0]);
-            host::become_program(program->fd, argv.data(), job, parent, folder_fd, host::child_defaults(),
-                                 error_pipe[1]);
+            error_pipe->read_end.reset();
+            host::become_program(program->fd.get(), argv.data(), job, parent, folder_fd, host::child_defaults(),
+                                 error_pipe->write_end.get());
         }
-        ::close(error_pipe[1]);
-        if (pid < 0) ::close(error_pipe[0]);
+        error_pipe->write_end.reset();
     }
     int result = -1;
     int asked = 0;
@@ -239,7 +251,7 @@ int run_program(std::string_view path, const std::vector<std::string>& arguments
         if (job.terminal >= 0) host::give_terminal(job.terminal, pid);
         const int status = host::wait_for_program(pid, job.own_group, asked);
         // What the start left in the pipe: nothing once the program ran.
-        if (host::start_error(error_pipe[0]) == 0) result = host::scan_result_of(status);
+        if (host::start_error(error_pipe->read_end.get()) == 0) result = host::scan_result_of(status);
         if (job.terminal >= 0) host::give_terminal(job.terminal, ::getpgrp());
     }
     ::sigaction(SIGCHLD, &child_before, nullptr);
