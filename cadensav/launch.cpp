@@ -33,7 +33,7 @@ bool scanner_name_ok(std::string_view scanner_path) {
     return name == "F-PROT" || name == "DRYRUNNR";
 }
 
-int launch_and_act(const std::string& scanner_path, const std::vector<std::string>& scanner_arguments,
+int launch_and_act(const std::string& scanner_path, const std::vector<dos::word>& scanner_arguments,
                    const schedule::clock_reading& due_test_clock) {
     this_run.scanner_path = scanner_path;
     const scan_paths paths{scanner_path, this_run.log_file.log_path};

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos.hpp"
 #include "schedule/calendar.hpp"
 
 namespace cadensav {
@@ -17,7 +18,7 @@ bool scanner_name_ok(std::string_view scanner_path);
 // clock reading, any other result shows its alarm panel. Returns the scan
 // result, ends the run when the scanner cannot be run, or never returns (a
 // virus: keyboard lock).
-int launch_and_act(const std::string& scanner_path, const std::vector<std::string>& scanner_arguments,
+int launch_and_act(const std::string& scanner_path, const std::vector<dos::word>& scanner_arguments,
                    const schedule::clock_reading& due_test_clock);
 
 // The errorlevel a scan result ends the run with: its low 8 bits, except that a

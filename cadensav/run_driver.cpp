@@ -70,7 +70,7 @@ void run(int argc, char** argv) {
         dos::end_process(200);
     }
     run_state& r = this_run;
-    r.arguments = dos::command_words();
+    r.arguments = dos::texts_of(dos::command_words());
 
     // Guarded start: Ctrl+C taken away before anything is written.
     screens::register_break_handler();
@@ -106,7 +106,7 @@ void run(int argc, char** argv) {
 
     // Scan, and act on its result.
     dos::announce_scanning();
-    const std::vector<std::string> scanner_arguments = build_scanner_arguments(r.arguments, r.line);
+    const std::vector<dos::word> scanner_arguments = build_scanner_words(r.arguments, r.line, dos::command_words());
     const int scan_result = launch_and_act(paths.scanner_path, scanner_arguments, due_test_clock);  // 201, 202, 204
 
     // Outcome.

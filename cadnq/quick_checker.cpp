@@ -69,7 +69,7 @@ void run(int argc, char** argv) {
         dos::write_stderr("CADNQ: " + why + "\n");
         finish(1);
     }
-    const auto& words = dos::command_words();
+    const std::vector<std::string> words = dos::texts_of(dos::command_words());
     // A missing interval parameter is answered like an invalid one.
     if (words.size() < 3) finish(1);
     const auto interval = schedule::parse_quick_interval(words[2]);

@@ -2,7 +2,8 @@
 //
 // Every text that crosses this interface is code page 437, one byte a character,
 // exactly as the programs' fixed texts are written; the implementation converts at
-// the host's edge. Paths are DOS paths ("C:\WORK\F-PROT.!LG", "LOG", "D:"), resolved
+// the host's edge. The one thing that crosses it in the host's own form is a
+// command word's typed bytes (struct word), which go back to the host unread. Paths are DOS paths ("C:\WORK\F-PROT.!LG", "LOG", "D:"), resolved
 // by the implementation against its drives and per-drive current directories.
 // No service ends the process except end_process; failures come back as results.
 #pragma once
@@ -25,9 +26,31 @@ namespace dos {
 // standard error and ends with its own errorlevel.
 std::string start(int argc, char** argv);
 
+// A command word: its text in code page 437, and the word as typed, in the
+// host's own form, for a program it is handed on to. A character with no code
+// page 437 form is one '?' in the text (which makes the word unusable as a
+// name, as on the PC), while the typed form keeps it, so that a program
+// started with the word gets it exactly as the user typed it.
+struct word {
+    std::string text;
+    // The word as the host gave it: its bytes on POSIX, its UTF-16 code units
+    // on Windows (two bytes each, the low one first), the text itself on the
+    // PC. Nothing for a word the program makes itself: its text is converted.
+    std::optional<std::string> typed = std::nullopt;
+};
+
 // The command words: word 0 is the program's own file as a full DOS path
-// (drive, directory, name), words 1 and up are the words the user typed.
-const std::vector<std::string>& command_words();
+// (drive, directory, name), not typed; words 1 and up are the words the user
+// typed, each with its typed form.
+const std::vector<word>& command_words();
+
+// The texts of words, in their order.
+inline std::vector<std::string> texts_of(const std::vector<word>& words) {
+    std::vector<std::string> texts;
+    texts.reserve(words.size());
+    for (const word& w : words) texts.push_back(w.text);
+    return texts;
+}
 
 // ---- Process ------------------------------------------------------------------
 
@@ -44,11 +67,13 @@ void register_at_exit(exit_function fn);
 // Runs a program and waits for it. path is resolved as a DOS path; a name
 // without extension is tried bare, then ".COM", then ".EXE", in that folder only.
 // arguments[0] is not handed to the program (it names it, as on the PC); the
-// others are, each as one word. Result: the exit code in the low byte, the
-// termination type in the high byte (1 ended by Ctrl-C or a quit signal, 2 ended
-// by any other signal), or -1 when the program could not be started (not found,
-// not runnable, command tail over 126 characters).
-int run_program(std::string_view path, const std::vector<std::string>& arguments);
+// others are, each as one word: its typed form where it has one, otherwise its
+// text converted. The command tail is measured, and ended at an empty word, by
+// the texts. Result: the exit code in the low byte, the termination type in
+// the high byte (1 ended by Ctrl-C or a quit signal, 2 ended by any other
+// signal), or -1 when the program could not be started (not found, not
+// runnable, command tail over 126 characters).
+int run_program(std::string_view path, const std::vector<word>& arguments);
 
 // ---- Drives and directories -------------------------------------------------
 

@@ -46,37 +46,21 @@ found_handle program_file(std::string_view dos_path) {
     return nullptr;
 }
 
-bool command_tail_fits(const std::vector<std::string>& arguments) {
+bool command_tail_fits(const std::vector<word>& arguments) {
     std::size_t length = 0;
-    for (std::size_t i = 1; i < arguments.size() && !arguments[i].empty(); ++i) length += 1 + arguments[i].size();
+    for (std::size_t i = 1; i < arguments.size() && !arguments[i].text.empty(); ++i)
+        length += 1 + arguments[i].text.size();
     return length <= longest_command_tail;
 }
 
-// A word in the host's encoding for a child's argument vector; characters the
-// host cannot take are impossible here, since code page 437 converts whole.
-std::string host_word(std::string_view word) {
+// A word for a child's argument vector: the bytes it was typed with,
+// whatever they hold, or its text in the host's encoding (characters the host
+// cannot take are impossible there, since code page 437 converts whole).
+std::string host_word(const word& w) {
+    if (w.typed) return *w.typed;
     std::string utf8;
-    cp437::append_utf8(utf8, word);
+    cp437::append_utf8(utf8, w.text);
     return utf8;
-}
-
-// The host form of a program's arguments. The words that end the command
-// line as it was typed and are handed on unchanged (the scanner's own
-// parameters) keep the bytes they were typed with, whatever they hold; any
-// other is converted.
-std::vector<std::string> host_arguments(const std::vector<std::string>& arguments) {
-    const std::vector<std::string>& words = dos::command_words();
-    const std::vector<std::string>& typed = typed_words();
-    std::vector<std::string> out(arguments.size());
-    std::size_t next = words.size();  // the typed word to match, from the end
-    for (std::size_t k = arguments.size(); k-- > 1;) {
-        if (next > 1 && arguments[k] == words[next - 1]) {
-            out[k] = typed[--next];
-        } else {
-            out[k] = host_word(arguments[k]);
-        }
-    }
-    return out;
 }
 
 // The program's name for itself (its argv[0]): where its descriptor leads,
@@ -196,21 +180,17 @@ int wait_for_program(pid_t pid, bool own_group, int& asked) {
 
 namespace dos {
 
-int run_program(std::string_view path, const std::vector<std::string>& arguments) {
+int run_program(std::string_view path, const std::vector<word>& arguments) {
     host::watch_termination_requests();
     host::end_if_termination_requested();
     const host::found_handle program = host::program_file(path);
     if (program == nullptr || !host::command_tail_fits(arguments)) return -1;
     const auto file = host::start_path(*program);
     if (!file) return -1;
-    std::vector<std::string> host_arguments = host::host_arguments(arguments);
-    host_arguments[0] = *file;
     // An empty word ends the command tail, as on the PC.
-    for (std::size_t i = 1; i < host_arguments.size(); ++i)
-        if (arguments[i].empty()) {
-            host_arguments.resize(i);
-            break;
-        }
+    std::vector<std::string> host_arguments{*file};
+    for (std::size_t i = 1; i < arguments.size() && !arguments[i].text.empty(); ++i)
+        host_arguments.push_back(host::host_word(arguments[i]));
     std::vector<char*> argv;
     for (std::string& a : host_arguments) argv.push_back(a.data());
     argv.push_back(nullptr);

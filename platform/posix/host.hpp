@@ -188,9 +188,6 @@ void run_exit_functions();
 // True once the exit-time list runs: the process ends.
 bool process_ending();
 
-// The command words' bytes as they were typed (word 0 empty).
-const std::vector<std::string>& typed_words();
-
 // The signals a started program gets back as their default (those the
 // platform ignores for itself).
 const sigset_t& child_defaults();
