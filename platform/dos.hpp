@@ -3,9 +3,12 @@
 // Every text that crosses this interface is code page 437, one byte a character,
 // exactly as the programs' fixed texts are written; the implementation converts at
 // the host's edge. The one thing that crosses it in the host's own form is a
-// command word's typed bytes (struct word), which go back to the host unread. Paths are DOS paths ("C:\WORK\F-PROT.!LG", "LOG", "D:"), resolved
-// by the implementation against its drives and per-drive current directories.
-// No service ends the process except end_process; failures come back as results.
+// command word's typed bytes (struct word), which go back to the host unread.
+// Paths are DOS paths ("C:\WORK\F-PROT.!LG", "LOG", "D:"), resolved by the
+// implementation against its drives and per-drive current directories.
+// No service ends the process except end_process and, while a termination
+// request is pending, the termination points listed below; failures come back
+// as results.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +19,37 @@
 #include <vector>
 
 namespace dos {
+
+// ---- Termination points ------------------------------------------------------
+//
+// A termination request is the host's ask that the program end now: on POSIX
+// the termination signals (SIGTERM, SIGHUP and the others that would end a
+// process outright). It is noted when it comes, and the process ends by it
+// only at a termination point, with the exit-time list run, the output
+// flushed and the console put back, so that no step is broken off in the
+// middle. The PC has no such requests; on Windows a closed console window or
+// a log-off is none either: the system ends the process wherever it stands,
+// once the exit-time list has run (as a break does that the break handler
+// does not let through, on every host: set_break_handler). The termination
+// points, and only they, end the process once a request is pending:
+//
+//   read_key, read_line       before each wait for a byte, and when the wait
+//                             is woken by a request; read_key(locked) at the
+//                             end of the input waits for nothing but a request
+//   delay_ms                  before the sleep, and when a request breaks it off
+//   write_stdout,             when a write that waits (a terminal held by XOFF,
+//   write_stderr,             a pipe nobody reads) is broken off by a request;
+//   clear_screen, set_cursor, a write that does not wait is never one
+//   write_direct
+//   run_program               before the program is looked for, and after it
+//                             has ended when a request came while it ran (the
+//                             request is passed on to it first)
+//   take_run_lock             before each wait for another run to let go
+//   replace_file              after the write, which is whole or undone by then
+//   end_process               before the exit-time list: the process ends by the
+//                             request instead of with the code
+//
+// Every other service returns to its caller whatever is pending.
 
 // ---- Start-up ---------------------------------------------------------------
 

@@ -60,7 +60,7 @@ void install_fatal_signal_handlers() {
     }
 }
 
-// No service ends the process: a write to a closed pipe or past the file size
+// No write ends the process by a signal: a write to a closed pipe or past the file size
 // limit fails and says so instead. A program that is started gets back the
 // defaults the caller gave.
 void ignore_write_signals() {
