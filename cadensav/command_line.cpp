@@ -107,11 +107,18 @@ std::vector<std::string> echo_words(const std::vector<std::string>& words, const
 }
 
 std::vector<std::string> build_scanner_arguments(const std::vector<std::string>& words, const command_line& line) {
-    std::vector<std::string> scanner_arguments{std::string(word_at(words, 1))};
+    return dos::texts_of(build_scanner_words(words, line, {}));
+}
+
+std::vector<dos::word> build_scanner_words(const std::vector<std::string>& words, const command_line& line,
+                                           const std::vector<dos::word>& command_words) {
+    std::vector<dos::word> scanner_words{dos::word{std::string(word_at(words, 1))}};
     for (std::size_t i = static_cast<std::size_t>(line.interval_position) + 1; i < words.size(); ++i) {
-        scanner_arguments.push_back(words[i]);
+        dos::word w{words[i]};
+        if (i < command_words.size()) w.typed = command_words[i].typed;
+        scanner_words.push_back(std::move(w));
     }
-    return scanner_arguments;
+    return scanner_words;
 }
 
 }  // namespace cadensav

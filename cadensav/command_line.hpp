@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos.hpp"
+
 namespace cadensav {
 
 struct command_line {
@@ -67,5 +69,12 @@ std::vector<std::string> echo_words(const std::vector<std::string>& words, const
 // is not handed to it), then the words after the interval parameter,
 // "/COMMAND" last.
 std::vector<std::string> build_scanner_arguments(const std::vector<std::string>& words, const command_line& line);
+
+// The same words for starting the scanner: each one the user typed (in
+// command_words at its own index) goes with its typed form, so that the
+// scanner gets its parameters exactly as typed; entry 0 and "/COMMAND" are
+// the scheduler's own.
+std::vector<dos::word> build_scanner_words(const std::vector<std::string>& words, const command_line& line,
+                                           const std::vector<dos::word>& command_words);
 
 }  // namespace cadensav

@@ -9,6 +9,7 @@
 #include "cadensav/log_file.hpp"
 #include "cadensav/paths.hpp"
 #include "cadensav/run_end.hpp"
+#include "platform/dos.hpp"
 #include "schedule/calendar.hpp"
 
 namespace cadensav {
@@ -16,7 +17,7 @@ namespace cadensav {
 // What the scan step needs of the steps before it.
 struct scan_plan {
     const resolved_paths& paths;
-    const std::vector<std::string>& scanner_arguments;  // entry 0 names the scanner
+    const std::vector<dos::word>& scanner_arguments;  // entry 0 names the scanner, each word as it was typed
     const schedule::clock_reading& due_test_clock;      // what a clean scan stamps
     const log_file& log;
     const start_state& start;

@@ -98,7 +98,7 @@ run_end run_steps(std::vector<std::string> words, const start_state& start) {
 
     // Scan, and act on its result.
     dos::announce_scanning();
-    const std::vector<std::string> scanner_arguments = build_scanner_arguments(words, line);
+    const std::vector<dos::word> scanner_arguments = build_scanner_words(words, line, dos::command_words());
     const auto scan = launch_and_act({paths.result(), scanner_arguments, due.result(), log.result().file, start});
     if (scan.ends_run()) return scan.end();  // 201, 202, 204
 
@@ -141,7 +141,7 @@ void run(int argc, char** argv) {
     start.start_directory = dos::current_directory();
     start.start_drive = dos::current_drive();
 
-    const run_end end = run_steps(dos::command_words(), start);
+    const run_end end = run_steps(dos::texts_of(dos::command_words()), start);
     show_ending(end, start);
     end_run(end.form, end.errorlevel, start);
 }

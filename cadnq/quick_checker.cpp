@@ -84,7 +84,7 @@ void run(int argc, char** argv) {
     dos::write_stderr(texts::banner);
     check_end end{{}, 1};
     if (why.empty())
-        end = check(dos::command_words());
+        end = check(dos::texts_of(dos::command_words()));
     else
         dos::write_stderr("CADNQ: " + why + "\n");
     for (std::string_view line : end.lines) dos::write_stdout(line);

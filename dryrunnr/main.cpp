@@ -24,7 +24,7 @@ int parse_errorlevel(std::string_view text) {
 
 int main(int argc, char** argv) {
     dos::start(argc, argv);  // the checkout program needs no drive of its own
-    const auto& words = dos::command_words();
+    const std::vector<std::string> words = dos::texts_of(dos::command_words());
     std::string tail;
     for (std::size_t i = 1; i < words.size(); ++i) tail += " " + words[i];
     dos::write_stderr("\nDRYRUNNR  checkout program  4.00\n\n");

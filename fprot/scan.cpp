@@ -209,7 +209,7 @@ void run(int argc, char** argv) {
         say(report_line{}.text("F-PROT: ").host_text(why));
         dos::end_process(errorlevel_not_as_asked);
     }
-    const request r = read_request(dos::command_words());
+    const request r = read_request(dos::texts_of(dos::command_words()));
     // Made anew before anything is said, so that it holds every line; a
     // report that cannot be written is said first.
     report_file opened_report(r.report);

@@ -2,9 +2,13 @@
 //
 // Every text that crosses this interface is code page 437, one byte a character,
 // exactly as the programs' fixed texts are written; the implementation converts at
-// the host's edge. Paths are DOS paths ("C:\WORK\F-PROT.!LG", "LOG", "D:"), resolved
-// by the implementation against its drives and per-drive current directories.
-// No service ends the process except end_process; failures come back as results.
+// the host's edge. The one thing that crosses it in the host's own form is a
+// command word's typed bytes (struct word), which go back to the host unread.
+// Paths are DOS paths ("C:\WORK\F-PROT.!LG", "LOG", "D:"), resolved by the
+// implementation against its drives and per-drive current directories.
+// No service ends the process except end_process and, while a termination
+// request is pending, the termination points listed below; failures come back
+// as results.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +20,37 @@
 
 namespace dos {
 
+// ---- Termination points ------------------------------------------------------
+//
+// A termination request is the host's ask that the program end now: on POSIX
+// the termination signals (SIGTERM, SIGHUP and the others that would end a
+// process outright). It is noted when it comes, and the process ends by it
+// only at a termination point, with the exit-time list run, the output
+// flushed and the console put back, so that no step is broken off in the
+// middle. The PC has no such requests; on Windows a closed console window or
+// a log-off is none either: the system ends the process wherever it stands,
+// once the exit-time list has run (as a break does that the break handler
+// does not let through, on every host: set_break_handler). The termination
+// points, and only they, end the process once a request is pending:
+//
+//   read_key, read_line       before each wait for a byte, and when the wait
+//                             is woken by a request; read_key(locked) at the
+//                             end of the input waits for nothing but a request
+//   delay_ms                  before the sleep, and when a request breaks it off
+//   write_stdout,             when a write that waits (a terminal held by XOFF,
+//   write_stderr,             a pipe nobody reads) is broken off by a request;
+//   clear_screen, set_cursor, a write that does not wait is never one
+//   write_direct
+//   run_program               before the program is looked for, and after it
+//                             has ended when a request came while it ran (the
+//                             request is passed on to it first)
+//   take_run_lock             before each wait for another run to let go
+//   replace_file              after the write, which is whole or undone by then
+//   end_process               before the exit-time list: the process ends by the
+//                             request instead of with the code
+//
+// Every other service returns to its caller whatever is pending.
+
 // ---- Start-up ---------------------------------------------------------------
 
 // Maps the drives, finds the current drive and directory and the program's own
@@ -25,9 +60,31 @@ namespace dos {
 // standard error and ends with its own errorlevel.
 std::string start(int argc, char** argv);
 
+// A command word: its text in code page 437, and the word as typed, in the
+// host's own form, for a program it is handed on to. A character with no code
+// page 437 form is one '?' in the text (which makes the word unusable as a
+// name, as on the PC), while the typed form keeps it, so that a program
+// started with the word gets it exactly as the user typed it.
+struct word {
+    std::string text;
+    // The word as the host gave it: its bytes on POSIX, its UTF-16 code units
+    // on Windows (two bytes each, the low one first), the text itself on the
+    // PC. Nothing for a word the program makes itself: its text is converted.
+    std::optional<std::string> typed = std::nullopt;
+};
+
 // The command words: word 0 is the program's own file as a full DOS path
-// (drive, directory, name), words 1 and up are the words the user typed.
-const std::vector<std::string>& command_words();
+// (drive, directory, name), not typed; words 1 and up are the words the user
+// typed, each with its typed form.
+const std::vector<word>& command_words();
+
+// The texts of words, in their order.
+inline std::vector<std::string> texts_of(const std::vector<word>& words) {
+    std::vector<std::string> texts;
+    texts.reserve(words.size());
+    for (const word& w : words) texts.push_back(w.text);
+    return texts;
+}
 
 // ---- Process ------------------------------------------------------------------
 
@@ -44,11 +101,13 @@ void register_at_exit(exit_function fn);
 // Runs a program and waits for it. path is resolved as a DOS path; a name
 // without extension is tried bare, then ".COM", then ".EXE", in that folder only.
 // arguments[0] is not handed to the program (it names it, as on the PC); the
-// others are, each as one word. Result: the exit code in the low byte, the
-// termination type in the high byte (1 ended by Ctrl-C or a quit signal, 2 ended
-// by any other signal), or -1 when the program could not be started (not found,
-// not runnable, command tail over 126 characters).
-int run_program(std::string_view path, const std::vector<std::string>& arguments);
+// others are, each as one word: its typed form where it has one, otherwise its
+// text converted. The command tail is measured, and ended at an empty word, by
+// the texts. Result: the exit code in the low byte, the termination type in
+// the high byte (1 ended by Ctrl-C or a quit signal, 2 ended by any other
+// signal), or -1 when the program could not be started (not found, not
+// runnable, command tail over 126 characters).
+int run_program(std::string_view path, const std::vector<word>& arguments);
 
 // ---- Drives and directories -------------------------------------------------
 

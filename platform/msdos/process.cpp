@@ -9,7 +9,7 @@ extern "C" int msdos_exec(const char* path, void* parameter_block);
 namespace dos::host {
 namespace {
 
-std::vector<std::string> words;
+std::vector<word> words;
 std::array<exit_function, 32> exit_functions{};
 std::size_t exit_function_count = 0;
 
@@ -59,12 +59,14 @@ struct [[gnu::packed]] exec_parameters {
 namespace dos {
 
 std::string start(int argc, char** argv) {
-    host::words.assign(argv, argv + argc);
-    host::words[0] = host::own_path();
+    // The PC's command tail is code page 437 already: typed and text are one.
+    host::words.clear();
+    for (int i = 0; i < argc; ++i) host::words.push_back({argv[i], std::string(argv[i])});
+    host::words[0] = word{host::own_path()};
     return {};
 }
 
-const std::vector<std::string>& command_words() { return host::words; }
+const std::vector<word>& command_words() { return host::words; }
 
 void register_at_exit(exit_function fn) {
     if (host::exit_function_count < host::exit_functions.size()) host::exit_functions[host::exit_function_count++] = fn;
@@ -79,11 +81,12 @@ void end_process(int code) {
     __builtin_unreachable();
 }
 
-int run_program(std::string_view path, const std::vector<std::string>& arguments) {
+int run_program(std::string_view path, const std::vector<word>& arguments) {
     const auto file = host::program_file(path);
     if (!file) return -1;
     std::string tail;
-    for (std::size_t i = 1; i < arguments.size(); ++i) tail += " " + arguments[i];
+    // Typed or made, a word is its text on the PC.
+    for (std::size_t i = 1; i < arguments.size(); ++i) tail += " " + arguments[i].text;
     if (tail.size() > 126) return -1;
     static char tail_block[128];
     static char blank_fcb[16 + 21];

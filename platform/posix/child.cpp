@@ -37,53 +37,37 @@ constexpr std::size_t longest_command_tail = 126;
 constexpr int grace_ms = 5000;
 
 // The file run_program starts: the first of the candidates that is a file.
-const found_object* program_file(std::string_view dos_path) {
+found_handle program_file(std::string_view dos_path) {
     for (const std::string& candidate : path::program_file_candidates(dos_path)) {
-        const found_object* object = find_object(candidate);
+        found_handle object = find_object(candidate);
         if (object != nullptr && object->what == object_state::exists && S_ISREG(object->status.st_mode))
             return object;
     }
     return nullptr;
 }
 
-bool command_tail_fits(const std::vector<std::string>& arguments) {
+bool command_tail_fits(const std::vector<word>& arguments) {
     std::size_t length = 0;
-    for (std::size_t i = 1; i < arguments.size() && !arguments[i].empty(); ++i) length += 1 + arguments[i].size();
+    for (std::size_t i = 1; i < arguments.size() && !arguments[i].text.empty(); ++i)
+        length += 1 + arguments[i].text.size();
     return length <= longest_command_tail;
 }
 
-// A word in the host's encoding for a child's argument vector; characters the
-// host cannot take are impossible here, since code page 437 converts whole.
-std::string host_word(std::string_view word) {
+// A word for a child's argument vector: the bytes it was typed with,
+// whatever they hold, or its text in the host's encoding (characters the host
+// cannot take are impossible there, since code page 437 converts whole).
+std::string host_word(const word& w) {
+    if (w.typed) return *w.typed;
     std::string utf8;
-    cp437::append_utf8(utf8, word);
+    cp437::append_utf8(utf8, w.text);
     return utf8;
-}
-
-// The host form of a program's arguments. The words that end the command
-// line as it was typed and are handed on unchanged (the scanner's own
-// parameters) keep the bytes they were typed with, whatever they hold; any
-// other is converted.
-std::vector<std::string> host_arguments(const std::vector<std::string>& arguments) {
-    const std::vector<std::string>& words = dos::command_words();
-    const std::vector<std::string>& typed = typed_words();
-    std::vector<std::string> out(arguments.size());
-    std::size_t next = words.size();  // the typed word to match, from the end
-    for (std::size_t k = arguments.size(); k-- > 1;) {
-        if (next > 1 && arguments[k] == words[next - 1]) {
-            out[k] = typed[--next];
-        } else {
-            out[k] = host_word(arguments[k]);
-        }
-    }
-    return out;
 }
 
 // The program's name for itself (its argv[0]): where its descriptor leads,
 // every link resolved.
 std::optional<std::string> start_path(const found_object& program) {
     char path[4096];
-    const ssize_t n = ::readlink(descriptor_path(program.fd).c_str(), path, sizeof path - 1);
+    const ssize_t n = ::readlink(descriptor_path(program.fd.get()).c_str(), path, sizeof path - 1);
     if (n <= 0) return std::nullopt;
     return std::string(path, static_cast<std::size_t>(n));
 }
@@ -148,8 +132,20 @@ int start_error(int error_fd) {
     ssize_t n;
     while ((n = ::read(error_fd, &why, sizeof why)) < 0 && errno == EINTR) {
     }
-    ::close(error_fd);
     return n == sizeof why ? why : 0;
+}
+
+// The pipe through which the new process says why it could not start: the
+// writing end closes at a good start, and the parent closes its own.
+struct start_pipe {
+    owned_fd read_end;
+    owned_fd write_end;
+};
+
+std::optional<start_pipe> open_start_pipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+    return start_pipe{owned_fd(ends[0]), owned_fd(ends[1])};
 }
 
 int scan_result_of(int status) {
@@ -184,28 +180,25 @@ int wait_for_program(pid_t pid, bool own_group, int& asked) {
 
 namespace dos {
 
-int run_program(std::string_view path, const std::vector<std::string>& arguments) {
+int run_program(std::string_view path, const std::vector<word>& arguments) {
     host::watch_termination_requests();
     host::end_if_termination_requested();
-    const host::found_object* program = host::program_file(path);
+    const host::found_handle program = host::program_file(path);
     if (program == nullptr || !host::command_tail_fits(arguments)) return -1;
     const auto file = host::start_path(*program);
     if (!file) return -1;
-    std::vector<std::string> host_arguments = host::host_arguments(arguments);
-    host_arguments[0] = *file;
     // An empty word ends the command tail, as on the PC.
-    for (std::size_t i = 1; i < host_arguments.size(); ++i)
-        if (arguments[i].empty()) {
-            host_arguments.resize(i);
-            break;
-        }
+    std::vector<std::string> host_arguments{*file};
+    for (std::size_t i = 1; i < arguments.size() && !arguments[i].text.empty(); ++i)
+        host_arguments.push_back(host::host_word(arguments[i]));
     std::vector<char*> argv;
     for (std::string& a : host_arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
     // The program starts in the current drive's current directory. The
     // scheduler's own working directory never moves: every path it opens is
     // found beneath a drive folder's descriptor, so only a child needs the DOS one.
-    const int folder_fd = host::current_folder_fd();
+    const host::found_handle folder = host::current_folder();
+    const int folder_fd = folder != nullptr ? folder->fd.get() : -1;
     const host::job job = host::plan_job();
     const pid_t parent = ::getpid();
     // Whatever the program starts and leaves behind comes back to this
@@ -220,17 +213,16 @@ int run_program(std::string_view path, const std::vector<std::string>& arguments
     child_default.sa_handler = SIG_DFL;
     sigemptyset(&child_default.sa_mask);
     ::sigaction(SIGCHLD, &child_default, &child_before);
-    int error_pipe[2];
+    std::optional<host::start_pipe> error_pipe = host::open_start_pipe();
     pid_t pid = -1;
-    if (::pipe2(error_pipe, O_CLOEXEC) == 0) {
+    if (error_pipe) {
         pid = ::fork();
         if (pid == 0) {
-            ::close(error_pipe[0]);
-            host::become_program(program->fd, argv.data(), job, parent, folder_fd, host::child_defaults(),
-                                 error_pipe[1]);
+            error_pipe->read_end.reset();
+            host::become_program(program->fd.get(), argv.data(), job, parent, folder_fd, host::child_defaults(),
+                                 error_pipe->write_end.get());
         }
-        ::close(error_pipe[1]);
-        if (pid < 0) ::close(error_pipe[0]);
+        error_pipe->write_end.reset();
     }
     int result = -1;
     int asked = 0;
@@ -239,7 +231,7 @@ int run_program(std::string_view path, const std::vector<std::string>& arguments
         if (job.terminal >= 0) host::give_terminal(job.terminal, pid);
         const int status = host::wait_for_program(pid, job.own_group, asked);
         // What the start left in the pipe: nothing once the program ran.
-        if (host::start_error(error_pipe[0]) == 0) result = host::scan_result_of(status);
+        if (host::start_error(error_pipe->read_end.get()) == 0) result = host::scan_result_of(status);
         if (job.terminal >= 0) host::give_terminal(job.terminal, ::getpgrp());
     }
     ::sigaction(SIGCHLD, &child_before, nullptr);

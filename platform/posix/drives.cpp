@@ -30,7 +30,7 @@ struct drive_state {
     std::string written;               // the folder as DOS_DRIVES gives it, made plain
     std::string folder;                // resolved: no link in it, no trailing '/' but for "/"
     std::vector<std::string> current;  // current directory's names from the root
-    int root_fd = -1;                  // an O_PATH descriptor of the folder, once resolved
+    owned_fd root;                     // an O_PATH descriptor of the folder, once resolved
 };
 
 std::array<drive_state, drive_count> drives;
@@ -121,31 +121,26 @@ bool resolve_drive(int drive) {
     open_how how{};
     how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_NO_SYMLINKS;
-    const long fd = ::syscall(SYS_openat2, AT_FDCWD, d.written.c_str(), &how, sizeof how);
-    if (fd >= 0) {
-        d.root_fd = static_cast<int>(fd);
+    if (owned_fd plain(static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, d.written.c_str(), &how, sizeof how)));
+        plain) {
+        d.root = std::move(plain);
         d.folder = d.written;
         d.state = mapping::resolved;
         return true;
     }
-    const int any = ::open(d.written.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (any < 0) return false;
+    owned_fd any(::open(d.written.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!any) return false;
     char real[PATH_MAX];
-    const ssize_t n = ::readlink(descriptor_path(any).c_str(), real, sizeof real - 1);
-    if (n <= 0 || real[0] != '/') {
-        ::close(any);
-        return false;
-    }
-    d.root_fd = any;
+    const ssize_t n = ::readlink(descriptor_path(any.get()).c_str(), real, sizeof real - 1);
+    if (n <= 0 || real[0] != '/') return false;
+    d.root = std::move(any);
     d.folder.assign(real, static_cast<std::size_t>(n));
     d.state = mapping::resolved;
     return true;
 }
 
 void map_drive(int drive, std::string_view written) {
-    drive_state& d = drives[drive];
-    if (d.root_fd >= 0) ::close(d.root_fd);
-    d = drive_state{mapping::unresolved, plain_path(written), {}, {}, -1};
+    drives[drive] = drive_state{mapping::unresolved, plain_path(written), {}, {}, {}};
 }
 
 void map_drives(const char* spec) {
@@ -168,15 +163,15 @@ bool drive_exists(int drive) { return resolve_drive(drive); }
 
 const std::string& drive_folder(int drive) { return drives[drive].folder; }
 
-int drive_root_fd(int drive) { return drives[drive].root_fd; }
+int drive_root_fd(int drive) { return drives[drive].root.get(); }
 
 int current_drive_number() { return current; }
 
 const std::vector<std::string>& current_names(int drive) { return drives[drive].current; }
 
-int current_folder_fd() {
-    const found_object* folder = find_object(path::directory_text(current, drives[current].current));
-    return folder != nullptr && folder->what == object_state::exists ? folder->fd : -1;
+found_handle current_folder() {
+    found_handle folder = find_object(path::directory_text(current, drives[current].current));
+    return folder != nullptr && folder->what == object_state::exists ? folder : nullptr;
 }
 
 std::string start_drives() {
@@ -257,7 +252,7 @@ std::string current_directory() {
 }
 
 bool change_directory(std::string_view dos_path) {
-    const host::found_object* folder = host::find_object(dos_path);
+    const host::found_handle folder = host::find_object(dos_path);
     if (folder == nullptr || folder->what != host::object_state::exists || !S_ISDIR(folder->status.st_mode))
         return false;
     if (path::directory_text(folder->drive, folder->names).size() > host::longest_directory) return false;

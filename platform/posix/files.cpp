@@ -46,8 +46,8 @@ unsigned dos_attribute_bits(int fd) {
     return bits;
 }
 
-found_object* existing(std::string_view path) {
-    found_object* object = find_object(path);
+found_handle existing(std::string_view path) {
+    found_handle object = find_object(path);
     return object != nullptr && object->what == object_state::exists ? object : nullptr;
 }
 
@@ -55,7 +55,7 @@ found_object* existing(std::string_view path) {
 
 bool is_hidden_or_system(const found_object& object) {
     if (!object.names.empty() && !object.names.back().empty() && object.names.back()[0] == '.') return true;
-    return (dos_attribute_bits(object.fd) & (hidden_bit | system_bit)) != 0;
+    return (dos_attribute_bits(object.fd.get()) & (hidden_bit | system_bit)) != 0;
 }
 
 }  // namespace dos::host
@@ -63,7 +63,7 @@ bool is_hidden_or_system(const found_object& object) {
 namespace dos {
 
 find_result find_first(std::string_view path, name_match matching) {
-    const host::found_object* object =
+    const host::found_handle object =
         host::find_object(path, matching == name_match::exact ? host::match::exact : host::match::any_case);
     if (object == nullptr) return find_result::not_found;
     if (object->what == host::object_state::unreachable) return find_result::access_denied;
@@ -72,7 +72,7 @@ find_result find_first(std::string_view path, name_match matching) {
 }
 
 std::optional<bool> is_read_only(std::string_view path) {
-    const host::found_object* object = host::existing(path);
+    const host::found_handle object = host::existing(path);
     if (object == nullptr) return std::nullopt;
     return (object->status.st_mode & S_IWUSR) == 0;
 }
@@ -81,12 +81,12 @@ namespace {
 
 // The mode of an existing object as given.
 bool set_mode(std::string_view path, mode_t mode) {
-    host::found_object* object = host::existing(path);
+    host::found_handle object = host::existing(path);
     if (object == nullptr) return false;
     // Setting an attribute to what it is succeeds on the PC; the host would
     // refuse the chmod to anyone but the owner.
     if (mode == (object->status.st_mode & 07777)) return true;
-    if (::chmod(host::descriptor_path(object->fd).c_str(), mode) != 0) return false;
+    if (::chmod(host::descriptor_path(object->fd.get()).c_str(), mode) != 0) return false;
     object->status.st_mode = (object->status.st_mode & ~mode_t{07777}) | mode;
     return true;
 }
@@ -94,14 +94,14 @@ bool set_mode(std::string_view path, mode_t mode) {
 }  // namespace
 
 bool set_read_only(std::string_view path, bool read_only) {
-    const host::found_object* object = host::existing(path);
+    const host::found_handle object = host::existing(path);
     if (object == nullptr) return false;
     const mode_t now = object->status.st_mode & 07777;
     return set_mode(path, read_only ? (now & ~mode_t{0222}) : (now | S_IWUSR));
 }
 
 std::optional<kept_attributes> keep_attributes(std::string_view path) {
-    const host::found_object* object = host::existing(path);
+    const host::found_handle object = host::existing(path);
     if (object == nullptr) return std::nullopt;
     return kept_attributes{static_cast<std::uint32_t>(object->status.st_mode & 07777)};
 }
@@ -115,15 +115,14 @@ std::optional<file> open_read(std::string_view path) {
     // pipe may never end (/dev/zero) or wait for a writer. O_NONBLOCK keeps
     // the open itself from waiting; it changes nothing for a regular file.
     constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    if (const int fd = host::open_as_written(path, flags); fd >= 0) {
+    if (host::owned_fd fd = host::open_as_written(path, flags)) {
         struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return file{fd, static_cast<std::uint64_t>(st.st_size)};
-        ::close(fd);
-        return std::nullopt;
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+        return file{fd.release(), static_cast<std::uint64_t>(st.st_size)};
     }
-    const host::found_object* object = host::existing(path);
+    const host::found_handle object = host::existing(path);
     if (object == nullptr || !S_ISREG(object->status.st_mode)) return std::nullopt;
-    const int fd = ::open(host::descriptor_path(object->fd).c_str(), flags);
+    const int fd = ::open(host::descriptor_path(object->fd.get()).c_str(), flags);
     if (fd < 0) return std::nullopt;
     return file{fd, static_cast<std::uint64_t>(object->status.st_size)};
 }

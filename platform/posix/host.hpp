@@ -6,6 +6,9 @@
 #include <termios.h>
 #include <sys/stat.h>
 
+#include "platform/posix/owned_fd.hpp"
+
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,7 +47,7 @@ inline constexpr int drive_count = 26;  // A: to Z:
 bool drive_exists(int drive);
 // The drive's host folder, resolved: no link in it, no trailing '/' but for "/".
 const std::string& drive_folder(int drive);
-// An O_PATH descriptor of that folder.
+// An O_PATH descriptor of that folder, which the drive keeps.
 int drive_root_fd(int drive);
 int current_drive_number();
 // The drive's current directory as DOS names from its root.
@@ -73,41 +76,45 @@ struct found_object {
     std::vector<std::string> names;  // DOS names from the drive's root, host spelling where found
     real_path real;                  // where the object is, links followed; absent: where it would be made
     bool folder_found = false;       // absent: the last name alone is missing, so it can be made at real
-    int fd = -1;                     // exists: an O_PATH descriptor of the object
+    owned_fd fd;                     // exists: an O_PATH descriptor of the object
     struct stat status {};           // exists: its status
     bool through_link = false;       // a link was followed on the way
 };
 
+// An object found, held by the look-ups' cache and by whoever was handed it:
+// it stays valid, and its descriptor open, as long as either holds it.
+using found_handle = std::shared_ptr<found_object>;
+
 // Finds the object a DOS path names. Nothing when the drive does not exist or
-// the path holds a name no DOS name may hold. The object stays valid, and its
-// descriptor open, until forget_found_objects. In a folder that anyone but
+// the path holds a name no DOS name may hold. A path asked again is answered
+// from the cache until forget_found_objects. In a folder that anyone but
 // the running user may write, what another user may have planted there is
 // a name that does not exist: a link owned by neither the running user nor
 // the folder's owner, and a regular file owned by neither.
-found_object* find_object(std::string_view dos_path, match matching = match::any_case);
+found_handle find_object(std::string_view dos_path, match matching = match::any_case);
 
 // Opens the object a DOS path names when it stands exactly as written, with
 // no link on the way, and has not been found before: the one call a path
-// read once needs. -1 otherwise, and find_object then tells what is there.
-int open_as_written(std::string_view dos_path, int flags);
+// read once needs. None otherwise, and find_object then tells what is there.
+owned_fd open_as_written(std::string_view dos_path, int flags);
 
 // Opens an object found, for writing (flags hold O_WRONLY or O_RDWR): a
 // regular file, or a character device that is the null device or was named
 // with no link on the way; never a block device, a FIFO or a socket, and the
-// open itself never waits. -1 otherwise.
-int open_found_for_writing(const found_object& object, int flags);
+// open itself never waits. None otherwise.
+owned_fd open_found_for_writing(const found_object& object, int flags);
 
 // Forgets every object found: a program that ran, or a file replaced, may
-// have changed what the names mean.
+// have changed what the names mean. Objects handed out stay as they were.
 void forget_found_objects();
 
 // Opens a real path relative to the drive's folder, refusing any link on the
-// way; -1 with errno as the host set it.
-int open_real(int drive, const real_path& real, int flags);
+// way; none with errno as the host set it.
+owned_fd open_real(int drive, const real_path& real, int flags);
 
 // The status of a folder given by its real path: of an object found before
 // when there is one. Nothing when it cannot be looked at.
-const struct stat* folder_status(int drive, const real_path& folder);
+std::optional<struct stat> folder_status(int drive, const real_path& folder);
 
 // The path through which a descriptor is used by calls that take a path.
 std::string descriptor_path(int fd);
@@ -120,9 +127,9 @@ std::vector<std::string> host_components(std::string_view path);
 // Hidden or system by the host's marks.
 bool is_hidden_or_system(const found_object& object);
 
-// The current drive's current directory, as an O_PATH descriptor (-1 when it
-// cannot be reached): where a program that is started now starts.
-int current_folder_fd();
+// The current drive's current directory, found (nothing when it cannot be
+// reached): where a program that is started now starts.
+found_handle current_folder();
 
 // ---- Termination requests and waits (termination.cpp) ------------------------------
 
@@ -180,9 +187,6 @@ void end_left_behind(pid_t program, bool own_group, bool program_asked, int grac
 void run_exit_functions();
 // True once the exit-time list runs: the process ends.
 bool process_ending();
-
-// The command words' bytes as they were typed (word 0 empty).
-const std::vector<std::string>& typed_words();
 
 // The signals a started program gets back as their default (those the
 // platform ignores for itself).

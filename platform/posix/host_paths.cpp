@@ -17,13 +17,13 @@
 namespace dos::host_paths {
 
 place host_place_of(std::string_view dos_path) {
-    const host::found_object* object = host::find_object(dos_path);
+    const host::found_handle object = host::find_object(dos_path);
     place p;
     if (object == nullptr) return p;
     if (object->what == host::object_state::unreachable) p.what = place::state::unreachable;
     if (object->what != host::object_state::exists) return p;
     char path[4096];
-    const ssize_t n = ::readlink(host::descriptor_path(object->fd).c_str(), path, sizeof path - 1);
+    const ssize_t n = ::readlink(host::descriptor_path(object->fd.get()).c_str(), path, sizeof path - 1);
     if (n <= 0 || path[0] != '/') return p;
     p.what = place::state::exists;
     p.host_path.assign(path, static_cast<std::size_t>(n));
@@ -57,34 +57,24 @@ report_file open_regular_in(int folder, const std::string& leaf) {
     struct stat folder_status;
     if (::fstat(folder, &folder_status) != 0) return refused(refusal::host_error, errno);
     // Emptied only after the checks: O_TRUNC would cut a file that is then refused.
-    const int fd =
-        ::openat(folder, leaf.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd < 0) return errno == ELOOP ? refused(refusal::no_such_place) : refused(refusal::host_error, errno);
+    host::owned_fd fd(
+        ::openat(folder, leaf.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+    if (!fd) return errno == ELOOP ? refused(refusal::no_such_place) : refused(refusal::host_error, errno);
     struct stat st;
-    refusal why = refusal::none;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        why = refusal::not_a_file;
-    else if (others_may_write(folder_status) &&
-             (st.st_nlink > 1 || (st.st_uid != ::geteuid() && st.st_uid != folder_status.st_uid)))
-        why = refusal::not_trusted;
-    if (why != refusal::none) {
-        ::close(fd);
-        return refused(why);
-    }
-    if (::ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return refused(refusal::host_error, error);
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return {fd, refusal::none, 0};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return refused(refusal::not_a_file);
+    if (others_may_write(folder_status) &&
+        (st.st_nlink > 1 || (st.st_uid != ::geteuid() && st.st_uid != folder_status.st_uid)))
+        return refused(refusal::not_trusted);
+    if (::ftruncate(fd.get(), 0) != 0) return refused(refusal::host_error, errno);
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return {fd.release(), refusal::none, 0};
 }
 
 report_file open_report(const host::found_object& object) {
     if (object.what == host::object_state::unreachable) return refused(refusal::unreachable, EACCES);
     if (object.what == host::object_state::exists) {
         if (is_null_device(object.status)) {
-            const int fd = ::open(host::descriptor_path(object.fd).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            const int fd = ::open(host::descriptor_path(object.fd.get()).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
             return fd >= 0 ? report_file{fd, refusal::none, 0} : refused(refusal::host_error, errno);
         }
         if (!S_ISREG(object.status.st_mode)) return refused(refusal::not_a_file);
@@ -93,17 +83,15 @@ report_file open_report(const host::found_object& object) {
     }
     host::real_path folder_path = object.real;
     folder_path.pop_back();
-    const int folder = host::open_real(object.drive, folder_path, O_PATH | O_DIRECTORY);
-    if (folder < 0) return refused(errno == EACCES ? refusal::unreachable : refusal::host_error, errno);
-    const report_file opened = open_regular_in(folder, object.real.back());
-    ::close(folder);
-    return opened;
+    const host::owned_fd folder = host::open_real(object.drive, folder_path, O_PATH | O_DIRECTORY);
+    if (!folder) return refused(errno == EACCES ? refusal::unreachable : refusal::host_error, errno);
+    return open_regular_in(folder.get(), object.real.back());
 }
 
 }  // namespace
 
 report_file create_report_file(std::string_view dos_path) {
-    const host::found_object* object = host::find_object(dos_path);
+    const host::found_handle object = host::find_object(dos_path);
     const report_file opened = object != nullptr ? open_report(*object) : refused(refusal::no_such_place);
     // The name may stand for a file now.
     host::forget_found_objects();

@@ -29,13 +29,14 @@ constexpr int look_ms = 50;
 
 void append_children_of_task(const char* task, std::vector<pid_t>& found) {
     const std::string path = std::string("/proc/self/task/") + task + "/children";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
     std::string text;
-    char block[4096];
-    for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0 || (n < 0 && errno == EINTR);)
-        if (n > 0) text.append(block, static_cast<std::size_t>(n));
-    ::close(fd);
+    {
+        const owned_fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd) return;
+        char block[4096];
+        for (ssize_t n; (n = ::read(fd.get(), block, sizeof block)) > 0 || (n < 0 && errno == EINTR);)
+            if (n > 0) text.append(block, static_cast<std::size_t>(n));
+    }
     pid_t pid = 0;
     for (char c : text + " ") {
         if (c >= '0' && c <= '9') {
@@ -76,11 +77,10 @@ std::vector<pid_t> children_but(pid_t program) {
 // By the system calls themselves: the C library's wrappers are not in every
 // version it comes in.
 void signal_child(pid_t child, int signal_number) {
-    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-    if (fd < 0) return;
-    ::syscall(SYS_pidfd_send_signal, fd, signal_number, nullptr, 0);
-    if (signal_number != SIGKILL) ::syscall(SYS_pidfd_send_signal, fd, SIGCONT, nullptr, 0);
-    ::close(fd);
+    const owned_fd fd(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
+    if (!fd) return;
+    ::syscall(SYS_pidfd_send_signal, fd.get(), signal_number, nullptr, 0);
+    if (signal_number != SIGKILL) ::syscall(SYS_pidfd_send_signal, fd.get(), SIGCONT, nullptr, 0);
 }
 
 bool program_ended(pid_t program) {

@@ -26,8 +26,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/cp437.hpp"
@@ -64,29 +64,25 @@ std::string joined(const real_path& real) {
 }
 
 // One step of the walk without openat2: the name below dir, no link followed.
-int open_below(int dir, const std::string& name, int flags, bool last) {
-    const int fd = ::openat(dir, name.c_str(), (last ? flags : O_PATH | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 || !(flags & O_PATH) || !last) return fd;
+owned_fd open_below(int dir, const std::string& name, int flags, bool last) {
+    owned_fd fd(::openat(dir, name.c_str(), (last ? flags : O_PATH | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd || !(flags & O_PATH) || !last) return fd;
     // O_PATH with O_NOFOLLOW opens a link itself: refuse it as the kernel would.
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        fd.reset();
         errno = ELOOP;
-        return -1;
     }
     return fd;
 }
 
-int open_real_by_walk(int root, const real_path& real, int flags) {
-    if (real.empty()) return ::openat(root, ".", flags | O_CLOEXEC);
-    int dir = root;
+owned_fd open_real_by_walk(int root, const real_path& real, int flags) {
+    if (real.empty()) return owned_fd(::openat(root, ".", flags | O_CLOEXEC));
+    owned_fd dir;  // the folder reached so far, below the root
     for (std::size_t i = 0; i < real.size(); ++i) {
-        const int fd = open_below(dir, real[i], flags, i + 1 == real.size());
-        const int saved = errno;
-        if (dir != root) ::close(dir);
-        errno = saved;
-        if (fd < 0) return -1;
-        dir = fd;
+        owned_fd next = open_below(dir ? dir.get() : root, real[i], flags, i + 1 == real.size());
+        if (!next) return next;
+        dir = std::move(next);
     }
     return dir;
 }
@@ -97,13 +93,12 @@ int open_real_by_walk(int root, const real_path& real, int flags) {
 bool planted_file(int drive, const real_path& real, const struct stat& object) {
     if (!S_ISREG(object.st_mode) || object.st_uid == ::geteuid() || real.empty()) return false;
     const real_path folder_path(real.begin(), real.end() - 1);
-    const int dir = open_real(drive, folder_path, O_PATH | O_DIRECTORY);
-    if (dir < 0) return true;
+    const owned_fd dir = open_real(drive, folder_path, O_PATH | O_DIRECTORY);
+    if (!dir) return true;
     struct stat folder {}, here {};
-    const bool same = ::fstat(dir, &folder) == 0 &&
-                      ::fstatat(dir, real.back().c_str(), &here, AT_SYMLINK_NOFOLLOW) == 0 &&
+    const bool same = ::fstat(dir.get(), &folder) == 0 &&
+                      ::fstatat(dir.get(), real.back().c_str(), &here, AT_SYMLINK_NOFOLLOW) == 0 &&
                       here.st_dev == object.st_dev && here.st_ino == object.st_ino;
-    ::close(dir);
     return !same || !owner_counts(object.st_uid, folder);
 }
 
@@ -114,13 +109,12 @@ std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>
 const std::vector<std::pair<std::string, std::string>>* listing_of(int drive, const real_path& folder) {
     const std::string key = std::string(1, static_cast<char>('A' + drive)) + joined(folder);
     if (const auto known = listings.find(key); known != listings.end()) return &known->second;
-    const int fd = open_real(drive, folder, O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return nullptr;
+    const owned_fd fd = open_real(drive, folder, O_RDONLY | O_DIRECTORY);
+    if (!fd) return nullptr;
     // In the host names' byte order, which the first match goes by.
     std::vector<std::pair<std::string, std::string>> entries;
-    for (dos::host_paths::folder_entry& e : dos::host_paths::folder_entries(fd))
+    for (dos::host_paths::folder_entry& e : dos::host_paths::folder_entries(fd.get()))
         if (const auto as_dos = cp437::from_utf8(e.name)) entries.emplace_back(upper_case(*as_dos), std::move(e.name));
-    ::close(fd);
     return &listings.emplace(key, std::move(entries)).first->second;
 }
 
@@ -152,14 +146,18 @@ enum class step {
 // Found objects by drive, match and DOS names as written: a run looks at the
 // same few paths, and the folders on their way, again and again. Forgotten
 // whenever the host may have changed (a program ran, a file was replaced).
-std::unordered_map<std::string, found_object> found;
+// Each entry owns its descriptor; whoever was handed one keeps it alive.
+std::unordered_map<std::string, found_handle> found;
 
 // What was found at a real path already, under any spelling.
 const found_object* found_at(int drive, const real_path& real) {
     for (const auto& [key, object] : found)
-        if (object.drive == drive && object.what == object_state::exists && object.real == real) return &object;
+        if (object->drive == drive && object->what == object_state::exists && object->real == real) return object.get();
     return nullptr;
 }
+
+// A descriptor of its own for the same open object: no name is looked up.
+owned_fd duplicate(const owned_fd& fd) { return owned_fd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0)); }
 
 std::string key_of(int drive, match matching, const std::vector<std::string>& names, std::size_t count) {
     std::string key(1, static_cast<char>('A' + drive));
@@ -179,32 +177,26 @@ struct walk {
     int links = 0;
     std::deque<pending_name> pending{};
     std::size_t dos_done = 0;  // DOS names taken so far
-    int here_fd = -1;          // the object at result.real, when it is known
+    owned_fd here{};           // the object at result.real, when it is known
     struct stat here_status {};
     real_path missing_as_written{};  // the path the first look found missing (not to be asked again)
 
-    bool here_shared = false;  // here_fd belongs to an object found before
-
-    void set_here(int fd, const struct stat& st, bool shared = false) {
-        if (here_fd >= 0 && !here_shared) ::close(here_fd);
-        here_fd = fd;
+    void set_here(owned_fd fd, const struct stat& st) {
+        here = std::move(fd);
         here_status = st;
-        here_shared = shared;
     }
 
     // The target of the link at real + name, read from the link whose owner
     // was checked; nothing when it cannot be read or does not count there.
     std::optional<std::string> link_target(const std::string& name) const {
-        const int dir = open_real(drive, result.real, O_PATH | O_DIRECTORY);
-        if (dir < 0) return std::nullopt;
-        const int link = ::openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        const owned_fd dir = open_real(drive, result.real, O_PATH | O_DIRECTORY);
+        if (!dir) return std::nullopt;
+        const owned_fd link(::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat folder {}, status {};
-        const bool counts = link >= 0 && ::fstat(dir, &folder) == 0 && ::fstat(link, &status) == 0 &&
+        const bool counts = link && ::fstat(dir.get(), &folder) == 0 && ::fstat(link.get(), &status) == 0 &&
                             S_ISLNK(status.st_mode) && owner_counts(status.st_uid, folder);
-        ::close(dir);
         char target[4096];
-        const ssize_t n = counts ? ::readlinkat(link, "", target, sizeof target - 1) : -1;
-        if (link >= 0) ::close(link);
+        const ssize_t n = counts ? ::readlinkat(link.get(), "", target, sizeof target - 1) : -1;
         if (n <= 0) return std::nullopt;
         return std::string(target, static_cast<std::size_t>(n));
     }
@@ -229,27 +221,28 @@ struct walk {
         return true;
     }
 
-    static constexpr int found_before = -2;
+    // What a look at real saw: a descriptor (none, with errno, when nothing
+    // could be opened), and the status when an object found before stands there.
+    struct sight {
+        owned_fd fd;
+        std::optional<struct stat> known;
+    };
 
-    // Opens what stands at real: found_before when an object found before
-    // stands there (now here), -1 with errno when nothing can be opened.
-    int look(bool last) {
+    sight look(bool last) {
         if (result.real == missing_as_written) {
             errno = ENOENT;
-            return -1;
+            return {};
         }
         if (const found_object* known = found_at(drive, result.real);
-            known != nullptr && (last || S_ISDIR(known->status.st_mode))) {
-            set_here(known->fd, known->status, true);
-            return found_before;
-        }
-        return open_real(drive, result.real, O_PATH);
+            known != nullptr && (last || S_ISDIR(known->status.st_mode)))
+            return {duplicate(known->fd), known->status};
+        return {open_real(drive, result.real, O_PATH), std::nullopt};
     }
 
     // Takes the next name: one folder further down, a link followed, or the
     // end of the walk.
     step take(const pending_name& next, bool last) {
-        set_here(-1, {});
+        set_here(owned_fd{}, {});
         if (!next.dos && next.text == "..") {
             if (result.real.empty()) return step::absent;  // out of the drive's folder
             result.real.pop_back();
@@ -257,21 +250,24 @@ struct walk {
         }
         std::string host = next.dos ? cp437::to_utf8(next.text) : next.text;
         result.real.push_back(host);
-        int fd = look(last);
-        if (fd < 0 && errno == ENOENT && next.dos && matching == match::any_case) {
+        sight seen = look(last);
+        if (!seen.fd && errno == ENOENT && next.dos && matching == match::any_case) {
             result.real.pop_back();
             if (auto other = any_case_match(drive, result.real, next.text); other && *other != host) {
                 host = *other;
                 result.real.push_back(host);
-                fd = look(last);
+                seen = look(last);
             } else {
                 result.real.push_back(host);
                 errno = ENOENT;
             }
         }
         if (next.dos) result.names.push_back(cp437::from_utf8(host).value_or(next.text));
-        if (fd == found_before) return step::found;
-        if (fd < 0) {
+        if (seen.fd && seen.known) {
+            set_here(std::move(seen.fd), *seen.known);
+            return step::found;
+        }
+        if (!seen.fd) {
             const int why = errno;
             if (why == EACCES) return step::unreachable;
             if (why == ENOENT) return step::missing;
@@ -281,21 +277,21 @@ struct walk {
             return follow_link(host) ? step::found : step::absent;
         }
         struct stat st;
-        if (::fstat(fd, &st) != 0 || (!last && !S_ISDIR(st.st_mode)) || planted_file(drive, result.real, st)) {
-            ::close(fd);
+        if (::fstat(seen.fd.get(), &st) != 0 || (!last && !S_ISDIR(st.st_mode)) || planted_file(drive, result.real, st))
             return step::absent;
-        }
-        set_here(fd, st);
+        set_here(std::move(seen.fd), st);
         return step::found;
     }
 
     // A folder a DOS name led to is kept, with its descriptor, for the next
-    // path that passes it.
+    // path that passes it; the walk goes on from the entry's real path.
     void remember_folder() {
-        if (here_fd < 0 || !S_ISDIR(here_status.st_mode)) return;
-        found_object folder{object_state::exists, drive,     result.names,       result.real,
-                            true,                 here_fd,  here_status,        result.through_link};
-        if (found.emplace(key_of(drive, matching, dos_names, dos_done), std::move(folder)).second) here_shared = true;
+        if (!here || !S_ISDIR(here_status.st_mode)) return;
+        const std::string key = key_of(drive, matching, dos_names, dos_done);
+        if (found.count(key) != 0) return;
+        found.emplace(key, std::make_shared<found_object>(found_object{object_state::exists, drive, result.names,
+                                                                       result.real, true, std::move(here),
+                                                                       here_status, result.through_link}));
     }
 
     void run() {
@@ -309,7 +305,7 @@ struct walk {
                 if (!pending.empty() && pending.front().dos) remember_folder();
                 continue;
             }
-            set_here(-1, {});
+            set_here(owned_fd{}, {});
             result.what = s == step::unreachable ? object_state::unreachable : object_state::absent;
             // Only a last name missing from its folder can be made (also where
             // a link inside the drive points); nothing is made where a link
@@ -319,23 +315,21 @@ struct walk {
                 if (rest.dos) result.names.push_back(rest.text);
             return;
         }
-        if (here_fd < 0) {
+        if (!here) {
             // The drive's root, or a folder a link's ".." led back to.
-            const int fd = open_real(drive, result.real, O_PATH);
-            if (fd < 0) {
+            owned_fd fd = open_real(drive, result.real, O_PATH);
+            if (!fd) {
                 result.what = errno == EACCES ? object_state::unreachable : object_state::absent;
                 return;
             }
             struct stat st {};
-            ::fstat(fd, &st);
-            set_here(fd, st);
+            ::fstat(fd.get(), &st);
+            set_here(std::move(fd), st);
         }
         result.what = object_state::exists;
         result.folder_found = true;
-        result.fd = here_fd;
+        result.fd = std::move(here);
         result.status = here_status;
-        here_fd = -1;
-        here_shared = false;
     }
 };
 
@@ -343,10 +337,10 @@ struct walk {
 void start_from_known_folder(walk& w) {
     for (std::size_t count = w.dos_names.size(); count-- > 1;) {
         const auto known = found.find(key_of(w.drive, w.matching, w.dos_names, count));
-        if (known == found.end() || known->second.what != object_state::exists) continue;
-        w.result.names = known->second.names;
-        w.result.real = known->second.real;
-        w.result.through_link = known->second.through_link;
+        if (known == found.end() || known->second->what != object_state::exists) continue;
+        w.result.names = known->second->names;
+        w.result.real = known->second->real;
+        w.result.through_link = known->second->through_link;
         w.dos_done = count;
         return;
     }
@@ -374,16 +368,16 @@ std::string upper_case(std::string_view text) {
     return u;
 }
 
-int open_real(int drive, const real_path& real, int flags) {
+owned_fd open_real(int drive, const real_path& real, int flags) {
     const int root = drive_root_fd(drive);
-    if (root < 0) return -1;
+    if (root < 0) return {};
     if (have_openat2) {
         const std::string path = joined(real);
         open_how how{};
         how.flags = static_cast<unsigned long long>(flags | O_CLOEXEC);
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
         const long fd = ::syscall(SYS_openat2, root, path.c_str(), &how, sizeof how);
-        if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+        if (fd >= 0 || errno != ENOSYS) return owned_fd(static_cast<int>(fd));
         have_openat2 = false;
     }
     return open_real_by_walk(root, real, flags);
@@ -413,53 +407,52 @@ real_path first_attempt(walk& w) {
 
 }  // namespace
 
-int open_as_written(std::string_view dos_path, int flags) {
+owned_fd open_as_written(std::string_view dos_path, int flags) {
     const auto where = drive_and_names(dos_path);
-    if (!where) return -1;
+    if (!where) return {};
     const auto& [drive, names] = *where;
-    if (found.count(key_of(drive, match::any_case, names, names.size())) != 0) return -1;
+    if (found.count(key_of(drive, match::any_case, names, names.size())) != 0) return {};
     walk w{drive, match::any_case, names};
-    const int fd = open_real(drive, first_attempt(w), flags);
+    owned_fd fd = open_real(drive, first_attempt(w), flags);
     // A file of another owner may not count where it stands: find_object tells.
     struct stat st {};
-    if (fd >= 0 && (w.result.through_link || ::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && st.st_uid != ::geteuid()))) {
-        ::close(fd);
-        return -1;
-    }
+    if (fd && (w.result.through_link || ::fstat(fd.get(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_uid != ::geteuid())))
+        return {};
     return fd;
 }
 
-found_object* find_object(std::string_view dos_path, match matching) {
+found_handle find_object(std::string_view dos_path, match matching) {
     const auto where = drive_and_names(dos_path);
     if (!where) return nullptr;
     const auto& [drive, names_found] = *where;
     const std::vector<std::string>* names = &names_found;
     const std::string key = key_of(drive, matching, *names, names->size());
-    if (const auto known = found.find(key); known != found.end()) return &known->second;
+    if (const auto known = found.find(key); known != found.end()) return known->second;
     walk w{drive, matching, *names};
     w.result.drive = drive;
     // From the deepest folder known, the names as written in one look, with no
     // link on the way: the usual case costs one call.
     real_path attempt = first_attempt(w);
     if (attempt.empty()) {
-        // The drive's root: its descriptor is there already.
+        // The drive's root: a descriptor of its own, from the drive's.
         struct stat st {};
-        if (::fstat(drive_root_fd(drive), &st) == 0) {
-            w.result = {object_state::exists, drive, {}, {}, true, drive_root_fd(drive), st};
-            return &found.emplace(key, std::move(w.result)).first->second;
+        owned_fd root(::fcntl(drive_root_fd(drive), F_DUPFD_CLOEXEC, 0));
+        if (root && ::fstat(root.get(), &st) == 0) {
+            w.result = {object_state::exists, drive, {}, {}, true, std::move(root), st};
+            return found.emplace(key, std::make_shared<found_object>(std::move(w.result))).first->second;
         }
     }
-    const int fd = open_real(drive, attempt, O_PATH);
+    owned_fd fd = open_real(drive, attempt, O_PATH);
     struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && planted_file(drive, attempt, st)) {
-        ::close(fd);
+    if (fd && ::fstat(fd.get(), &st) == 0 && planted_file(drive, attempt, st)) {
         w.result.what = object_state::absent;
         w.result.names = *names;
-    } else if (fd >= 0) {
+    } else if (fd) {
         std::vector<std::string> host_names = w.result.names;
         host_names.insert(host_names.end(), names->begin() + static_cast<long>(w.dos_done), names->end());
         const bool through_link = w.result.through_link;
-        w.result = {object_state::exists, drive, std::move(host_names), std::move(attempt), true, fd, st, through_link};
+        w.result = {object_state::exists, drive, std::move(host_names), std::move(attempt), true, std::move(fd), st,
+                    through_link};
     } else if (errno == ENOENT && matching == match::exact) {
         // A name as written is not there: that is all an exact look asks.
         w.result.what = object_state::absent;
@@ -468,51 +461,38 @@ found_object* find_object(std::string_view dos_path, match matching) {
         if (errno == ENOENT) w.missing_as_written = std::move(attempt);
         w.run();
     }
-    return &found.emplace(key, std::move(w.result)).first->second;
+    return found.emplace(key, std::make_shared<found_object>(std::move(w.result))).first->second;
 }
 
 void forget_found_objects() {
-    // Objects at one place share its descriptor: each is closed once.
-    std::vector<int> fds;
-    for (auto& [key, object] : found)
-        if (object.fd >= 0 && object.fd != drive_root_fd(object.drive)) fds.push_back(object.fd);
-    std::sort(fds.begin(), fds.end());
-    fds.erase(std::unique(fds.begin(), fds.end()), fds.end());
-    for (int fd : fds) ::close(fd);
     found.clear();
     listings.clear();
 }
 
-const struct stat* folder_status(int drive, const real_path& folder) {
-    for (const auto& [key, object] : found)
-        if (object.drive == drive && object.what == object_state::exists && object.real == folder)
-            return &object.status;
-    const int fd = open_real(drive, folder, O_PATH | O_DIRECTORY);
-    if (fd < 0) return nullptr;
-    static struct stat looked_up;
-    const bool known = ::fstat(fd, &looked_up) == 0;
-    ::close(fd);
-    return known ? &looked_up : nullptr;
+std::optional<struct stat> folder_status(int drive, const real_path& folder) {
+    if (const found_object* known = found_at(drive, folder)) return known->status;
+    const owned_fd fd = open_real(drive, folder, O_PATH | O_DIRECTORY);
+    struct stat looked_up {};
+    if (!fd || ::fstat(fd.get(), &looked_up) != 0) return std::nullopt;
+    return looked_up;
 }
 
 std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-int open_found_for_writing(const found_object& object, int flags) {
-    if (object.what != object_state::exists) return -1;
+owned_fd open_found_for_writing(const found_object& object, int flags) {
+    if (object.what != object_state::exists) return {};
     const struct stat& found_status = object.status;
     const bool null_device = S_ISCHR(found_status.st_mode) && found_status.st_rdev == makedev(1, 3);
     if (!S_ISREG(found_status.st_mode) && !(S_ISCHR(found_status.st_mode) && (null_device || !object.through_link)))
-        return -1;
-    const int fd = ::open(descriptor_path(object.fd).c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return -1;
+        return {};
+    owned_fd fd(::open(descriptor_path(object.fd.get()).c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd) return fd;
     // Still the object found, before a byte is written to it.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_dev != found_status.st_dev || st.st_ino != found_status.st_ino ||
-        (st.st_mode & S_IFMT) != (found_status.st_mode & S_IFMT)) {
-        ::close(fd);
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (::fstat(fd.get(), &st) != 0 || st.st_dev != found_status.st_dev || st.st_ino != found_status.st_ino ||
+        (st.st_mode & S_IFMT) != (found_status.st_mode & S_IFMT))
+        return {};
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

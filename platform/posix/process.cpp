@@ -19,8 +19,7 @@ void on_fatal_signal(int signal_number) {
     ::raise(signal_number);
 }
 
-std::vector<std::string> words;
-std::vector<std::string> typed;  // the words' bytes as they were typed
+std::vector<word> words;
 sigset_t defaults_for_child;  // signals a started program gets back as the default
 std::array<exit_function, 32> exit_functions{};
 std::size_t exit_function_count = 0;
@@ -31,8 +30,6 @@ bool ending = false;  // the exit-time list runs
 bool process_ending() { return ending; }
 
 const sigset_t& child_defaults() { return defaults_for_child; }
-
-const std::vector<std::string>& typed_words() { return typed; }
 
 void run_exit_functions() {
     ending = true;
@@ -63,7 +60,7 @@ void install_fatal_signal_handlers() {
     }
 }
 
-// No service ends the process: a write to a closed pipe or past the file size
+// No write ends the process by a signal: a write to a closed pipe or past the file size
 // limit fails and says so instead. A program that is started gets back the
 // defaults the caller gave.
 void ignore_write_signals() {
@@ -82,16 +79,8 @@ namespace dos {
 std::string start(int argc, char** argv) {
     host::ignore_write_signals();
     host::start_console();
-    host::words.clear();
-    host::typed.clear();
-    host::words.emplace_back();
-    host::typed.emplace_back();
-    for (int i = 1; i < argc; ++i) {
-        // A character with no code page 437 form shows as one '?', and makes
-        // the word unusable as a name, as it would have been on the PC.
-        host::words.push_back(cp437::from_utf8_marking_unknown(argv[i]));
-        host::typed.emplace_back(argv[i]);
-    }
+    host::words.assign(1, word{});
+    for (int i = 1; i < argc; ++i) host::words.push_back({cp437::from_utf8_marking_unknown(argv[i]), argv[i]});
     if (std::string why = host::start_drives(); !why.empty()) return why;
     char own[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", own, sizeof own - 1);
@@ -99,11 +88,11 @@ std::string start(int argc, char** argv) {
     own[n] = '\0';
     const auto own_dos = host::own_file_dos_form(own);
     if (!own_dos) return std::string("the program file ") + own + " lies on no drive, and no drive letter is free for its folder";
-    host::words[0] = *own_dos;
+    host::words[0].text = *own_dos;
     return {};
 }
 
-const std::vector<std::string>& command_words() { return host::words; }
+const std::vector<word>& command_words() { return host::words; }
 
 void register_at_exit(exit_function fn) {
     // Something is to be undone at the end now: a termination request ends

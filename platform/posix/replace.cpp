@@ -84,20 +84,20 @@ std::optional<std::string> random_temporary_name(const std::string& leaf) {
 class temporary_file {
 public:
     temporary_file(int folder, const std::string& leaf, mode_t mode) : folder_(folder) {
-        for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+        for (int attempt = 0; attempt < 16 && !fd_; ++attempt) {
             const std::optional<std::string> name = random_temporary_name(leaf);
             if (!name) return;
             name_ = *name;
-            fd_ = ::openat(folder, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-            if (fd_ < 0 && errno != EEXIST) return;
+            fd_.reset(::openat(folder, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+            if (!fd_ && errno != EEXIST) return;
         }
-        if (fd_ >= 0 && ::fstat(fd_, &made_) != 0) discard();
+        if (fd_ && ::fstat(fd_.get(), &made_) != 0) discard();
     }
     temporary_file(const temporary_file&) = delete;
     temporary_file& operator=(const temporary_file&) = delete;
     ~temporary_file() { discard(); }
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
 
     // Renames it over the leaf; it is no longer this run's to remove.
     bool rename_over(const std::string& leaf) {
@@ -111,17 +111,16 @@ private:
     void discard() {
         if (!name_.empty() && still_ours()) ::unlinkat(folder_, name_.c_str(), 0);
         name_.clear();
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
+        fd_.reset();
     }
 
     bool still_ours() const {
         struct stat now;
-        return fd_ >= 0 && ::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_object(now, made_);
+        return fd_ && ::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_object(now, made_);
     }
 
     int folder_;
-    int fd_ = -1;
+    owned_fd fd_;
     std::string name_;
     struct stat made_ {};
 };
@@ -137,18 +136,16 @@ bool take_owner_attributes_and_mode(const found_object& old, int fd) {
     // The mode last: setting an ACL sets the group bits too, and a change of
     // owner clears set-user-ID. The host may drop a bit silently (set-group-ID
     // for a group the user is not in): what stands is compared.
-    if (!copy_extended_attributes(old.fd, fd) || ::fchmod(fd, was.st_mode & 07777) != 0 || ::fstat(fd, &now) != 0)
+    if (!copy_extended_attributes(old.fd.get(), fd) || ::fchmod(fd, was.st_mode & 07777) != 0 || ::fstat(fd, &now) != 0)
         return false;
     return (now.st_mode & 07777) == (was.st_mode & 07777);
 }
 
 // The old file's inode flags; nothing when they cannot be read.
 std::optional<unsigned> flags_of(const found_object& old) {
-    const int fd = ::open(descriptor_path(old.fd).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    const std::optional<unsigned> flags = inode_flags(fd);
-    ::close(fd);
-    return flags;
+    const owned_fd fd(::open(descriptor_path(old.fd.get()).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd) return std::nullopt;
+    return inode_flags(fd.get());
 }
 
 // The new content in a hidden file beside the old one, renamed over it. keep:
@@ -185,19 +182,14 @@ constexpr off_t largest_written_in_place = off_t{1} << 20;
 // The new bytes over the old ones, the file cut to their length, and both on
 // the disk; should any of that fail, the old bytes and the old length back.
 bool write_in_place(const found_object& object, const void* data, std::size_t size) {
-    const int fd = ::open(descriptor_path(object.fd).c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
+    const owned_fd opened(::open(descriptor_path(object.fd.get()).c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!opened) return false;
+    const int fd = opened.get();
     struct stat st;
     std::vector<char> old;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > largest_written_in_place) {
-        ::close(fd);
-        return false;
-    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > largest_written_in_place) return false;
     old.resize(static_cast<std::size_t>(st.st_size));
-    if (!read_all_at(fd, old)) {
-        ::close(fd);
-        return false;
-    }
+    if (!read_all_at(fd, old)) return false;
     const off_t length = static_cast<off_t>(size);
     const bool written = write_all_at(fd, data, size, 0) &&
                          (st.st_size <= length || faulty::ftruncate(fd, length) == 0) && faulty::fsync(fd) == 0;
@@ -207,7 +199,6 @@ bool write_in_place(const found_object& object, const void* data, std::size_t si
             (void)faulty::fsync(fd);
     }
     // Closing after a good fsync reports nothing about the bytes.
-    ::close(fd);
     return written;
 }
 
@@ -215,10 +206,8 @@ bool replace_existing(const found_object& object, const void* data, std::size_t 
     if (object.status.st_nlink == 1) {
         real_path folder_path = object.real;
         folder_path.pop_back();
-        const int folder = open_real(object.drive, folder_path, O_PATH | O_DIRECTORY);
-        if (folder >= 0) {
-            const beside outcome = write_beside_and_rename(folder, object.real.back(), data, size, &object);
-            ::close(folder);
+        if (const owned_fd folder = open_real(object.drive, folder_path, O_PATH | O_DIRECTORY)) {
+            const beside outcome = write_beside_and_rename(folder.get(), object.real.back(), data, size, &object);
             if (outcome == beside::done) return true;
             if (outcome == beside::write_failed) return false;
         }
@@ -230,20 +219,18 @@ bool replace_existing(const found_object& object, const void* data, std::size_t 
 // to it (the null device takes them). A block device, a pipe or a socket is
 // never written, nor a device reached through a link but the null device.
 bool write_to_device(const found_object& object, const void* data, std::size_t size) {
-    const int fd = open_found_for_writing(object, O_WRONLY);
-    if (fd < 0) return false;
-    const bool written = write_all_at(fd, data, size, -1);
-    return ::close(fd) == 0 && written;
+    owned_fd fd = open_found_for_writing(object, O_WRONLY);
+    if (!fd) return false;
+    const bool written = write_all_at(fd.get(), data, size, -1);
+    return fd.close() && written;
 }
 
 bool create_new(const found_object& object, const void* data, std::size_t size) {
     real_path folder_path = object.real;
     folder_path.pop_back();
-    const int folder = open_real(object.drive, folder_path, O_PATH | O_DIRECTORY);
-    if (folder < 0) return false;
-    const beside outcome = write_beside_and_rename(folder, object.real.back(), data, size, nullptr);
-    ::close(folder);
-    return outcome == beside::done;
+    const owned_fd folder = open_real(object.drive, folder_path, O_PATH | O_DIRECTORY);
+    if (!folder) return false;
+    return write_beside_and_rename(folder.get(), object.real.back(), data, size, nullptr) == beside::done;
 }
 
 }  // namespace
@@ -252,7 +239,7 @@ bool create_new(const found_object& object, const void* data, std::size_t size) 
 namespace dos {
 
 bool replace_file(std::string_view path, const void* data, std::size_t size) {
-    const host::found_object* object = host::find_object(path);
+    const host::found_handle object = host::find_object(path);
     if (object == nullptr) return false;
     bool done = false;
     if (object->what == host::object_state::exists) {

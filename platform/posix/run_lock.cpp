@@ -42,7 +42,9 @@ constexpr int retry_ms = 10;
 // How long a holder tries to mark itself scanning while a waiting run looks.
 constexpr int mark_tries = 100;
 
-int lock_folder_fd = -1;          // the lock folder, once opened
+owned_fd lock_folder;             // the lock folder, once opened
+owned_fd held_lock;               // the lock this process holds, until it ends
+owned_fd scanning_mark;           // the lock that says this process scans, until it ends
 std::string lock_file_name;       // the digest of the log this process holds the lock of
 std::string trouble;              // why the run goes on without a lock
 
@@ -55,7 +57,7 @@ std::string identity_of(const struct stat& status) {
 
 // A log whose folder cannot be looked at: its drive's folder and its DOS
 // names, so that one DOS path on two drive maps stays two logs.
-std::string unknown_folder_part(const found_object* object, std::string_view dos_path) {
+std::string unknown_folder_part(const found_handle& object, std::string_view dos_path) {
     struct stat root {};
     if (object == nullptr || ::fstat(drive_root_fd(object->drive), &root) != 0) return upper_case(dos_path);
     std::string text = identity_of(root);
@@ -64,12 +66,12 @@ std::string unknown_folder_part(const found_object* object, std::string_view dos
 }
 
 std::string identity_of_log(std::string_view dos_path) {
-    const found_object* object = find_object(dos_path);
+    const found_handle object = find_object(dos_path);
     if (object != nullptr && (object->what == object_state::exists || object->folder_found) && !object->real.empty()) {
         real_path folder_path = object->real;
         const std::string leaf = upper_case(folder_path.back());
         folder_path.pop_back();
-        if (const struct stat* folder = folder_status(object->drive, folder_path)) return identity_of(*folder) + leaf;
+        if (const auto folder = folder_status(object->drive, folder_path)) return identity_of(*folder) + leaf;
     }
     return "?" + unknown_folder_part(object, dos_path);
 }
@@ -95,22 +97,21 @@ std::string lock_base() {
     return {};
 }
 
-// The lock folder's descriptor, or -1 with trouble set.
-int open_lock_folder() {
+// The lock folder's descriptor, or none with trouble set.
+owned_fd open_lock_folder() {
     const std::string base = lock_base();
     const std::string folder = base + "/cadensav";
     if (base.empty()) {
         trouble = "no folder for the run lock (neither XDG_RUNTIME_DIR nor HOME is set)";
-        return -1;
+        return {};
     }
     ::mkdir(base.c_str(), 0700);  // a cache folder may not be there yet
-    const int base_fd = ::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (base_fd >= 0) ::mkdirat(base_fd, "cadensav", 0700);
-    const int fd = base_fd < 0 ? -1 : ::openat(base_fd, "cadensav", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const owned_fd base_fd(::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (base_fd) ::mkdirat(base_fd.get(), "cadensav", 0700);
+    owned_fd fd(!base_fd ? -1 : ::openat(base_fd.get(), "cadensav", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     const int why = errno;
-    if (base_fd >= 0) ::close(base_fd);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (!fd || ::fstat(fd.get(), &st) != 0) {
         trouble = "the run lock's folder " + folder + " cannot be made or opened (" + std::strerror(why) + ")";
     } else if (st.st_uid != ::geteuid()) {
         trouble = "the run lock's folder " + folder + " belongs to another user";
@@ -119,29 +120,23 @@ int open_lock_folder() {
     } else {
         return fd;
     }
-    if (fd >= 0) ::close(fd);
-    return -1;
+    return {};
 }
 
-// A lock file in the lock folder, made when missing; -1 when it cannot be had.
-int open_lock_file(const std::string& name) {
-    const int fd = ::openat(lock_folder_fd, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                            0600);
+// A lock file in the lock folder, made when missing; none when it cannot be had.
+owned_fd open_lock_file(const std::string& name) {
+    owned_fd fd(::openat(lock_folder.get(), name.c_str(),
+                         O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
     struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        return -1;
-    }
+    if (fd && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) return {};
     return fd;
 }
 
-// True when the holder of the log's lock has marked itself scanning.
+// True when the holder of the log's lock has marked itself scanning. The
+// look's own shared lock goes with its descriptor.
 bool holder_scans(const std::string& name) {
-    const int fd = open_lock_file(name + ".scanning");
-    if (fd < 0) return false;
-    const bool marked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);  // lets go of the look's own shared lock
-    return marked;
+    const owned_fd fd = open_lock_file(name + ".scanning");
+    return fd && ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 }  // namespace
@@ -150,18 +145,19 @@ bool holder_scans(const std::string& name) {
 namespace dos {
 
 run_lock take_run_lock(std::string_view path, int wait_ms) {
-    if (host::lock_folder_fd < 0) host::lock_folder_fd = host::open_lock_folder();
-    if (host::lock_folder_fd < 0) return run_lock::taken;  // the run goes on without the lock, as it says
+    if (!host::lock_folder) host::lock_folder = host::open_lock_folder();
+    if (!host::lock_folder) return run_lock::taken;  // the run goes on without the lock, as it says
     const std::string name = host::digest_of(host::identity_of_log(path));
     // Kept open, and left out of every started program, until the process ends.
-    const int fd = host::open_lock_file(name);
-    if (fd < 0) {
+    host::owned_fd fd = host::open_lock_file(name);
+    if (!fd) {
         host::trouble = "the run lock cannot be made in its folder";
         return run_lock::taken;
     }
     for (int waited = 0;; waited += host::retry_ms) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
             host::lock_file_name = name;
+            host::held_lock = std::move(fd);
             return run_lock::taken;
         }
         if (errno != EWOULDBLOCK) break;
@@ -169,14 +165,10 @@ run_lock take_run_lock(std::string_view path, int wait_ms) {
         // before may be out of date.
         if (waited == 0) host::forget_found_objects();
         // A holder that scans will not let go soon: no need to wait for it.
-        if (host::holder_scans(name) || waited >= wait_ms) {
-            ::close(fd);
-            return run_lock::held_by_another_run;
-        }
+        if (host::holder_scans(name) || waited >= wait_ms) return run_lock::held_by_another_run;
         host::end_if_termination_requested();
         host::wait_for(-1, host::retry_ms);
     }
-    ::close(fd);
     host::trouble = "the run lock cannot be taken";
     return run_lock::taken;
 }
@@ -185,14 +177,16 @@ std::string run_lock_trouble() { return host::trouble; }
 
 void announce_scanning() {
     if (host::lock_file_name.empty()) return;
-    const int fd = host::open_lock_file(host::lock_file_name + ".scanning");
-    if (fd < 0) return;
+    host::owned_fd fd = host::open_lock_file(host::lock_file_name + ".scanning");
+    if (!fd) return;
     // A waiting run holds it shared for a moment as it looks; kept until the process ends.
     for (int tries = 0; tries < host::mark_tries; ++tries) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+            host::scanning_mark = std::move(fd);
+            return;
+        }
         host::wait_for(-1, 1);
     }
-    ::close(fd);
 }
 
 }  // namespace dos

@@ -14,6 +14,7 @@
 
 #include "platform/cp437.hpp"
 #include "platform/dos.hpp"
+#include "platform/posix/owned_fd.hpp"
 
 namespace dos {
 namespace {
@@ -50,15 +51,14 @@ void system_log(std::string_view ident, log_priority priority, std::string_view 
     entry += '[' + std::to_string(::getpid()) + "]: ";
     entry += one_line(text);
 
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return;
+    const host::owned_fd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd) return;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strcpy(address.sun_path, log_socket);
     // Lost when there is no log or its queue is full: never waited for.
-    (void)::sendto(fd, entry.data(), entry.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+    (void)::sendto(fd.get(), entry.data(), entry.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
                    reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ::close(fd);
 }
 
 }  // namespace dos

@@ -31,26 +31,16 @@ std::wstring program_file(std::string_view dos_path) {
 }
 
 // The command tail: the words after the first, each after one blank, up to
-// an empty word, as on the PC. The words that end the command line as it was
-// typed and are handed on unchanged (the scanner's own parameters) keep the
-// characters they were typed with; any other is converted.
-std::optional<std::wstring> command_tail(const std::vector<std::string>& arguments) {
+// an empty word, as on the PC, measured by their texts. A word keeps the
+// characters it was typed with; one the program made is converted.
+std::optional<std::wstring> command_tail(const std::vector<word>& arguments) {
     std::size_t end = 1;
     std::size_t length = 0;
-    while (end < arguments.size() && !arguments[end].empty()) length += 1 + arguments[end++].size();
+    while (end < arguments.size() && !arguments[end].text.empty()) length += 1 + arguments[end++].text.size();
     if (length > longest_command_tail) return std::nullopt;
-    const std::vector<std::string>& words = dos::command_words();
-    const std::vector<std::wstring>& typed = typed_words();
-    std::vector<std::wstring> out(end);
-    std::size_t next = words.size();
-    for (std::size_t k = end; k-- > 1;) {
-        if (next > 1 && arguments[k] == words[next - 1])
-            out[k] = typed[--next];
-        else
-            out[k] = wide(arguments[k]);
-    }
     std::wstring tail;
-    for (std::size_t k = 1; k < end; ++k) tail += L' ' + out[k];
+    for (std::size_t k = 1; k < end; ++k)
+        tail += L' ' + (arguments[k].typed ? from_typed_form(*arguments[k].typed) : wide(arguments[k].text));
     return tail;
 }
 
@@ -77,7 +67,7 @@ int scan_result_of(DWORD code) {
 
 namespace dos {
 
-int run_program(std::string_view path, const std::vector<std::string>& arguments) {
+int run_program(std::string_view path, const std::vector<word>& arguments) {
     const std::wstring file = host::program_file(path);
     if (file.empty()) return -1;
     const auto tail = host::command_tail(arguments);

@@ -21,6 +21,10 @@ std::string utf8_of(std::wstring_view text);
 std::optional<std::string> cp437_of(std::wstring_view text);
 // The same for showing: one '?' for each character without a form.
 std::string cp437_marking_unknown(std::wstring_view text);
+// A word as typed, carried through dos::word: its UTF-16 code units, two
+// bytes each, the low one first, and back.
+std::string typed_form(std::wstring_view text);
+std::wstring from_typed_form(std::string_view units);
 
 // Files are opened sharing read, write and delete, as the PC's compatibility
 // mode shared them: a reader never holds up a replacement.
@@ -57,8 +61,6 @@ std::string start_drives();
 
 // ---- Process (process.cpp) ------------------------------------------------------------
 
-// The words as typed, UTF-16, beside their code page 437 forms.
-const std::vector<std::wstring>& typed_words();
 void run_exit_functions();
 bool process_ending();
 

@@ -9,8 +9,7 @@
 namespace dos::host {
 namespace {
 
-std::vector<std::string> words;
-std::vector<std::wstring> typed;  // the words as the system gave them
+std::vector<word> words;
 std::array<exit_function, 32> exit_functions{};
 std::size_t exit_function_count = 0;
 bool ending = false;
@@ -24,23 +23,19 @@ LONG WINAPI on_crash(EXCEPTION_POINTERS*) {
 // The words of the command line as the system splits them; the first names
 // the program and is replaced by its file.
 void read_words() {
-    words.assign(1, std::string());
-    typed.assign(1, std::wstring());
+    words.assign(1, word{});
     int count = 0;
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (argv == nullptr) return;
     for (int i = 1; i < count; ++i) {
         // A character with no code page 437 form shows as one '?', and makes
         // the word unusable as a name, as it would have been on the PC.
-        words.push_back(cp437_marking_unknown(argv[i]));
-        typed.emplace_back(argv[i]);
+        words.push_back({cp437_marking_unknown(argv[i]), typed_form(argv[i])});
     }
     ::LocalFree(argv);
 }
 
 }  // namespace
-
-const std::vector<std::wstring>& typed_words() { return typed; }
 
 bool process_ending() { return ending; }
 
@@ -65,11 +60,11 @@ std::string start(int, char**) {
     if (n == 0 || n >= MAX_PATH) return "the program's own file cannot be found";
     const auto own_dos = host::cp437_of(std::wstring_view(own, n));
     if (!own_dos) return "the program file " + host::cp437_marking_unknown(own) + " has a name with no DOS form";
-    host::words[0] = *own_dos;
+    host::words[0].text = *own_dos;
     return {};
 }
 
-const std::vector<std::string>& command_words() { return host::words; }
+const std::vector<word>& command_words() { return host::words; }
 
 void register_at_exit(exit_function fn) {
     if (host::exit_function_count < host::exit_functions.size()) host::exit_functions[host::exit_function_count++] = fn;

@@ -27,4 +27,21 @@ std::optional<std::string> cp437_of(std::wstring_view text) { return cp437::from
 
 std::string cp437_marking_unknown(std::wstring_view text) { return cp437::from_utf8_marking_unknown(utf8_of(text)); }
 
+std::string typed_form(std::wstring_view text) {
+    std::string units;
+    for (const wchar_t unit : text) {
+        units += static_cast<char>(unit & 0xFF);
+        units += static_cast<char>((unit >> 8) & 0xFF);
+    }
+    return units;
+}
+
+std::wstring from_typed_form(std::string_view units) {
+    std::wstring text;
+    for (std::size_t i = 0; i + 1 < units.size(); i += 2)
+        text += static_cast<wchar_t>(static_cast<unsigned char>(units[i]) |
+                                     (static_cast<unsigned char>(units[i + 1]) << 8));
+    return text;
+}
+
 }  // namespace dos::host

@@ -67,8 +67,9 @@ struct kept_vectors {
 };
 
 int run(const std::vector<std::string>& words, std::size_t first) {
-    std::vector<std::string> arguments(words.begin() + static_cast<long>(first), words.end());
-    return dos::run_program(arguments[0], arguments);
+    std::vector<dos::word> arguments;
+    for (std::size_t i = first; i < words.size(); ++i) arguments.push_back({words[i]});
+    return dos::run_program(words[first], arguments);
 }
 
 void write_errorlevel(const std::string& name, int level) {
@@ -140,7 +141,7 @@ void run_on_screen(const std::vector<std::string>& words) {
 
 int main(int argc, char** argv) {
     dos::start(argc, argv);
-    const auto& words = dos::command_words();
+    const std::vector<std::string> words = dos::texts_of(dos::command_words());
     if (words.size() >= 4 && words[1] == "RUN") run_redirected(words);
     else if (words.size() >= 4 && words[1] == "SCREEN") run_on_screen(words);
     else dos::write_stderr("usage: DOSTEST RUN|SCREEN NAME [K=hhhh,...] PROG ARGS...\n");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,61 @@ TEST(ScannerArguments, NameTheCheckoutProgramAfterSubstitution) {
     cadensav::substitute_checkout(words, line, true);
     cadensav::find_interval_position(words, line);
     EXPECT_EQ(cadensav::build_scanner_arguments(words, line), (words_t{checkout, "/HARD", "/COMMAND"}));
+}
+
+// The words handed to the scanner carry the typed form of the command word
+// at their own place; the scheduler's own words carry none.
+TEST(ScannerWords, KeepTheTypedFormOfEachWordTheUserTyped) {
+    using typed_t = std::vector<std::optional<std::string>>;
+    const std::optional<std::string> none;
+    const struct {
+        const char* name;
+        words_t typed_texts;            // as the command words' texts
+        typed_t typed_forms;            // the typed form of each typed word
+        bool checkout_beside;           // word 1 replaced by the checkout program
+        typed_t scanner_gets;           // entries 1 on
+    } cases[] = {
+        {"characters without a text form",
+         {"C:\\FPROT", "/D-1", "?", "caf\x82"},
+         {"C:\\FPROT", "/D-1", "\xE2\x98\x83", "caf\xC3\xA9"},
+         false,
+         {"\xE2\x98\x83", "caf\xC3\xA9", none}},
+        {"log word before the interval",
+         {"C:\\FPROT", "LOG", "/D-1", "??"},
+         {"C:\\FPROT", "LOG", "/D-1", "\xFF\xFE"},
+         false,
+         {"\xFF\xFE", none}},
+        // A typed "/COMMAND" is the user's; the appended one is the scheduler's.
+        {"typed word like the appended one",
+         {"C:\\FPROT", "/D-1", "/COMMAND"},
+         {"C:\\FPROT", "/D-1", "/COMMAND"},
+         false,
+         {"/COMMAND", none}},
+        {"checkout program in word 1",
+         {"C:\\FPROT", "/D-1", "?"},
+         {"c:\\fprot", "/D-1", "\xE2\x82\xAC"},
+         true,
+         {"\xE2\x82\xAC", none}},
+        {"nothing after the interval", {"C:\\FPROT", "/D-1"}, {"C:\\FPROT", "/D-1"}, false, {none}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<dos::word> command_words{dos::word{own_file}};
+        for (std::size_t i = 0; i < c.typed_texts.size(); ++i)
+            command_words.push_back({c.typed_texts[i], c.typed_forms[i]});
+        words_t words = argument_list(c.typed_texts);
+        cadensav::command_line line;
+        line.checkout_path = checkout;
+        cadensav::substitute_checkout(words, line, c.checkout_beside);
+        cadensav::find_interval_position(words, line);
+
+        const std::vector<dos::word> scanner = cadensav::build_scanner_words(words, line, command_words);
+        EXPECT_EQ(dos::texts_of(scanner), cadensav::build_scanner_arguments(words, line));
+        ASSERT_EQ(scanner.size(), c.scanner_gets.size() + 1);
+        EXPECT_EQ(scanner[0].typed, none) << "entry 0 names the program and is the scheduler's";
+        for (std::size_t k = 1; k < scanner.size(); ++k)
+            EXPECT_EQ(scanner[k].typed, c.scanner_gets[k - 1]) << "entry " << k << " (" << scanner[k].text << ")";
+    }
 }
 
 TEST(EchoWords, AreWordsOneOnWithoutInsertion) {
