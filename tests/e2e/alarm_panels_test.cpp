@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include "drawing_states.hpp"
 #include "panel_expectations.hpp"
 #include "suite_fixture.hpp"
 
@@ -78,18 +79,7 @@ TEST_F(AlarmPanels, UndefinedCodesAndSignalEndedScansShowTheUndefinedCodePanel) 
 // A scanner that leaves the terminal drawing line segments for letters, or
 // inserting instead of overwriting, changes nothing of the panel that follows.
 TEST_F(AlarmPanels, PanelIsDrawnCellByCellWhateverDrawingStateTheScannerLeft) {
-    const struct {
-        const char* name;
-        std::string leaves;
-    } scanners[] = {
-        {"line-drawing character set", "\x1b(0"},
-        {"line-drawing set in G1, shifted out", "\x1b)0\x0e"},
-        {"insert mode", "\x1b[4h"},
-        {"origin mode in a small scroll region", "\x1b[5;10r\x1b[?6h"},
-        {"cursor hidden, bold underlined reverse", "\x1b[?25l\x1b[1;4;7m"},
-        {"autowrap off", "\x1b[?7l"},
-    };
-    for (const auto& s : scanners) {
+    for (const drawing_state& s : drawing_states_a_scanner_may_leave()) {
         SCOPED_TRACE(s.name);
         pause_case c{{.exit_code = 1, .leaves_on_terminal = s.leaves}, "1", 1, &panel_1};
         make_fake_scanner(scratch / "c/fprot", scratch / "records", c.scanner);

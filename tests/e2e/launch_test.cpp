@@ -1,5 +1,6 @@
 // Starting the scanner: the checkout program in its place, which file of the
 // scanner's folder is started, the name check, the command tail limit.
+#include "drawing_states.hpp"
 #include "suite_fixture.hpp"
 
 namespace e2e {
@@ -89,20 +90,10 @@ struct name_case {
 // on the rows below it, whatever drawing state the scanner left: nothing it
 // puts back before line output moves the cursor.
 TEST_F(ScannerLaunch, LinesAfterTheScanFollowTheScannersOutputWhateverDrawingStateItLeft) {
-    const struct {
-        const char* name;
-        std::string leaves;
-    } scanners[] = {
-        {"nothing changed", ""},
-        {"line-drawing character set", "\x1b(0"},
-        {"line-drawing set in G1, shifted out", "\x1b)0\x0e"},
-        {"insert mode", "\x1b[4h"},
-        {"origin mode in a small scroll region", "\x1b[5;10r\x1b[?6h"},
-        {"cursor hidden, bold underlined reverse", "\x1b[?25l\x1b[1;4;7m"},
-        {"autowrap off", "\x1b[?7l"},
-    };
+    std::vector<drawing_state> scanners = {{"nothing changed", ""}};
+    for (const drawing_state& s : drawing_states_a_scanner_may_leave()) scanners.push_back(s);
     std::string first_row;  // the banner, as a scanner that changed nothing leaves it
-    for (const auto& s : scanners) {
+    for (const drawing_state& s : scanners) {
         SCOPED_TRACE(s.name);
         remove_tree(scratch / "c/work/F-PROT.!LG");
         // Upper-case letters and digits look the same in the line-drawing set.
