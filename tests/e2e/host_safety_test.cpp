@@ -522,15 +522,22 @@ TEST_F(HostSafety, RunsInTwoPidNamespacesOnASharedFolderNeverLeaveTheLogEmptyOrM
 
 // ---- One run per log -------------------------------------------------------------
 
-TEST_F(HostSafety, RunsStartedTogetherOnADueLogScanOnce) {
-    const fake_scanner fprot = sleeping_scanner(1);
-    const std::vector<run_result> results = run_together(std::vector<command>(8, program("cadensav", {"C:\\FPROT", "/D-1"})));
+// How many of runs started together scanned cleanly and how many were turned
+// away as already running; every one ends with 0.
+std::pair<int, int> scans_and_turned_away(const std::vector<run_result>& results) {
     int clean = 0, turned_away = 0;
     for (const run_result& r : results) {
         EXPECT_EQ(r.status, exited(0)) << r.err;
         if (r.out == scheduler_clean) ++clean;
         if (r.out == already_running) ++turned_away;
     }
+    return {clean, turned_away};
+}
+
+TEST_F(HostSafety, RunsStartedTogetherOnADueLogScanOnce) {
+    const fake_scanner fprot = sleeping_scanner(1);
+    const std::vector<run_result> results = run_together(std::vector<command>(8, program("cadensav", {"C:\\FPROT", "/D-1"})));
+    const auto [clean, turned_away] = scans_and_turned_away(results);
     EXPECT_EQ(clean, 1);
     EXPECT_EQ(turned_away, 7);
     EXPECT_EQ(fprot.runs(), 1);
@@ -664,12 +671,7 @@ TEST_F(HostSafety, AnotherUserHoldingWhatItCanReachNeitherStopsNorDoublesTheRun)
     ASSERT_EQ(other.names_bound(), 2);
     EXPECT_FALSE(other.opened_lock_folder());
     const std::vector<run_result> results = run_together(std::vector<command>(4, program("cadensav", {"C:\\FPROT", "/D-1"})));
-    int clean = 0, turned_away = 0;
-    for (const run_result& r : results) {
-        EXPECT_EQ(r.status, exited(0)) << r.err;
-        if (r.out == scheduler_clean) ++clean;
-        if (r.out == already_running) ++turned_away;
-    }
+    const auto [clean, turned_away] = scans_and_turned_away(results);
     EXPECT_EQ(clean, 1);
     EXPECT_EQ(turned_away, 3);
     EXPECT_EQ(fprot.runs(), 1);
