@@ -75,7 +75,9 @@ protected:
     }
 
     // Runs the batch in one DOSBox; a case that hangs ends DOSBox by the timeout.
-    void run_batch() {
+    // The DOS clock starts at `clock` (UTC): DOSBox sets it from the host's
+    // clock as it starts, and libfaketime sets that.
+    void run_batch(const std::string& clock = default_clock) {
         std::string bat = "@echo off\r\n";
         for (const std::string& line : batch) bat += line + "\r\n";
         scratch.write("RUN.BAT", bat + "exit\r\n");
@@ -84,7 +86,7 @@ protected:
         cmd.program = "/usr/bin/timeout";
         cmd.args = {"60", "/usr/bin/dosbox", "-conf", scratch / "dosbox.conf", "-c", "mount c " + scratch / "", "-c", "c:",
                     "-c", "RUN.BAT"};
-        cmd.env.set("SDL_VIDEODRIVER", "dummy").set("SDL_AUDIODRIVER", "dummy").set("HOME", scratch / "");
+        cmd.env.fixed_clock(clock).set("SDL_VIDEODRIVER", "dummy").set("SDL_AUDIODRIVER", "dummy").set("HOME", scratch / "");
         cmd.cwd = scratch / "";
         run_piped(cmd, {.timeout = std::chrono::seconds(90)});
     }

@@ -5,20 +5,20 @@
 // and Ctrl-C during the scan. Each test runs its cases in one DOSBox.
 #include "dosbox_fixture.hpp"
 #include "panel_expectations.hpp"
+#include "program_texts.hpp"
 
 namespace e2e {
 namespace {
 
 class MsdosPrograms : public dosbox_test {
 protected:
-    // A Linux program in the scratch folder (drive C:) on the real clock, as
-    // DOSBox's clock is the host's.
-    run_result linux_program(const std::string& name, const std::vector<std::string>& words, const std::string& input = "") {
+    // A Linux program in the scratch folder (drive C:), its clock at `clock`.
+    run_result linux_program(const std::string& name, const std::vector<std::string>& words, const std::string& input = "",
+                             const std::string& clock = default_clock) {
         command cmd;
         cmd.program = program_path(name);
         cmd.args = words;
-        cmd.env = environment::inherited();
-        cmd.env.set("TERM", "xterm").unset("LD_PRELOAD").unset("FAKETIME").drives({{'C', scratch / ""}});
+        cmd.env.drives({{'C', scratch / ""}}).fixed_clock(clock);
         cmd.cwd = scratch / "";
         return run_piped(cmd, {.input = input});
     }
@@ -68,26 +68,50 @@ TEST_F(MsdosPrograms, CadnqAnswersAsTheLinuxBuild) {
     }
 }
 
-TEST_F(MsdosPrograms, DISABLED_TheStampReadsAcrossTheBuilds) {
-    // A clean scan in DOS stamps the log; Linux cadnq finds no scan due.
-    add_case("SCAN", "0\r", "CADENSAV.EXE C:\\FPROT /D-0");
-    run_batch();
-    ASSERT_EQ(result("SCAN").errorlevel, 0) << result("SCAN").out;
-    const std::string dos_stamp = read_file(scratch / "F-PROT.!LG");
-    ASSERT_EQ(dos_stamp.size(), 20u);
-    const run_result host = linux_program("cadnq", {"C:\\F-PROT.!LG", "/D-2"});
-    EXPECT_EQ(host.status, exited(0)) << host.out << host.err << hex(dos_stamp);
-
-    // A clean scan on Linux stamps the same 20 bytes; DOS CADNQ finds no scan due.
-    ::unlink((scratch / "F-PROT.!LG").c_str());
+TEST_F(MsdosPrograms, BothBuildsWriteTheSameRecordAndReadEachOthers) {
+    // Moments that reach the largest values the record's 32-bit fields hold:
+    // a leap year's day 366 and the PC clock's last year.
+    const struct {
+        std::string name, minute;
+    } moments[] = {
+        {"a day in June", "2026-06-01 10:15"},
+        {"a leap year's last day", "2024-12-31 23:40"},
+        {"the clock's last year", "2107-12-31 22:59"},
+    };
     scratch.make_dir("LINUX");
     scratch.write("LINUX/F-PROT.EXE", read_file(program_path("dryrunnr")), 0755);
-    const run_result scan = linux_program("cadensav", {"C:\\LINUX", "/D-0"}, "0\n");
-    ASSERT_TRUE(exists(scratch / "F-PROT.!LG")) << scan.out << scan.err;
-    EXPECT_EQ(hex(read_file(scratch / "F-PROT.!LG").substr(0, 8)), hex(dos_stamp.substr(0, 8))) << "the same date fields";
-    add_case("Q", "", "CADNQ.EXE F-PROT.!LG /D-2");
-    run_batch();
-    EXPECT_EQ(result("Q").errorlevel, 0) << result("Q").out;
+    const std::string not_due = as_dos_text(quick_date_not_exceeded);
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.name);
+        const std::string log = scratch / "F-PROT.!LG", linux_log = scratch / "LINUX.!LG";
+        ::unlink(log.c_str());
+        ::unlink(linux_log.c_str());
+        // The Linux stamp first, for DOS CADNQ to read; then a clean scan in DOS stamps its own.
+        ASSERT_EQ(linux_program("cadensav", {"C:\\LINUX", "/D-1"}, "0\n", m.minute + ":00").status, exited(0));
+        ASSERT_EQ(::rename(log.c_str(), linux_log.c_str()), 0);
+        add_case("Q", "", "CADNQ.EXE LINUX.!LG /D-1");
+        add_case("SCAN", "0\r", "CADENSAV.EXE C:\\FPROT /D-1");
+        run_batch(m.minute + ":00");
+        const dos_result by_dos = result("Q");
+        EXPECT_EQ(by_dos.errorlevel, 0) << by_dos.out;
+        EXPECT_NE(by_dos.out.find(not_due), std::string::npos) << by_dos.out;
+        ASSERT_EQ(result("SCAN").errorlevel, 0) << result("SCAN").out;
+        const std::string dos_record = read_file(log);
+        ASSERT_EQ(dos_record.size(), 20u);
+
+        const run_result by_linux = linux_program("cadnq", {"F-PROT.!LG", "/D-1"}, "", m.minute + ":00");
+        EXPECT_EQ(by_linux.status, exited(0)) << by_linux.out << hex(dos_record);
+        EXPECT_EQ(by_linux.out, quick_date_not_exceeded);
+
+        // The last field is the plain second: DOS stamped a second or so after
+        // its clock started. Linux stamps that very second to the same 20 bytes.
+        const unsigned second = static_cast<unsigned char>(dos_record[16]);
+        ASSERT_LT(second, 10u) << hex(dos_record);
+        ASSERT_EQ(::rename(log.c_str(), (scratch / "DOS.!LG").c_str()), 0);
+        const std::string at_that_second = m.minute + ":0" + std::to_string(second);
+        ASSERT_EQ(linux_program("cadensav", {"C:\\LINUX", "/D-1"}, "0\n", at_that_second).status, exited(0));
+        EXPECT_EQ(hex(read_file(log)), hex(dos_record));
+    }
 }
 
 TEST_F(MsdosPrograms, TheSchedulersOwnErrorsEndWithTheirErrorlevels) {
