@@ -10,35 +10,7 @@
 namespace e2e {
 namespace {
 
-class MsdosPrograms : public dosbox_test {
-protected:
-    // A Linux program in the scratch folder (drive C:), its clock at `clock`.
-    run_result linux_program(const std::string& name, const std::vector<std::string>& words, const std::string& input = "",
-                             const std::string& clock = default_clock) {
-        command cmd;
-        cmd.program = program_path(name);
-        cmd.args = words;
-        cmd.env.drives({{'C', scratch / ""}}).fixed_clock(clock);
-        cmd.cwd = scratch / "";
-        return run_piped(cmd, {.input = input});
-    }
-
-    static std::string hex(const std::string& bytes) {
-        std::string text;
-        for (unsigned char b : bytes) text += "0123456789abcdef"[b >> 4], text += "0123456789abcdef"[b & 15];
-        return text;
-    }
-
-    // The Linux text as DOS writes it.
-    static std::string as_dos_text(const std::string& utf8) {
-        command iconv;
-        iconv.program = "/usr/bin/iconv";
-        iconv.args = {"-f", "UTF-8", "-t", "IBM437"};
-        std::string text = run_piped(iconv, {.input = utf8}).out, crlf;
-        for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-        return crlf;
-    }
-};
+class MsdosPrograms : public dosbox_test {};
 
 TEST_F(MsdosPrograms, CadnqAnswersAsTheLinuxBuild) {
     const struct {
@@ -78,17 +50,13 @@ TEST_F(MsdosPrograms, BothBuildsWriteTheSameRecordAndReadEachOthers) {
         {"a leap year's last day", "2024-12-31 23:40"},
         {"the clock's last year", "2107-12-31 22:59"},
     };
-    scratch.make_dir("LINUX");
-    scratch.write("LINUX/F-PROT.EXE", read_file(program_path("dryrunnr")), 0755);
     const std::string not_due = as_dos_text(quick_date_not_exceeded);
     for (const auto& m : moments) {
         SCOPED_TRACE(m.name);
-        const std::string log = scratch / "F-PROT.!LG", linux_log = scratch / "LINUX.!LG";
+        const std::string log = scratch / "F-PROT.!LG";
         ::unlink(log.c_str());
-        ::unlink(linux_log.c_str());
-        // The Linux stamp first, for DOS CADNQ to read; then a clean scan in DOS stamps its own.
-        ASSERT_EQ(linux_program("cadensav", {"C:\\LINUX", "/D-1"}, "0\n", m.minute + ":00").status, exited(0));
-        ASSERT_EQ(::rename(log.c_str(), linux_log.c_str()), 0);
+        // The Linux record first, for DOS CADNQ to read; then a clean scan in DOS stamps its own.
+        scratch.write("LINUX.!LG", linux_record(m.minute + ":00"));
         add_case("Q", "", "CADNQ.EXE LINUX.!LG /D-1");
         add_case("SCAN", "0\r", "CADENSAV.EXE C:\\FPROT /D-1");
         run_batch(m.minute + ":00");
@@ -107,10 +75,7 @@ TEST_F(MsdosPrograms, BothBuildsWriteTheSameRecordAndReadEachOthers) {
         // its clock started. Linux stamps that very second to the same 20 bytes.
         const unsigned second = static_cast<unsigned char>(dos_record[16]);
         ASSERT_LT(second, 10u) << hex(dos_record);
-        ASSERT_EQ(::rename(log.c_str(), (scratch / "DOS.!LG").c_str()), 0);
-        const std::string at_that_second = m.minute + ":0" + std::to_string(second);
-        ASSERT_EQ(linux_program("cadensav", {"C:\\LINUX", "/D-1"}, "0\n", at_that_second).status, exited(0));
-        EXPECT_EQ(hex(read_file(log)), hex(dos_record));
+        EXPECT_EQ(hex(linux_record(m.minute + ":0" + std::to_string(second))), hex(dos_record));
     }
 }
 

@@ -4,8 +4,9 @@
 //                             buffer, runs PROG with standard output and error in NAME.OUT,
 //                             its errorlevel (termination type high) in NAME.EL
 //   DOSTEST SCREEN NAME [K=...] PROG ... runs PROG on the console; NAME.SCR gets the text
-//                             screen (4000 bytes) as it waited for a key that was not
-//                             there (errorlevel 254), or as it ended
+//                             screen (4000 bytes) and NAME.CUR the cursor (column, row
+//                             from 0) as it waited for a key that was not there
+//                             (errorlevel 254), or as it ended
 #include <string>
 
 #include "platform/dos.hpp"
@@ -14,6 +15,7 @@
 extern "C" {
 void dostest_key_hook();
 unsigned char dostest_screen[4000];
+unsigned short dostest_cursor;  // column low, row high, from 0
 unsigned char dostest_screen_taken;
 }
 
@@ -130,9 +132,12 @@ void run_on_screen(const std::vector<std::string>& words) {
                                 static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&dostest_key_hook)));
     const int level = run(words, program_word(words));
     kept.restore();
-    if (!dostest_screen_taken)
+    if (!dostest_screen_taken) {
         for (std::uint32_t i = 0; i < 4000; ++i) dostest_screen[i] = msdos::far_read8(0xB800, i);
+        dostest_cursor = msdos::far_read16(0x40, 0x50);
+    }
     write_file(words[2] + ".SCR", dostest_screen, sizeof dostest_screen);
+    write_file(words[2] + ".CUR", &dostest_cursor, sizeof dostest_cursor);
     write_errorlevel(words[2], level);
 }
 
