@@ -54,9 +54,10 @@ TEST_F(MsdosPrograms, BothBuildsWriteTheSameRecordAndReadEachOthers) {
     for (const auto& m : moments) {
         SCOPED_TRACE(m.name);
         const std::string log = scratch / "F-PROT.!LG";
-        ::unlink(log.c_str());
-        // The Linux record first, for DOS CADNQ to read; then a clean scan in DOS stamps its own.
+        // The Linux record first, for DOS CADNQ to read; then a clean scan in
+        // DOS stamps its own over a log of long ago (all zero: year 0).
         scratch.write("LINUX.!LG", linux_record(m.minute + ":00"));
+        scratch.write("F-PROT.!LG", std::string(20, '\0'));
         add_case("Q", "", "CADNQ.EXE LINUX.!LG /D-1");
         add_case("SCAN", "0\r", "CADENSAV.EXE C:\\FPROT /D-1");
         run_batch(m.minute + ":00");
@@ -128,6 +129,33 @@ TEST_F(MsdosPrograms, EachResultShowsItsPanelAndHandsBackItsErrorlevel) {
         EXPECT_EQ(result("E" + code).errorlevel, c.code) << result("E" + code).out;
     }
     EXPECT_FALSE(exists(scratch / "F-PROT.!LG")) << "only a clean scan stamps the log";
+}
+
+TEST_F(MsdosPrograms, AScanThatStaysResidentShowsItsTerminationTypeOnTheUndefinedCodePanel) {
+    // The test tool as a scanner that stays resident: termination type 3 in
+    // the high byte; a result that is not 0 for all its low byte 0 ends with 1.
+    scratch.make_dir("TSR");
+    copy_program("DOSTEST.EXE", "TSR/F-PROT.EXE");
+    const struct {
+        int code;
+        std::string shown;
+        int errorlevel;
+    } cases[] = {{0, "768", 1}, {7, "775", 7}};
+    for (const auto& c : cases) {
+        const std::string line = "CADENSAV.EXE C:\\TSR /D-0 RESIDENT=" + std::to_string(c.code);
+        add_screen_case("P" + c.shown, "", line);
+        add_case("E" + c.shown, "x", line);
+    }
+    run_batch();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(result("P" + c.shown).errorlevel, 254) << "the panel waits for a key";
+        const auto t = screen("P" + c.shown);
+        expect_frame(*t);
+        expect_panel(*t, c.shown, undefined_code);
+        EXPECT_EQ(result("E" + c.shown).errorlevel, c.errorlevel) << result("E" + c.shown).out;
+    }
+    EXPECT_FALSE(exists(scratch / "F-PROT.!LG"));
 }
 
 TEST_F(MsdosPrograms, AVirusLocksTheKeyboardAndCtrlCEndsNeitherTheRunNorTheScan) {
