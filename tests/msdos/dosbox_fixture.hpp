@@ -80,9 +80,9 @@ protected:
         batch.push_back("C:\\DOSTEST RUN C:\\" + name + (typed.empty() ? "" : " " + bios_keys(typed)) + " " + program_and_words);
         batch.push_back("C:");
     }
-    // The same on the console: the text screen is kept as it waits for a key
-    // no longer there (errorlevel 254), or as the program ends.
-    // The screen is cleared first, so that the program starts on a blank one.
+    // The same on the console, cleared first so that the program starts on a
+    // blank screen: the text screen is kept as it waits for a key no longer
+    // there (errorlevel 254), or as the program ends.
     void add_screen_case(const std::string& name, const std::string& typed, const std::string& program_and_words) {
         batch.push_back("CLS");
         batch.push_back("DOSTEST SCREEN " + name + (typed.empty() ? "" : " " + bios_keys(typed)) + " " + program_and_words);

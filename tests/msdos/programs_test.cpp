@@ -1,8 +1,9 @@
 // The MS-DOS build in DOSBox: cadnq's answers byte for byte as the Linux
-// build's (after UTF-8 to code page 437 and LF to CR LF), the stamp read
-// across the two builds, the scheduler's own errorlevels, every alarm panel
-// cell by cell from the text screen against the shared tables, the virus lock,
-// and Ctrl-C during the scan. Each test runs its cases in one DOSBox.
+// build's (after UTF-8 to code page 437 and LF to CR LF), the record written
+// and read across the two builds, the scheduler's own errorlevels, every
+// alarm panel cell by cell from the text screen against the shared tables, a
+// scan that stays resident, the virus lock, and Ctrl-C during the scan. Each
+// test runs its cases in one DOSBox.
 #include "dosbox_fixture.hpp"
 #include "panel_expectations.hpp"
 #include "program_texts.hpp"
