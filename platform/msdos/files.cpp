@@ -8,6 +8,8 @@ namespace {
 
 constexpr std::uint32_t read_only_bit = 0x01;
 constexpr std::uint32_t directory_bit = 0x10;
+// The bits AX=4301h sets: read-only, hidden, system, archive.
+constexpr std::uint32_t settable_bits = 0x27;
 constexpr std::uint32_t error_access_denied = 5;
 
 std::optional<std::uint32_t> attributes(std::string_view path) {
@@ -46,7 +48,7 @@ bool set_attributes(std::string_view path, std::uint32_t bits) {
     const std::string name = asciiz(path);
     msdos::registers r;
     r.ax = 0x4301;
-    r.cx = bits & 0x27;
+    r.cx = bits & settable_bits;
     r.dx = address(name.data());
     msdos::dos_call(r);
     return !r.carry;
@@ -87,6 +89,19 @@ bool set_read_only(std::string_view path, bool read_only) {
     if (!bits) return false;
     if ((*bits & host::directory_bit) != 0) return false;
     return host::set_attributes(path, read_only ? (*bits | host::read_only_bit) : (*bits & ~host::read_only_bit));
+}
+
+std::optional<kept_attributes> keep_attributes(std::string_view path) {
+    const auto bits = host::attributes(path);
+    if (!bits) return std::nullopt;
+    return kept_attributes{*bits};
+}
+
+bool put_back_attributes(std::string_view path, kept_attributes kept) {
+    const auto bits = host::attributes(path);
+    if (!bits) return false;
+    if ((*bits & host::settable_bits) == (kept.host_bits & host::settable_bits)) return true;
+    return host::set_attributes(path, kept.host_bits);
 }
 
 std::optional<file> open_read(std::string_view path) {

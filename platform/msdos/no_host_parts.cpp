@@ -6,6 +6,8 @@ namespace dos {
 
 run_lock take_run_lock(std::string_view, int) { return run_lock::taken; }
 
+std::string run_lock_trouble() { return {}; }
+
 void announce_scanning() {}
 
 void system_log(std::string_view, log_priority, std::string_view) {}

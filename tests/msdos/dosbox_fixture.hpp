@@ -17,7 +17,11 @@ namespace e2e {
 
 inline std::string msdos_program_path(const std::string& name) { return std::string(SUITE_MSDOS_BIN_DIR) + "/" + name; }
 
-// BIOS key words for typed text: '0'-'9', Enter, and a few letters.
+// The down-arrow key in typed text (its code page 437 glyph is an arrow down).
+inline constexpr char down_arrow = '\x19';
+
+// BIOS key words for typed text: '0'-'9', Enter, Esc, Ctrl+C, the down
+// arrow, and a few letters.
 inline std::string bios_keys(std::string_view typed) {
     static constexpr const char* digits[] = {"0B30", "0231", "0332", "0433", "0534", "0635", "0736", "0837", "0938", "0A39"};
     std::string keys = "K=";
@@ -29,6 +33,7 @@ inline std::string bios_keys(std::string_view typed) {
         else if (c == '\x1b') keys += "011B";
         else if (c == 'x') keys += "2D78";
         else if (c == 'q') keys += "1071";
+        else if (c == down_arrow) keys += "5000";
         else ADD_FAILURE() << "no BIOS key for " << int(c);
     }
     return keys;
@@ -68,23 +73,35 @@ protected:
     void add_case(const std::string& name, const std::string& typed, const std::string& program_and_words) {
         batch.push_back("DOSTEST RUN " + name + (typed.empty() ? "" : " " + bios_keys(typed)) + " " + program_and_words);
     }
-    // The same on the console: the text screen is kept as it waits for a key
-    // no longer there (errorlevel 254), or as the program ends.
+    // A case run from another drive: its output files stay in C:\, so the
+    // program is named by its full path (C:\CADENSAV.EXE).
+    void add_case_from(char drive, const std::string& name, const std::string& typed, const std::string& program_and_words) {
+        batch.push_back(std::string(1, drive) + ":");
+        batch.push_back("C:\\DOSTEST RUN C:\\" + name + (typed.empty() ? "" : " " + bios_keys(typed)) + " " + program_and_words);
+        batch.push_back("C:");
+    }
+    // The same on the console, cleared first so that the program starts on a
+    // blank screen: the text screen is kept as it waits for a key no longer
+    // there (errorlevel 254), or as the program ends.
     void add_screen_case(const std::string& name, const std::string& typed, const std::string& program_and_words) {
+        batch.push_back("CLS");
         batch.push_back("DOSTEST SCREEN " + name + (typed.empty() ? "" : " " + bios_keys(typed)) + " " + program_and_words);
     }
 
     // Runs the batch in one DOSBox; a case that hangs ends DOSBox by the timeout.
-    void run_batch() {
+    // The DOS clock starts at `clock` (UTC): DOSBox sets it from the host's
+    // clock as it starts, and libfaketime sets that.
+    void run_batch(const std::string& clock = default_clock) {
         std::string bat = "@echo off\r\n";
         for (const std::string& line : batch) bat += line + "\r\n";
         scratch.write("RUN.BAT", bat + "exit\r\n");
         batch.clear();
         command cmd;
         cmd.program = "/usr/bin/timeout";
-        cmd.args = {"60", "/usr/bin/dosbox", "-conf", scratch / "dosbox.conf", "-c", "mount c " + scratch / "", "-c", "c:",
-                    "-c", "RUN.BAT"};
-        cmd.env.set("SDL_VIDEODRIVER", "dummy").set("SDL_AUDIODRIVER", "dummy").set("HOME", scratch / "");
+        cmd.args = {"60", "/usr/bin/dosbox", "-conf", scratch / "dosbox.conf", "-c", "mount c " + scratch / ""};
+        if (!read_only_drive.empty()) cmd.args.insert(cmd.args.end(), {"-c", "mount d " + scratch / read_only_drive + " -t cdrom"});
+        cmd.args.insert(cmd.args.end(), {"-c", "c:", "-c", "RUN.BAT"});
+        cmd.env.fixed_clock(clock).set("SDL_VIDEODRIVER", "dummy").set("SDL_AUDIODRIVER", "dummy").set("HOME", scratch / "");
         cmd.cwd = scratch / "";
         run_piped(cmd, {.timeout = std::chrono::seconds(90)});
     }
@@ -96,13 +113,55 @@ protected:
         return r;
     }
 
-    // The kept text screen, drawn by the hosts' own screen renderer into the
-    // 80x25 test terminal, for the shared tables to read cell by cell.
+    // A Linux program in the scratch folder (drive C:), its clock at `clock`.
+    run_result linux_program(const std::string& name, const std::vector<std::string>& words, const std::string& input = "",
+                             const std::string& clock = default_clock) {
+        command cmd;
+        cmd.program = program_path(name);
+        cmd.args = words;
+        cmd.env.drives({{'C', scratch / ""}}).fixed_clock(clock);
+        cmd.cwd = scratch / "";
+        return run_piped(cmd, {.input = input});
+    }
+
+    // The record a clean scan of the Linux build writes with its clock at `clock`.
+    std::string linux_record(const std::string& clock = default_clock) {
+        scratch.make_dir("LINUX");
+        scratch.write("LINUX/F-PROT.EXE", read_file(program_path("dryrunnr")), 0755);
+        const std::string log = scratch / "F-PROT.!LG";
+        ::unlink(log.c_str());
+        const run_result scan = linux_program("cadensav", {"C:\\LINUX", "/D-1"}, "0\n", clock);
+        EXPECT_EQ(scan.status, exited(0)) << scan.out << scan.err;
+        const std::string record = exists(log) ? read_file(log) : "";
+        ::unlink(log.c_str());
+        return record;
+    }
+
+    static std::string hex(const std::string& bytes) {
+        std::string text;
+        for (unsigned char b : bytes) text += "0123456789abcdef"[b >> 4], text += "0123456789abcdef"[b & 15];
+        return text;
+    }
+
+    // The Linux text as DOS writes it.
+    static std::string as_dos_text(const std::string& utf8) {
+        command iconv;
+        iconv.program = "/usr/bin/iconv";
+        iconv.args = {"-f", "UTF-8", "-t", "IBM437"};
+        std::string text = run_piped(iconv, {.input = utf8}).out, crlf;
+        for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return crlf;
+    }
+
+    // The kept text screen and cursor, drawn by the hosts' own screen renderer
+    // into the 80x25 test terminal, for the shared tables to read cell by cell.
     std::unique_ptr<terminal> screen(const std::string& name) const {
         const std::string cells = read_file(scratch / (name + ".SCR"));
+        const std::string cursor = read_file(scratch / (name + ".CUR"));
         dos::screen::model m;
         for (int i = 0; i < dos::screen::columns * dos::screen::rows && static_cast<std::size_t>(2 * i + 1) < cells.size(); ++i)
             m.screen[i] = {static_cast<std::uint8_t>(cells[2 * i]), static_cast<std::uint8_t>(cells[2 * i + 1])};
+        if (cursor.size() == 2) m.column = static_cast<unsigned char>(cursor[0]), m.row = static_cast<unsigned char>(cursor[1]);
         std::string ansi = "\x1b[2J";
         dos::screen::render_changes(m, ansi);
         const std::string file = scratch.write(name + ".ANS", ansi);
@@ -116,6 +175,9 @@ protected:
 
     scratch_dir scratch;
     std::vector<std::string> batch;
+    // A folder of the scratch one that DOSBox mounts as drive D:, a CD-ROM
+    // drive: nothing on it can be written, and its files are read-only.
+    std::string read_only_drive;
 };
 
 }  // namespace e2e

@@ -1,44 +1,17 @@
 // The MS-DOS build in DOSBox: cadnq's answers byte for byte as the Linux
-// build's (after UTF-8 to code page 437 and LF to CR LF), the stamp read
-// across the two builds, the scheduler's own errorlevels, every alarm panel
-// cell by cell from the text screen against the shared tables, the virus lock,
-// and Ctrl-C during the scan. Each test runs its cases in one DOSBox.
+// build's (after UTF-8 to code page 437 and LF to CR LF), the record written
+// and read across the two builds, the scheduler's own errorlevels, every
+// alarm panel cell by cell from the text screen against the shared tables, a
+// scan that stays resident, the virus lock, and Ctrl-C during the scan. Each
+// test runs its cases in one DOSBox.
 #include "dosbox_fixture.hpp"
 #include "panel_expectations.hpp"
+#include "program_texts.hpp"
 
 namespace e2e {
 namespace {
 
-class MsdosPrograms : public dosbox_test {
-protected:
-    // A Linux program in the scratch folder (drive C:) on the real clock, as
-    // DOSBox's clock is the host's.
-    run_result linux_program(const std::string& name, const std::vector<std::string>& words, const std::string& input = "") {
-        command cmd;
-        cmd.program = program_path(name);
-        cmd.args = words;
-        cmd.env = environment::inherited();
-        cmd.env.set("TERM", "xterm").unset("LD_PRELOAD").unset("FAKETIME").drives({{'C', scratch / ""}});
-        cmd.cwd = scratch / "";
-        return run_piped(cmd, {.input = input});
-    }
-
-    static std::string hex(const std::string& bytes) {
-        std::string text;
-        for (unsigned char b : bytes) text += "0123456789abcdef"[b >> 4], text += "0123456789abcdef"[b & 15];
-        return text;
-    }
-
-    // The Linux text as DOS writes it.
-    static std::string as_dos_text(const std::string& utf8) {
-        command iconv;
-        iconv.program = "/usr/bin/iconv";
-        iconv.args = {"-f", "UTF-8", "-t", "IBM437"};
-        std::string text = run_piped(iconv, {.input = utf8}).out, crlf;
-        for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-        return crlf;
-    }
-};
+class MsdosPrograms : public dosbox_test {};
 
 TEST_F(MsdosPrograms, CadnqAnswersAsTheLinuxBuild) {
     const struct {
@@ -68,26 +41,44 @@ TEST_F(MsdosPrograms, CadnqAnswersAsTheLinuxBuild) {
     }
 }
 
-TEST_F(MsdosPrograms, DISABLED_TheStampReadsAcrossTheBuilds) {
-    // A clean scan in DOS stamps the log; Linux cadnq finds no scan due.
-    add_case("SCAN", "0\r", "CADENSAV.EXE C:\\FPROT /D-0");
-    run_batch();
-    ASSERT_EQ(result("SCAN").errorlevel, 0) << result("SCAN").out;
-    const std::string dos_stamp = read_file(scratch / "F-PROT.!LG");
-    ASSERT_EQ(dos_stamp.size(), 20u);
-    const run_result host = linux_program("cadnq", {"C:\\F-PROT.!LG", "/D-2"});
-    EXPECT_EQ(host.status, exited(0)) << host.out << host.err << hex(dos_stamp);
+TEST_F(MsdosPrograms, BothBuildsWriteTheSameRecordAndReadEachOthers) {
+    // Moments that reach the largest values the record's 32-bit fields hold:
+    // a leap year's day 366 and the PC clock's last year.
+    const struct {
+        std::string name, minute;
+    } moments[] = {
+        {"a day in June", "2026-06-01 10:15"},
+        {"a leap year's last day", "2024-12-31 23:40"},
+        {"the clock's last year", "2107-12-31 22:59"},
+    };
+    const std::string not_due = as_dos_text(quick_date_not_exceeded);
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.name);
+        const std::string log = scratch / "F-PROT.!LG";
+        // The Linux record first, for DOS CADNQ to read; then a clean scan in
+        // DOS stamps its own over a log of long ago (all zero: year 0).
+        scratch.write("LINUX.!LG", linux_record(m.minute + ":00"));
+        scratch.write("F-PROT.!LG", std::string(20, '\0'));
+        add_case("Q", "", "CADNQ.EXE LINUX.!LG /D-1");
+        add_case("SCAN", "0\r", "CADENSAV.EXE C:\\FPROT /D-1");
+        run_batch(m.minute + ":00");
+        const dos_result by_dos = result("Q");
+        EXPECT_EQ(by_dos.errorlevel, 0) << by_dos.out;
+        EXPECT_NE(by_dos.out.find(not_due), std::string::npos) << by_dos.out;
+        ASSERT_EQ(result("SCAN").errorlevel, 0) << result("SCAN").out;
+        const std::string dos_record = read_file(log);
+        ASSERT_EQ(dos_record.size(), 20u);
 
-    // A clean scan on Linux stamps the same 20 bytes; DOS CADNQ finds no scan due.
-    ::unlink((scratch / "F-PROT.!LG").c_str());
-    scratch.make_dir("LINUX");
-    scratch.write("LINUX/F-PROT.EXE", read_file(program_path("dryrunnr")), 0755);
-    const run_result scan = linux_program("cadensav", {"C:\\LINUX", "/D-0"}, "0\n");
-    ASSERT_TRUE(exists(scratch / "F-PROT.!LG")) << scan.out << scan.err;
-    EXPECT_EQ(hex(read_file(scratch / "F-PROT.!LG").substr(0, 8)), hex(dos_stamp.substr(0, 8))) << "the same date fields";
-    add_case("Q", "", "CADNQ.EXE F-PROT.!LG /D-2");
-    run_batch();
-    EXPECT_EQ(result("Q").errorlevel, 0) << result("Q").out;
+        const run_result by_linux = linux_program("cadnq", {"F-PROT.!LG", "/D-1"}, "", m.minute + ":00");
+        EXPECT_EQ(by_linux.status, exited(0)) << by_linux.out << hex(dos_record);
+        EXPECT_EQ(by_linux.out, quick_date_not_exceeded);
+
+        // The last field is the plain second: DOS stamped a second or so after
+        // its clock started. Linux stamps that very second to the same 20 bytes.
+        const unsigned second = static_cast<unsigned char>(dos_record[16]);
+        ASSERT_LT(second, 10u) << hex(dos_record);
+        EXPECT_EQ(hex(linux_record(m.minute + ":0" + std::to_string(second))), hex(dos_record));
+    }
 }
 
 TEST_F(MsdosPrograms, TheSchedulersOwnErrorsEndWithTheirErrorlevels) {
@@ -139,6 +130,33 @@ TEST_F(MsdosPrograms, EachResultShowsItsPanelAndHandsBackItsErrorlevel) {
         EXPECT_EQ(result("E" + code).errorlevel, c.code) << result("E" + code).out;
     }
     EXPECT_FALSE(exists(scratch / "F-PROT.!LG")) << "only a clean scan stamps the log";
+}
+
+TEST_F(MsdosPrograms, AScanThatStaysResidentShowsItsTerminationTypeOnTheUndefinedCodePanel) {
+    // The test tool as a scanner that stays resident: termination type 3 in
+    // the high byte; a result that is not 0 for all its low byte 0 ends with 1.
+    scratch.make_dir("TSR");
+    copy_program("DOSTEST.EXE", "TSR/F-PROT.EXE");
+    const struct {
+        int code;
+        std::string shown;
+        int errorlevel;
+    } cases[] = {{0, "768", 1}, {7, "775", 7}};
+    for (const auto& c : cases) {
+        const std::string line = "CADENSAV.EXE C:\\TSR /D-0 RESIDENT=" + std::to_string(c.code);
+        add_screen_case("P" + c.shown, "", line);
+        add_case("E" + c.shown, "x", line);
+    }
+    run_batch();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(result("P" + c.shown).errorlevel, 254) << "the panel waits for a key";
+        const auto t = screen("P" + c.shown);
+        expect_frame(*t);
+        expect_panel(*t, c.shown, undefined_code);
+        EXPECT_EQ(result("E" + c.shown).errorlevel, c.errorlevel) << result("E" + c.shown).out;
+    }
+    EXPECT_FALSE(exists(scratch / "F-PROT.!LG"));
 }
 
 TEST_F(MsdosPrograms, AVirusLocksTheKeyboardAndCtrlCEndsNeitherTheRunNorTheScan) {

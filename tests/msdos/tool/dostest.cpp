@@ -2,10 +2,14 @@
 //   DOSTEST RUN NAME [K=hhhh,hhhh...] PROG ...
 //                             puts the BIOS key words (hex, scan code high) in the key
 //                             buffer, runs PROG with standard output and error in NAME.OUT,
-//                             its errorlevel (termination type high) in NAME.EL
+//                             its errorlevel (termination type high) in NAME.EL; a
+//                             program that waits for a key no longer there ends with 254
 //   DOSTEST SCREEN NAME [K=...] PROG ... runs PROG on the console; NAME.SCR gets the text
-//                             screen (4000 bytes) as it waited for a key that was not
-//                             there (errorlevel 254), or as it ended
+//                             screen (4000 bytes) and NAME.CUR the cursor (column, row
+//                             from 0) as it waited for a key that was not there
+//                             (errorlevel 254), or as it ended
+//   DOSTEST ... RESIDENT=n ...  stays resident with return code n, as a scanner (named
+//                             F-PROT.EXE) that does
 #include <string>
 
 #include "platform/dos.hpp"
@@ -14,6 +18,7 @@
 extern "C" {
 void dostest_key_hook();
 unsigned char dostest_screen[4000];
+unsigned short dostest_cursor;  // column low, row high, from 0
 unsigned char dostest_screen_taken;
 }
 
@@ -103,12 +108,28 @@ std::size_t program_word(const std::vector<std::string>& words) {
     return 3;
 }
 
+// From here on a program that asks the BIOS for a key when none is left
+// ends with errorlevel 254 and its screen kept (key_hook.S).
+void hook_keyboard(const kept_vectors& kept) {
+    msdos::registers r;
+    r.ax = 0x3400;  // the InDOS flag's address in ES:BX
+    std::uint16_t es;
+    asm volatile("push %%es\n\tint $0x21\n\tmov %%es, %1\n\tpop %%es" : "+a"(r.ax), "=r"(es), "=b"(r.bx) : : "memory");
+    asm volatile("mov %%ds, %%cs:dostest_data" ::: "memory");
+    const std::uint32_t indos = (static_cast<std::uint32_t>(es) << 16) | (r.bx & 0xFFFF);
+    const std::uint32_t old16 = kept.keyboard;
+    asm volatile("movl %0, %%cs:dostest_old_16\n\tmovl %1, %%cs:dostest_indos" : : "r"(old16), "r"(indos) : "memory");
+    msdos::set_vector(0x16, (static_cast<std::uint32_t>(msdos::code_segment()) << 16) |
+                                static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&dostest_key_hook)));
+}
+
 void run_redirected(const std::vector<std::string>& words) {
     const int out = handle_of(words[2] + ".OUT", true);
     const int saved_out = duplicate(1), saved_err = duplicate(2);
     force(out, 1);
     force(out, 2);
     const kept_vectors kept;
+    hook_keyboard(kept);
     const int level = run(words, program_word(words));
     kept.restore();
     force(saved_out, 1);
@@ -118,23 +139,29 @@ void run_redirected(const std::vector<std::string>& words) {
 }
 
 void run_on_screen(const std::vector<std::string>& words) {
-    msdos::registers r;
-    r.ax = 0x3400;  // the InDOS flag's address in ES:BX
-    std::uint16_t es;
-    asm volatile("push %%es\n\tint $0x21\n\tmov %%es, %1\n\tpop %%es" : "+a"(r.ax), "=r"(es), "=b"(r.bx) : : "memory");
     const kept_vectors kept;
-    asm volatile("mov %%ds, %%cs:dostest_data" ::: "memory");
-    const std::uint32_t indos = (static_cast<std::uint32_t>(es) << 16) | (r.bx & 0xFFFF);
-    const std::uint32_t old16 = kept.keyboard;
-    asm volatile("movl %0, %%cs:dostest_old_16\n\tmovl %1, %%cs:dostest_indos" : : "r"(old16), "r"(indos) : "memory");
-    msdos::set_vector(0x16, (static_cast<std::uint32_t>(msdos::code_segment()) << 16) |
-                                static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&dostest_key_hook)));
+    hook_keyboard(kept);
     const int level = run(words, program_word(words));
     kept.restore();
-    if (!dostest_screen_taken)
+    if (!dostest_screen_taken) {
         for (std::uint32_t i = 0; i < 4000; ++i) dostest_screen[i] = msdos::far_read8(0xB800, i);
+        dostest_cursor = msdos::far_read16(0x40, 0x50);
+    }
     write_file(words[2] + ".SCR", dostest_screen, sizeof dostest_screen);
+    write_file(words[2] + ".CUR", &dostest_cursor, sizeof dostest_cursor);
     write_errorlevel(words[2], level);
+}
+
+// As a scanner that stays resident (termination type 3) with its return
+// code, keeping only its PSP.
+[[noreturn]] void stay_resident(std::string_view digits) {
+    std::uint32_t code = 0;
+    for (char c : digits) code = code * 10 + static_cast<std::uint32_t>(c - '0');
+    msdos::registers r;
+    r.ax = 0x3100 | (code & 0xFF);
+    r.dx = 0x10;
+    msdos::dos_call(r);
+    __builtin_unreachable();
 }
 
 }  // namespace
@@ -142,8 +169,16 @@ void run_on_screen(const std::vector<std::string>& words) {
 int main(int argc, char** argv) {
     dos::start(argc, argv);
     const std::vector<std::string> words = dos::texts_of(dos::command_words());
-    if (words.size() >= 4 && words[1] == "RUN") run_redirected(words);
-    else if (words.size() >= 4 && words[1] == "SCREEN") run_on_screen(words);
-    else dos::write_stderr("usage: DOSTEST RUN|SCREEN NAME [K=hhhh,...] PROG ARGS...\n");
+    if (words.size() >= 4 && words[1] == "RUN") {
+        run_redirected(words);
+        return 0;
+    }
+    if (words.size() >= 4 && words[1] == "SCREEN") {
+        run_on_screen(words);
+        return 0;
+    }
+    for (const std::string& word : words)
+        if (word.starts_with("RESIDENT=")) stay_resident(std::string_view(word).substr(9));
+    dos::write_stderr("usage: DOSTEST RUN|SCREEN NAME [K=hhhh,...] PROG ARGS...\n");
     return 0;
 }

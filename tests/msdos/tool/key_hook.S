@@ -1,6 +1,6 @@
 // The test tool's keyboard hook: when the program under test asks the BIOS
 // for a key (int 16h AH=00h or 10h) and none is left, outside DOS, the text
-// screen is copied to the tool's buffer and the program is ended with
+// screen and the cursor are copied to the tool's buffers and the program is ended with
 // errorlevel 254, so that a screen that waits for keys is seen as it waits.
         .code16
         .text
@@ -22,12 +22,16 @@ dostest_key_hook:
         ldsw %cs:dostest_indos, %bx
         cmpb $0, (%bx)
         jne 2f                          // inside DOS: no call can be made
+        movw $0x40, %ax
+        movw %ax, %ds
+        movw 0x50, %bx                  // the cursor on page 0: column low, row high
         cld
         movw $0xB800, %ax
         movw %ax, %ds
         xorw %si, %si
         movw %cs:dostest_data, %ax
         movw %ax, %es
+        movw %bx, %es:dostest_cursor
         movw $dostest_screen, %di
         movw $2000, %cx
         rep movsw
