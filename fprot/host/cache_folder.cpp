@@ -16,9 +16,10 @@ constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // The folder the suite's own goes in, and whether it may be made.
 std::string base_folder(bool& make) {
-    make = false;
+    make = true;
     const char* xdg = ::getenv("XDG_CACHE_HOME");
     if (xdg != nullptr && xdg[0] == '/') return xdg;
+    make = false;
     if (::geteuid() == 0) return "/var/cache";
     make = true;
     const char* home = ::getenv("HOME");
