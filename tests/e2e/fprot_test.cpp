@@ -1165,14 +1165,11 @@ TEST_F(Remembering, EveryChangeOfContentIsScannedWhateverTheNameSizeAndTimesSay)
     } cases[] = {
         {"rewritten in place, its times put back",
          [&](const std::string& path) {
-             const std::string saved = path + ".times";
-             ASSERT_EQ(::link(path.c_str(), saved.c_str()), 0);
-             std::ofstream(path, std::ios::in | std::ios::out) << infected_text();
              struct stat st;
-             ASSERT_EQ(::stat(saved.c_str(), &st), 0);
+             ASSERT_EQ(::stat(path.c_str(), &st), 0);
+             std::ofstream(path, std::ios::in | std::ios::out) << infected_text();
              const timespec times[2] = {st.st_atim, st.st_mtim};
              ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-             ::unlink(saved.c_str());
          }},
         {"replaced through rename",
          [&](const std::string& path) {
