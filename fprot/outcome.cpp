@@ -37,7 +37,9 @@ int errorlevel_of(const tally& t) {
 }
 
 std::string summary_line(const tally& t) {
-    return "Scanned " + counted(t.files, "file", "files") + ": " + counted(t.viruses, "infected", "infected") +
+    const std::string unchanged =
+        t.unchanged > 0 ? " (" + with_thousands(t.unchanged) + " unchanged since their last check)" : "";
+    return "Scanned " + counted(t.files, "file", "files") + unchanged + ": " + counted(t.viruses, "infected", "infected") +
            ", " + counted(t.suspicious, "suspicious", "suspicious") + ", " + counted(t.errors, "error", "errors") +
            "; " + with_thousands(t.unreadable) + " not readable by this user, " + with_thousands(t.not_whole) +
            " not scanned whole.";

@@ -13,7 +13,8 @@ enum class finding { virus, suspicious };
 finding kind_of(std::string_view signature);
 
 struct tally {
-    long files = 0;       // scanned
+    long files = 0;       // scanned, or found unchanged since a clean check
+    long unchanged = 0;   // of those, the ones found unchanged and not read
     long viruses = 0;     // files with a virus
     long suspicious = 0;  // files with only a suspicious finding
     long errors = 0;      // what could not be scanned as asked
@@ -33,7 +34,9 @@ int errorlevel_of(const tally& t);
 
 // One line of one shape, every count in it, thousands separated by commas:
 // "Scanned 7,971 files: 1 infected, 0 suspicious, 0 errors; 1 not readable
-// by this user, 2 not scanned whole."
+// by this user, 2 not scanned whole.", the files found unchanged since their
+// last check after the first count when there were any ("Scanned 7,971 files
+// (7,900 unchanged since their last check): ...").
 std::string summary_line(const tally& t);
 
 // 7971 as "7,971".

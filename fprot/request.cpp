@@ -31,6 +31,8 @@ request read_request(const std::vector<std::string>& words) {
             r.hard = true;
         } else if (name == "/LIST") {
             r.list = true;
+        } else if (name == "/FULL") {
+            r.full = true;
         } else if (name.size() > report_switch.size() && name.compare(0, report_switch.size(), report_switch) == 0) {
             r.report = word.substr(report_switch.size());
         } else if (r.bad_word.empty()) {

@@ -11,6 +11,7 @@ struct request {
     std::vector<std::string> targets;  // DOS paths and drive letters, as given
     bool hard = false;                 // /HARD: every mapped drive
     bool list = false;                 // /LIST: every file scanned, not only the findings
+    bool full = false;                 // /FULL: every file scanned, whatever the memory of clean files says
     std::string report;                // /REPORT=file: the DOS path of a report file, or empty
     std::string bad_word;              // the first /word that means nothing here
 };

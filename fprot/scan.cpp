@@ -1,13 +1,24 @@
 #include "fprot/scan.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
 #include <algorithm>
+#include <ctime>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <new>
 #include <unistd.h>
 #include <unordered_map>
 
 #include "fprot/findings_log.hpp"
+#include "fprot/host/cache_folder.hpp"
 #include "fprot/host/clamd.hpp"
+#include "fprot/host/clean_memory.hpp"
+#include "fprot/host/database_identity.hpp"
+#include "fprot/host/file_facts.hpp"
 #include "fprot/host/engine_process.hpp"
 #include "fprot/host/settings.hpp"
 #include "fprot/host/termination.hpp"
@@ -74,6 +85,51 @@ std::vector<std::string> tops_of(const request& r, tally& t) {
     return kept;
 }
 
+std::int64_t ns_of(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
+
+std::int64_t wall_ns() {
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return ns_of(now);
+}
+
+// A file handed to the engine that may be remembered as clean: a descriptor
+// of its own for the look after the engine's read, and what was seen before.
+struct clean_candidate {
+    dos::host::owned_fd fd;
+    struct stat before;
+    host::memory_entry entry;
+};
+
+bool same_facts(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           ns_of(a.st_mtim) == ns_of(b.st_mtim) && ns_of(a.st_ctim) == ns_of(b.st_ctim);
+}
+
+bool same_facts(const host::memory_entry& a, const host::memory_entry& b) {
+    return a.size == b.size && a.mtime_ns == b.mtime_ns && a.ctime_ns == b.ctime_ns;
+}
+
+// What the memory knows an open file by, on a file system whose change
+// times may be trusted; none elsewhere (the file is then scanned every run).
+std::optional<clean_candidate> candidate_of(int fd, int folder_fd, host::file_systems& file_systems) {
+    clean_candidate c;
+    struct stat folder;
+    if (::fstat(fd, &c.before) != 0 || ::fstat(folder_fd, &folder) != 0) return std::nullopt;
+    const host::file_system_facts& fs = file_systems.of(fd, c.before.st_dev);
+    if (!fs.trusted) return std::nullopt;
+    const auto key = host::key_of(fd, fs.fsid);
+    if (!key) return std::nullopt;
+    c.fd.reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!c.fd) return std::nullopt;
+    c.entry.key = *key;
+    c.entry.folder = host::folder_key(file_systems.of(folder_fd, folder.st_dev).fsid, folder.st_ino);
+    c.entry.size = c.before.st_size;
+    c.entry.mtime_ns = ns_of(c.before.st_mtim);
+    c.entry.ctime_ns = ns_of(c.before.st_ctim);
+    return c;
+}
+
 struct reporter {
     const request& r;
     tally& t;
@@ -121,6 +177,18 @@ struct reporter {
         say(line);
         if (const auto priority = priority_of(v)) log_line(*priority, line);
     }
+
+    // A file found unchanged since its last clean check, and not read.
+    void unchanged(const std::string& host_path, std::int64_t checked_ns) {
+        ++t.files;
+        ++t.unchanged;
+        if (!r.list) return;
+        const time_t when = static_cast<time_t>(checked_ns / 1000000000);
+        struct tm local{};
+        char date[16] = "?";
+        if (::localtime_r(&when, &local) != nullptr) std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+        say(report_line{}.name(host_path).text("  OK (unchanged, checked ").text(date).text(")"));
+    }
 };
 
 // The engine the files go to: the daemon when it is one to trust, else the
@@ -128,10 +196,12 @@ struct reporter {
 // the front end's own engine.
 class scan_session {
 public:
-    scan_session(const host::settings& s, reporter& report) : settings_(s), report_(report) {}
+    scan_session(const host::settings& s, reporter& report, std::function<void(const clean_candidate&)> remember)
+        : settings_(s), report_(report), remember_(std::move(remember)) {}
 
-    // The engine line, and the engine started: false when it cannot scan.
-    bool start() {
+    // The engine line, and the engine chosen; it starts when the first file
+    // needs it.
+    void choose() {
         const host::daemon_choice daemon = settings_.daemon_configuration.empty()
                                                ? host::daemon_choice{}
                                                : host::choose_daemon(settings_.daemon_configuration);
@@ -139,25 +209,40 @@ public:
         if (settings_.database.empty()) settings_.database = daemon.database;
         if (daemon.socket_path) {
             say("F-PROT: scanning with ClamAV's daemon.");
+            daemon_socket_ = *daemon.socket_path;
             engine_ = host::make_daemon_engine(*daemon.socket_path, settings_.daemon_timeout_ms, verdicts());
-            if (engine_->start()) return true;
-            if (!engine_->run().trouble.empty() || engine_->run().ended_by != 0) return false;
-            return leave_daemon();
+            return;
         }
         if (daemon.why_not.empty())
             say("F-PROT: scanning with ClamAV's engine.");
         else
             say(report_line{}.text("F-PROT: scanning with ClamAV's engine, not its daemon: ").host_text(daemon.why_not).text("."));
         engine_ = host::make_engine_process(settings_, verdicts());
-        return engine_->start();
     }
 
-    // Hands over one file; false once nothing more can be scanned.
-    bool submit(int fd, const std::string& path) {
-        paths_.emplace(next_id_, path);
+    // Starts the engine and its self-test: false when it cannot scan.
+    bool start() {
+        started_ = true;
+        if (engine_->start()) return true;
+        if (daemon_socket_.empty() || !engine_->run().trouble.empty() || engine_->run().ended_by != 0) return false;
+        return leave_daemon();
+    }
+    bool started() const { return started_; }
+
+    // Hands over one file, the engine started first if need be; false once
+    // nothing more can be scanned.
+    bool submit(int fd, const std::string& path, std::optional<clean_candidate> candidate) {
+        if (!started_ && !start()) {
+            ::close(fd);
+            return false;
+        }
+        handed_.emplace(next_id_, handed{path, std::move(candidate)});
         if (engine_->submit(fd, next_id_++)) return true;
         return leave_daemon();
     }
+
+    const std::string& database() const { return settings_.database; }
+    const std::string& daemon_socket() const { return daemon_socket_; }
 
     bool finish() { return engine_->finish() || (leave_daemon() && engine_->finish()); }
 
@@ -169,10 +254,12 @@ public:
 private:
     host::on_verdict verdicts() {
         return [this](std::size_t id, const verdict& v) {
-            const auto which = paths_.find(id);
-            if (which == paths_.end()) return;
-            report_(which->second, past_limit(v));
-            paths_.erase(which);
+            const auto which = handed_.find(id);
+            if (which == handed_.end()) return;
+            const verdict seen = past_limit(v);
+            report_(which->second.path, seen);
+            if (seen.what == verdict::kind::clean && which->second.candidate) remember_(*which->second.candidate);
+            handed_.erase(which);
         };
     }
 
@@ -192,11 +279,19 @@ private:
         return started && engine_->lost_why().empty() && engine_->run().ended_by == 0;
     }
 
+    struct handed {
+        std::string path;
+        std::optional<clean_candidate> candidate;
+    };
+
     host::settings settings_;
     reporter& report_;
+    std::function<void(const clean_candidate&)> remember_;
     std::unique_ptr<host::engine> engine_;
-    std::unordered_map<std::size_t, std::string> paths_;
+    std::unordered_map<std::size_t, handed> handed_;
     std::size_t next_id_ = 0;
+    std::string daemon_socket_;
+    bool started_ = false;
     bool daemon_left_ = false;
 };
 
@@ -217,7 +312,7 @@ void run(int argc, char** argv) {
     report = &opened_report;
     if (!r.bad_word.empty()) {
         say(report_line{}.text("F-PROT: ").typed(r.bad_word).text(
-            " is no switch of this scanner (/HARD, /LIST and /REPORT=file are)."));
+            " is no switch of this scanner (/HARD, /LIST, /FULL and /REPORT=file are)."));
         dos::end_process(errorlevel_not_as_asked);
     }
     host::watch_termination();
@@ -225,30 +320,78 @@ void run(int argc, char** argv) {
 
     tally t;
     reporter verdicts{r, t};
-    scan_session session(settings, verdicts);
-    bool scanning = session.start();
+    const std::int64_t start_ns = wall_ns();
+    const std::int64_t settled_before_ns = start_ns - settings.settle_seconds * 1000000000LL;
+    std::string no_folder;
+    host::clean_memory memory(host::user_cache_folder(no_folder), start_ns);
+    std::uint64_t database = 0;
+    const auto remember = [&](const clean_candidate& c) {
+        struct stat after;
+        if (::fstat(c.fd.get(), &after) != 0 || !same_facts(c.before, after) || ns_of(c.before.st_ctim) >= settled_before_ns)
+            return;
+        host::memory_entry e = c.entry;
+        e.database = database;
+        e.checked_ns = wall_ns();
+        memory.record(e);
+    };
+    scan_session session(settings, verdicts, remember);
+    session.choose();
+    const auto identity = [&] {
+        const std::string version = session.daemon_socket().empty() ? "" : host::daemon_version(session.daemon_socket());
+        return host::database_identity(session.database(), version);
+    };
+    database = identity();
+    if (!memory.distrust().empty())
+        say(report_line{}.text("F-PROT: the memory of clean files is not trusted: ").host_text(memory.distrust()).text(
+            "; every file is scanned."));
+    else if (!memory.usable())
+        say(report_line{}.text("F-PROT: no memory of clean files is kept: ").host_text(no_folder).text("."));
+    memory.plan_rechecks(r.full ? 0 : settings.recheck_days * 86400LL * 1000000000LL);
+    host::file_systems file_systems;
+    bool scanning = true;
     const auto problem = [&](const host::walk_problem& p) {
         verdicts(p.path, {p.access_denied ? verdict::kind::unreadable : verdict::kind::error, p.why});
     };
     const host::walk_calls calls{
         .file =
             [&](const host::walked_file& f) {
+                if (!scanning) return;
                 host::walk_problem trouble;
-                const int fd = scanning ? host::open_walked(f, trouble) : -1;
-                if (fd >= 0)
-                    scanning = session.submit(fd, f.path);
-                else if (scanning)
-                    problem(trouble);
+                const int fd = host::open_walked(f, trouble);
+                if (fd < 0) return problem(trouble);
+                std::optional<clean_candidate> candidate;
+                if (memory.usable()) candidate = candidate_of(fd, f.folder_fd, file_systems);
+                if (candidate) {
+                    const host::memory_entry* known = memory.find(candidate->entry.key);
+                    if (known != nullptr && same_facts(*known, candidate->entry) && !memory.due(known->key)) {
+                        memory.confirm(known->key);
+                        verdicts.unchanged(f.path, known->checked_ns);
+                        ::close(fd);
+                        return;
+                    }
+                }
+                scanning = session.submit(fd, f.path, std::move(candidate));
             },
         .problem = problem,
         .stop = [&] { return !scanning || host::termination_seen() != 0; },
+        .folder_done =
+            [&](int fd, const struct stat& st) {
+                memory.folder_done(host::folder_key(file_systems.of(fd, st.st_dev).fsid, st.st_ino));
+            },
     };
-    if (scanning)
-        for (const std::string& top : tops_of(r, t)) host::walk(top, calls);
-    if (scanning) session.finish();
+    for (const std::string& top : tops_of(r, t)) host::walk(top, calls);
+    // Nothing scanned: what the last self-test showed holds only for the same database.
+    if (scanning && !session.started() && host::termination_seen() == 0 && memory.self_tested_database() != database)
+        scanning = session.start();
+    if (scanning && session.started()) session.finish();
     const host::engine_run& run = session.run();
-
-    t.self_test_failed = !run.self_test_passed && run.ended_by == 0;
+    if (!session.started()) {
+        t.self_test_failed = false;
+    } else {
+        t.self_test_failed = !run.self_test_passed && run.ended_by == 0;
+        if (run.self_test_passed) memory.self_test_passed(database);
+    }
+    memory.save();
     t.out_of_memory = run.out_of_memory;
     t.ended_by = run.ended_by != 0 ? run.ended_by : host::termination_seen();
     const std::string trouble = run.trouble;

@@ -277,6 +277,25 @@ daemon_choice choose_daemon(const std::string& configuration) {
     return choice;
 }
 
+std::string daemon_version(const std::string& socket_path) {
+    std::string why;
+    const int fd = connect_to(socket_path, why);
+    if (fd < 0) return {};
+    std::string answer;
+    if (send_all(fd, std::string_view("zVERSION", 9))) {
+        pollfd p{fd, POLLIN, 0};
+        char block[256];
+        while (answer.find('\0') == std::string::npos && answer.size() < 4096 && ::poll(&p, 1, ping_wait_ms) > 0) {
+            const ssize_t n = ::recv(fd, block, sizeof block, 0);
+            if (n <= 0) break;
+            answer.append(block, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    const std::size_t end = answer.find('\0');
+    return end == std::string::npos ? std::string() : answer.substr(0, end);
+}
+
 std::unique_ptr<engine> make_daemon_engine(const std::string& socket_path, long long timeout_ms,
                                            const on_verdict& report) {
     return std::make_unique<daemon_engine>(socket_path, timeout_ms, report);

@@ -22,6 +22,10 @@ struct daemon_choice {
 
 daemon_choice choose_daemon(const std::string& configuration);
 
+// The daemon's VERSION answer (its engine and database versions); empty
+// when it gives none.
+std::string daemon_version(const std::string& socket_path);
+
 std::unique_ptr<engine> make_daemon_engine(const std::string& socket_path, long long timeout_ms,
                                            const on_verdict& report);
 

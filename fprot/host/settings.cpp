@@ -1,5 +1,6 @@
 #include "fprot/host/settings.hpp"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -27,6 +28,23 @@ long long number(const char* name, long long fallback) {
     return n > 0 ? n : fallback;
 }
 
+// As number(), where 0 is a value too.
+long long count(const char* name, long long fallback) {
+    return variable(name) == "0" ? 0 : number(name, fallback);
+}
+
+// The kernel's writeback delay (vm.dirty_expire_centisecs) and a minute more.
+long long default_settle_seconds() {
+    long long centiseconds = 3000;
+    const int fd = ::open("/proc/sys/vm/dirty_expire_centisecs", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char text[32] = {};
+        if (::read(fd, text, sizeof text - 1) > 0) centiseconds = std::atoll(text);
+        ::close(fd);
+    }
+    return std::max(0LL, centiseconds) / 100 + 60;
+}
+
 }  // namespace
 
 settings read_settings() {
@@ -45,6 +63,8 @@ settings read_settings() {
     s.max_recursion = number("FPROT_MAX_RECURSION", 32);
     s.max_files = number("FPROT_MAX_FILES", 100000);
     s.daemon_timeout_ms = number("FPROT_DAEMON_TIMEOUT", 180) * 1000;
+    s.recheck_days = std::min(count("FPROT_RECHECK_DAYS", 7), 100000LL);
+    s.settle_seconds = count("FPROT_SETTLE_SECONDS", default_settle_seconds());
     return s;
 }
 

@@ -8,6 +8,9 @@
 //   FPROT_MAX_RECURSION   archives within archives (32)
 //   FPROT_MAX_FILES       files within one archive (100000)
 //   FPROT_DAEMON_TIMEOUT  seconds the daemon may go without any answer (180)
+//   FPROT_RECHECK_DAYS    days after which an unchanged file is scanned again (7; 0: every run)
+//   FPROT_SETTLE_SECONDS  how long a file must have been left alone to be remembered as clean
+//                         (the kernel's writeback delay plus a minute)
 // Content past a limit is reported as not scanned whole, never as clean.
 #pragma once
 
@@ -21,6 +24,8 @@ struct settings {
     long long threads = 1;
     long long max_filesize = 0, max_scansize = 0, max_recursion = 0, max_files = 0;
     long long daemon_timeout_ms = 0;
+    long long recheck_days = 7;
+    long long settle_seconds = 0;
 };
 
 settings read_settings();

@@ -76,6 +76,7 @@ private:
     void pop() {
         frame done = std::move(stack_.back());
         stack_.pop_back();
+        if (calls_.folder_done && done.fd >= 0) calls_.folder_done(done.fd, done.st);
         if (!stack_.empty() && stack_.back().fd < 0) {
             const int fd = ::openat(done.fd, "..", folder_flags);
             struct stat st;

@@ -36,6 +36,8 @@ struct walk_calls {
     std::function<void(const walked_file&)> file;
     std::function<void(const walk_problem&)> problem;
     std::function<bool()> stop;  // asked now and then: true breaks the walk off
+    // A folder walked to its end (not called for one the walk broke off in).
+    std::function<void(int fd, const struct stat& st)> folder_done = nullptr;
 };
 
 // Walks the tree below (or at) a host path.

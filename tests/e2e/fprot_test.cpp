@@ -12,10 +12,17 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <dirent.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <functional>
 #include <array>
 #include <atomic>
 #include <optional>
@@ -167,6 +174,9 @@ protected:
         words.push_back("/COMMAND");
         cmd.args = std::move(words);
         cmd.env.set("FPROT_DATABASE", scratch / "db");
+        // A memory of clean files of the test's own; every file scanned every
+        // run, as before there was one, unless a test asks otherwise.
+        cmd.env.set("XDG_CACHE_HOME", scratch / "cache").set("FPROT_RECHECK_DAYS", "0");
         return cmd;
     }
 
@@ -205,7 +215,7 @@ TEST_F(FrontEnd, EachKindOfFindingGivesItsErrorlevelAndLine) {
          {"C:\\NOWHERE  Not scanned: there is no such file or folder",
           "Scanned 1 file: 0 infected, 0 suspicious, 1 error; 0 not readable by this user, 0 not scanned whole."}},
         {"unknown switch", {{"a.txt", "clean\n"}}, {"C:\\DATA", "/NOMEM"}, 1,
-         {"F-PROT: /NOMEM is no switch of this scanner (/HARD, /LIST and /REPORT=file are)."}},
+         {"F-PROT: /NOMEM is no switch of this scanner (/HARD, /LIST, /FULL and /REPORT=file are)."}},
         {"every file listed", {{"a.txt", "clean\n"}, {"bad.txt", infected_text()}}, {"c:\\data", "/list"}, 3,
          {"C:\\data\\a.txt  OK", "C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL"}},
     };
@@ -783,7 +793,7 @@ protected:
         configuration = scratch.write("clamd/clamd.conf", "LocalSocket " + socket_path + "\nPidFile " + home +
                                                               "/clamd.pid\nDatabaseDirectory " + (scratch / "db") +
                                                               "\nLogFile " + home + "/clamd.log\nTemporaryDirectory " +
-                                                              home + "\nForeground yes\nAlertExceedsMax yes\n");
+                                                              home + "\nForeground yes\nAlertExceedsMax yes\nLogClean yes\n");
         daemon_pid = ::fork();
         if (daemon_pid == 0) {
             ::setsid();
@@ -1072,6 +1082,277 @@ TEST_F(FrontEnd, ADaemonThatStopsAnsweringIsLeftAfterTheTimeoutAndTheFrontEndsOw
             << r.out;
         EXPECT_NE(r.out.find("C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL\n"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("Scanned 2 files: 1 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."), std::string::npos) << r.out;
+    }
+}
+
+// ---- The memory of clean files ---------------------------------------------------------
+
+// Scans that remember clean files, each at a clock of its own: a day after
+// now plus the minutes given, so that the files the test made have settled.
+class Remembering : public FrontEnd {
+protected:
+    command remembering(std::vector<std::string> words, long minutes) {
+        command cmd = front_end(std::move(words));
+        cmd.env.set("FPROT_RECHECK_DAYS", "7").set("FPROT_SETTLE_SECONDS", "0");
+        const time_t when = ::time(nullptr) + 86400 + minutes * 60;
+        struct tm utc{};
+        ::gmtime_r(&when, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+        // The host's own file times: a faked clock would shift them by its offset, anew each run.
+        cmd.env.fixed_clock(text).set("NO_FAKE_STAT", "1");
+        return cmd;
+    }
+    run_result remembered_scan(std::vector<std::string> words, long minutes) {
+        return run_piped(remembering(std::move(words), minutes), {.timeout = 60s});
+    }
+    std::string memory_file() const { return scratch / "cache/cadensav/clean-files"; }
+    void make_files(const std::string& folder, int count) {
+        for (int i = 0; i < count; ++i) scratch.write(folder + "/f" + std::to_string(i) + ".txt", "clean " + std::to_string(i) + "\n");
+    }
+};
+
+// The files a /LIST scan read (its "  OK" lines), not those it found unchanged.
+std::vector<std::string> read_files(const std::string& out) {
+    std::vector<std::string> names;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 4 && line.compare(line.size() - 4, 4, "  OK") == 0) names.push_back(line.substr(0, line.size() - 4));
+    return names;
+}
+
+std::string summary_of(long files, long unchanged) {
+    return "Scanned " + std::to_string(files) + (files == 1 ? " file" : " files") +
+           (unchanged > 0 ? " (" + std::to_string(unchanged) + " unchanged since their last check)" : "") +
+           ": 0 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole.";
+}
+
+TEST_F(Remembering, AnUnchangedTreeIsScannedAgainWithoutTheEngineUntilTheDatabaseChanges) {
+    make_files("c/data", 5);
+    const run_result first = remembered_scan({"C:\\DATA"}, 0);
+    ASSERT_EQ(first.status, exited(0)) << first.out;
+    EXPECT_NE(first.out.find(summary_of(5, 0)), std::string::npos) << first.out;
+    // Without an engine to start, a run that needs one fails its self-test.
+    ASSERT_EQ(::unlink((scratch / "c/fprot/fprot-engine").c_str()), 0);
+    const run_result second = remembered_scan({"C:\\DATA", "/LIST"}, 1);
+    EXPECT_EQ(second.status, exited(0)) << second.out;
+    EXPECT_NE(second.out.find(summary_of(5, 5)), std::string::npos) << second.out;
+    const time_t day = ::time(nullptr) + 86400;
+    char date[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", std::gmtime(&day));
+    EXPECT_NE(second.out.find("C:\\data\\f3.txt  OK (unchanged, checked " + std::string(date) + ")"), std::string::npos)
+        << second.out;
+    // The memory is the user's alone.
+    struct stat folder, file;
+    ASSERT_EQ(::stat((scratch / "cache/cadensav").c_str(), &folder), 0);
+    ASSERT_EQ(::stat(memory_file().c_str(), &file), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_EQ(file.st_mode & 07777, 0600u);
+    EXPECT_EQ(file.st_uid, ::geteuid());
+    EXPECT_EQ(folder.st_uid, ::geteuid());
+    // Another database than the last self-tested one: loaded and tested though nothing is read.
+    scratch.write("db/more.ndb", "Cadensav.Test.Other:0:*:" + hex_of("another marker of the suite") + "\n");
+    const run_result changed = remembered_scan({"C:\\DATA"}, 2);
+    EXPECT_EQ(changed.status, exited(2)) << changed.out;
+    EXPECT_NE(changed.out.find("F-PROT: self-test failed"), std::string::npos) << changed.out;
+}
+
+TEST_F(Remembering, EveryChangeOfContentIsScannedWhateverTheNameSizeAndTimesSay) {
+    const std::string clean = std::string(infected_text().size() - 1, 'c') + "\n";
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+    } cases[] = {
+        {"rewritten in place, its times put back",
+         [&](const std::string& path) {
+             struct stat st;
+             ASSERT_EQ(::stat(path.c_str(), &st), 0);
+             std::ofstream(path, std::ios::in | std::ios::out) << infected_text();
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         }},
+        {"replaced through rename",
+         [&](const std::string& path) {
+             std::ofstream(path + ".new") << infected_text();
+             ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
+         }},
+        {"its name taken by a file of the same size and times",
+         [&](const std::string& path) {
+             struct stat st;
+             ASSERT_EQ(::stat(path.c_str(), &st), 0);
+             ASSERT_EQ(::unlink(path.c_str()), 0);
+             std::ofstream(path) << infected_text();
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         }},
+        {"written through a shared mapping",
+         [&](const std::string& path) {
+             const int fd = ::open(path.c_str(), O_RDWR);
+             ASSERT_GE(fd, 0);
+             void* map = ::mmap(nullptr, clean.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+             ASSERT_NE(map, MAP_FAILED);
+             std::memcpy(map, infected_text().data(), infected_text().size());
+             ::munmap(map, clean.size());
+             ::close(fd);
+         }},
+    };
+    long minutes = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch.write("c/data/a.txt", clean);
+        const run_result first = remembered_scan({"C:\\DATA"}, minutes++);
+        ASSERT_EQ(first.status, exited(0)) << first.out;
+        const run_result unchanged = remembered_scan({"C:\\DATA"}, minutes++);
+        ASSERT_NE(unchanged.out.find(summary_of(1, 1)), std::string::npos) << unchanged.out;
+        c.change(path);
+        const run_result after = remembered_scan({"C:\\DATA"}, minutes++);
+        EXPECT_EQ(after.status, exited(3)) << after.out;
+        EXPECT_NE(after.out.find("C:\\data\\a.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL"), std::string::npos)
+            << after.out;
+        ::unlink(path.c_str());
+    }
+}
+
+TEST_F(Remembering, FilesOnTmpfsAreScannedEveryRun) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to mount a tmpfs";
+    const std::string mounted = scratch.make_dir("tmpfs");
+    ASSERT_EQ(::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+    std::ofstream(mounted + "/a.txt") << "clean\n";
+    for (long minutes : {0, 1}) {
+        command cmd = remembering({"D:\\"}, minutes);
+        cmd.env.drives({{'C', scratch / "c"}, {'D', mounted}});
+        const run_result r = run_piped(cmd, {.timeout = 60s});
+        EXPECT_EQ(r.status, exited(0)) << r.out;
+        EXPECT_NE(r.out.find(summary_of(1, 0)), std::string::npos) << r.out;
+    }
+    ::umount2(mounted.c_str(), MNT_DETACH);
+}
+
+TEST_F(Remembering, AWeekOfDailyRunsChecksEveryUnchangedFileAgainOnce) {
+    make_files("c/data", 7);
+    constexpr long day = 24 * 60;
+    ASSERT_EQ(remembered_scan({"C:\\DATA"}, 0).status, exited(0));
+    std::map<std::string, int> checks;
+    for (long d = 1; d <= 7; ++d) {
+        const run_result r = remembered_scan({"C:\\DATA", "/LIST"}, d * day);
+        ASSERT_EQ(r.status, exited(0)) << r.out;
+        const std::vector<std::string> read = read_files(r.out);
+        EXPECT_EQ(read.size(), 1u) << "day " << d << "\n" << r.out;
+        for (const std::string& name : read) ++checks[name];
+    }
+    EXPECT_EQ(checks.size(), 7u);
+    for (const auto& [name, count] : checks) EXPECT_EQ(count, 1) << name;
+}
+
+TEST_F(Remembering, AMemoryNotToTrustIsIgnoredWholeAndANewOneBegins) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string& memory)> spoil;
+        std::string why;
+    } cases[] = {
+        {"damaged",
+         [](const std::string& m) {
+             std::fstream f(m, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(-3, std::ios::end);
+             f.put('\x5a');
+         },
+         "it is damaged"},
+        {"cut short", [](const std::string& m) { ASSERT_EQ(::truncate(m.c_str(), 20), 0); }, "it is cut short"},
+        {"of another user", [](const std::string& m) { ASSERT_EQ(::chown(m.c_str(), 65534, 65534), 0); },
+         "another user owns it"},
+        {"writable by others", [](const std::string& m) { ASSERT_EQ(::chmod(m.c_str(), 0666), 0); },
+         "others may write to it"},
+        {"from a clock ahead of now", nullptr, "the clock is behind its last run"},
+    };
+    make_files("c/data", 3);
+    long minutes = 1000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "of another user" && !running_as_root()) continue;
+        ASSERT_EQ(remembered_scan({"C:\\DATA"}, minutes).status, exited(0));
+        if (c.spoil) c.spoil(memory_file());
+        // The clock set back: to before the last run.
+        minutes = c.spoil ? minutes + 1 : minutes - 10;
+        const run_result distrusted = remembered_scan({"C:\\DATA"}, minutes++);
+        EXPECT_EQ(distrusted.status, exited(0)) << distrusted.out;
+        EXPECT_NE(distrusted.out.find("F-PROT: the memory of clean files is not trusted: " + c.why +
+                                      "; every file is scanned."),
+                  std::string::npos)
+            << distrusted.out;
+        EXPECT_NE(distrusted.out.find(summary_of(3, 0)), std::string::npos) << distrusted.out;
+        const run_result renewed = remembered_scan({"C:\\DATA"}, minutes++);
+        EXPECT_NE(renewed.out.find(summary_of(3, 3)), std::string::npos) << renewed.out;
+        minutes += 100;
+    }
+}
+
+TEST_F(Remembering, FullScansEveryFileAndRenewsTheMemory) {
+    make_files("c/data", 4);
+    ASSERT_EQ(remembered_scan({"C:\\DATA"}, 0).status, exited(0));
+    const run_result full = remembered_scan({"C:\\DATA", "/FULL", "/LIST"}, 1);
+    EXPECT_EQ(full.status, exited(0)) << full.out;
+    EXPECT_EQ(read_files(full.out).size(), 4u) << full.out;
+    EXPECT_NE(full.out.find(summary_of(4, 0)), std::string::npos) << full.out;
+    const run_result after = remembered_scan({"C:\\DATA"}, 2);
+    EXPECT_NE(after.out.find(summary_of(4, 4)), std::string::npos) << after.out;
+}
+
+TEST_F(Remembering, AScanKilledHalfWayKeepsWhatItFinishedAndTheNextScansOnlyTheRest) {
+    constexpr int files = 3000;
+    make_files("c/data", files);
+    const std::string journal = scratch / "cache/cadensav/clean-files.journal";
+    {
+        terminal t(remembering({"C:\\DATA"}, 0));
+        ASSERT_TRUE(eventually([&] {
+            struct stat st;
+            return ::stat(journal.c_str(), &st) == 0 && st.st_size >= 72 * 20;
+        }, 30s));
+        t.kill(SIGKILL);
+        EXPECT_EQ(t.wait_for_exit(10s), killed_by(SIGKILL));
+    }
+    // The walk's last file, in the folder's own order, is in the rest.
+    std::string last;
+    DIR* folder = ::opendir((scratch / "c/data").c_str());
+    ASSERT_NE(folder, nullptr);
+    while (const dirent* e = ::readdir(folder))
+        if (e->d_name[0] != '.') last = e->d_name;
+    ::closedir(folder);
+    scratch.write("c/data/" + last, infected_text());
+    const run_result rest = remembered_scan({"C:\\DATA"}, 1);
+    EXPECT_EQ(rest.status, exited(3)) << rest.out;
+    EXPECT_NE(rest.out.find("C:\\data\\" + last + "  Infection: Cadensav.Test.Virus.UNOFFICIAL"), std::string::npos)
+        << rest.out;
+    const std::size_t at = rest.out.find(" unchanged since their last check");
+    ASSERT_NE(at, std::string::npos) << rest.out;
+    const long unchanged = std::stol(rest.out.substr(rest.out.rfind('(', at) + 1));
+    EXPECT_GE(unchanged, 20);
+    EXPECT_LT(unchanged, files - 1);
+}
+
+TEST_F(FrontEndWithDaemon, TheSecondScanOfAnUnchangedTreeHandsTheDaemonNoFile) {
+    for (int i = 0; i < 5; ++i) scratch.write("c/data/f" + std::to_string(i) + ".txt", "clean\n");
+    const std::string log = scratch / "clamd/clamd.log";
+    const auto scanned_by_daemon = [&] {
+        std::ifstream in(log);
+        long count = 0;
+        for (std::string line; std::getline(in, line);)
+            if (line.size() > 4 && line.compare(line.size() - 4, 4, ": OK") == 0) ++count;
+        return count;
+    };
+    for (long minutes : {0, 1}) {
+        command cmd = through_daemon({"C:\\DATA"});
+        cmd.env.set("FPROT_RECHECK_DAYS", "7").set("FPROT_SETTLE_SECONDS", "0");
+        const time_t when = ::time(nullptr) + 86400 + minutes * 60;
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::gmtime(&when));
+        cmd.env.fixed_clock(text).set("NO_FAKE_STAT", "1");
+        const long before = scanned_by_daemon();
+        const run_result r = run_piped(cmd, {.timeout = 60s});
+        ASSERT_EQ(r.status, exited(0)) << r.out;
+        EXPECT_NE(r.out.find("F-PROT: scanning with ClamAV's daemon."), std::string::npos) << r.out;
+        // The first run: the self-test and the five files; the second: nothing.
+        EXPECT_EQ(scanned_by_daemon() - before, minutes == 0 ? 6 : 0) << r.out;
+        EXPECT_NE(r.out.find(summary_of(5, minutes == 0 ? 0 : 5)), std::string::npos) << r.out;
     }
 }
 

@@ -22,7 +22,9 @@ TEST(FprotRequest, ReadsTargetsAndSwitchesAndIgnoresTheAppendedCommandWord) {
         bool hard, list;
         std::string bad;
         std::string report = "";
+        bool full = false;
     } cases[] = {
+        {{"F-PROT", "/full", "/LIST", "/COMMAND"}, {}, false, true, "", "", true},
         {{"F-PROT", "/COMMAND"}, {}, false, false, ""},
         {{"F-PROT", "C:", "D:\\DATA", "WORK", "/COMMAND"}, {"C:", "D:\\DATA", "WORK"}, false, false, ""},
         {{"F-PROT", "/hard", "/List", "/COMMAND"}, {}, true, true, ""},
@@ -42,6 +44,7 @@ TEST(FprotRequest, ReadsTargetsAndSwitchesAndIgnoresTheAppendedCommandWord) {
         EXPECT_EQ(r.list, c.list);
         EXPECT_EQ(r.bad_word, c.bad);
         EXPECT_EQ(r.report, c.report);
+        EXPECT_EQ(r.full, c.full);
     }
 }
 
@@ -99,6 +102,9 @@ TEST(FprotOutcome, SummaryIsOneLineOfOneShapeWithEveryCount) {
          "Scanned 12 files: 2 infected, 1 suspicious, 1 error; 0 not readable by this user, 0 not scanned whole."},
         {{.files = 7971, .unreadable = 1, .not_whole = 2},
          "Scanned 7,971 files: 0 infected, 0 suspicious, 0 errors; 1 not readable by this user, 2 not scanned whole."},
+        {{.files = 13853, .unchanged = 13790},
+         "Scanned 13,853 files (13,790 unchanged since their last check): 0 infected, 0 suspicious, 0 errors; 0 not "
+         "readable by this user, 0 not scanned whole."},
         {{.files = 1234567, .viruses = 1000, .suspicious = 999, .errors = 10000, .unreadable = 100000, .not_whole = 1001},
          "Scanned 1,234,567 files: 1,000 infected, 999 suspicious, 10,000 errors; 100,000 not readable by this user, "
          "1,001 not scanned whole."},

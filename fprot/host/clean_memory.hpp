@@ -1,0 +1,85 @@
+// The memory of clean files: for each file the engine last found clean and
+// scanned whole, what identifies its content without reading it, the
+// database it was checked with, and when. It lives in the user's cache
+// folder as "clean-files" (the memory, with a checksum) and "clean-files.journal"
+// (each check appended as it is made, each record with its own checksum, so
+// that a run broken off by any means keeps what it finished), both mode 0600;
+// the journal is folded into the memory at the end of a run. Every run holds
+// a shared lock on "clean-files.lock" while it appends; the folding takes it
+// whole, and is left to a later run while another one is at work, so that
+// neither loses the other's checks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/posix/owned_fd.hpp"
+
+namespace fprot::host {
+
+// A file's content by its file system (f_fsid) and its file handle (inode
+// and generation): a reused inode number never gives the same key.
+struct file_key {
+    std::uint64_t low = 0, high = 0;
+    bool operator==(const file_key&) const = default;
+};
+
+struct file_key_hash {
+    std::size_t operator()(const file_key& k) const { return static_cast<std::size_t>(k.low ^ (k.high * 31)); }
+};
+
+struct memory_entry {
+    file_key key;
+    std::uint64_t folder = 0;  // the folder it was found in, by file system and inode
+    std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
+    std::uint64_t database = 0;
+    std::int64_t checked_ns = 0;  // wall time of the check
+};
+
+class clean_memory {
+public:
+    // Loads the memory in the cache folder; one that cannot be trusted
+    // (damaged, short, of another owner, writable by others, or from a clock
+    // ahead of now) is ignored whole and its reason left in distrust().
+    clean_memory(dos::host::owned_fd folder, std::int64_t now_ns);
+
+    const memory_entry* find(const file_key& key) const;
+    // Chooses the files to check again although unchanged: those checked
+    // longer than the period ago, and the longest-unchecked share of the rest.
+    void plan_rechecks(std::int64_t period_ns);
+    bool due(const file_key& key) const { return rechecks_.count(key) != 0; }
+
+    // A file found unchanged, or checked now (appended to the journal).
+    void confirm(const file_key& key) { confirmed_.insert(key); }
+    void record(const memory_entry& e);
+    // A folder walked to its end: entries of files not met in it go.
+    void folder_done(std::uint64_t folder) { done_folders_.insert(folder); }
+
+    // The database of the last run whose self-test passed (0: none).
+    std::uint64_t self_tested_database() const { return self_tested_; }
+    void self_test_passed(std::uint64_t database) { self_tested_ = database; }
+
+    // Folds the journal into the memory, unless another run is at work.
+    void save();
+
+    const std::string& distrust() const { return distrust_; }
+    bool usable() const { return folder_.valid(); }
+
+private:
+    void load();
+    void read_journal(std::unordered_map<file_key, memory_entry, file_key_hash>& into) const;
+
+    dos::host::owned_fd folder_, lock_, journal_;
+    std::int64_t now_ns_;
+    std::int64_t previous_run_ns_ = 0;
+    std::uint64_t self_tested_ = 0;
+    std::unordered_map<file_key, memory_entry, file_key_hash> entries_;
+    std::unordered_set<file_key, file_key_hash> rechecks_, confirmed_;
+    std::unordered_set<std::uint64_t> done_folders_;
+    std::string distrust_;
+};
+
+}  // namespace fprot::host

@@ -1,0 +1,79 @@
+#include "fprot/host/file_facts.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include "fprot/change_time_rule.hpp"
+
+namespace fprot::host {
+namespace {
+
+constexpr unsigned loop_major = 7;
+
+// "1\n" or "0\n" from a file of /sys; -1 when it cannot be read.
+int sys_flag(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char c = 0;
+    const ssize_t n = ::read(fd, &c, 1);
+    ::close(fd);
+    return n == 1 && (c == '0' || c == '1') ? c - '0' : -1;
+}
+
+// The block device a file system is on: a partition's removable flag is its disk's.
+block_device device_kind(dev_t device) {
+    if (::major(device) == loop_major) return block_device::loop;
+    if (::major(device) == 0) return block_device::unknown;  // no block device of its own
+    const std::string base = "/sys/dev/block/" + std::to_string(::major(device)) + ":" + std::to_string(::minor(device));
+    int removable = sys_flag(base + "/removable");
+    if (removable < 0) removable = sys_flag(base + "/../removable");
+    if (removable < 0) return block_device::unknown;
+    return removable == 1 ? block_device::removable : block_device::fixed;
+}
+
+}  // namespace
+
+const file_system_facts& file_systems::of(int fd, dev_t device) {
+    const auto at = known_.find(device);
+    if (at != known_.end()) return at->second;
+    file_system_facts facts;
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) == 0) {
+        std::memcpy(&facts.fsid, &fs.f_fsid, std::min(sizeof facts.fsid, sizeof fs.f_fsid));
+        facts.trusted = change_time_trusted(static_cast<unsigned long>(fs.f_type), device_kind(device));
+    }
+    return known_.emplace(device, facts).first->second;
+}
+
+std::optional<file_key> key_of(int fd, std::uint64_t fsid) {
+    struct {
+        file_handle h;
+        unsigned char bytes[MAX_HANDLE_SZ];
+    } handle{};
+    handle.h.handle_bytes = MAX_HANDLE_SZ;
+    int mount_id = 0;
+    if (::name_to_handle_at(fd, "", &handle.h, &mount_id, AT_EMPTY_PATH) != 0) return std::nullopt;
+    XXH3_state_t state;
+    XXH3_128bits_reset(&state);
+    XXH3_128bits_update(&state, &fsid, sizeof fsid);
+    XXH3_128bits_update(&state, &handle.h.handle_type, sizeof handle.h.handle_type);
+    XXH3_128bits_update(&state, handle.h.f_handle, handle.h.handle_bytes);
+    const XXH128_hash_t hash = XXH3_128bits_digest(&state);
+    return file_key{hash.low64, hash.high64};
+}
+
+std::uint64_t folder_key(std::uint64_t fsid, ino_t inode) {
+    const std::uint64_t both[2] = {fsid, static_cast<std::uint64_t>(inode)};
+    return XXH3_64bits(both, sizeof both);
+}
+
+}  // namespace fprot::host
