@@ -322,8 +322,10 @@ void run(int argc, char** argv) {
     reporter verdicts{r, t};
     const std::int64_t start_ns = wall_ns();
     const std::int64_t settled_before_ns = start_ns - settings.settle_seconds * 1000000000LL;
+    // With every file checked at every run there is nothing to remember.
+    const bool remembering = settings.recheck_days > 0;
     std::string no_folder;
-    host::clean_memory memory(host::user_cache_folder(no_folder), start_ns);
+    host::clean_memory memory(remembering ? host::user_cache_folder(no_folder) : dos::host::owned_fd{}, start_ns);
     std::uint64_t database = 0;
     const auto remember = [&](const clean_candidate& c) {
         struct stat after;
@@ -344,7 +346,7 @@ void run(int argc, char** argv) {
     if (!memory.distrust().empty())
         say(report_line{}.text("F-PROT: the memory of clean files is not trusted: ").host_text(memory.distrust()).text(
             "; every file is scanned."));
-    else if (!memory.usable())
+    else if (remembering && !memory.usable())
         say(report_line{}.text("F-PROT: no memory of clean files is kept: ").host_text(no_folder).text("."));
     memory.plan_rechecks(r.full ? 0 : settings.recheck_days * 86400LL * 1000000000LL);
     host::file_systems file_systems;

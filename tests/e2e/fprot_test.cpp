@@ -491,7 +491,7 @@ TEST_F(FrontEnd, NamesShowEveryControlAsAMarkAndTheReportKeepsThemExactAndEscape
     // A new one is the user's alone.
     const run_result fresh = scan({"C:\\DATA", "/report=c:\\work\\new.rpt"});
     EXPECT_EQ(fresh.status, exited(3)) << fresh.out;
-    EXPECT_EQ(read_file(scratch / "c/work/new.rpt").size(), report.size());
+    EXPECT_EQ(read_file(scratch / "c/work/new.rpt").size(), report.size()) << read_file(scratch / "c/work/new.rpt") << "----\n" << report;
     EXPECT_EQ(mode_of(scratch / "c/work/new.rpt"), 0600u);
 }
 

@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -355,6 +356,8 @@ TEST_F(HostSafety, FilesOfAnotherUserAtTheNamesBesideTheLogAreLeftAlone) {
     command cmd = program("cadensav", {"C:\\FPROT", "/D-0"});
     cmd.args.insert(cmd.args.begin(), {"--pid", "--fork", cmd.program});
     cmd.program = "/usr/bin/unshare";
+    // The test clock's shared memory is named by process id: one of its own.
+    cmd.private_mounts = {{scratch.make_dir("shm"), "/dev/shm"}};
     const run_result r = run_piped(cmd);
     EXPECT_EQ(r.status, exited(0)) << r.err;
     EXPECT_EQ(read_file(planted), "nobody's");
@@ -482,20 +485,28 @@ TEST_F(HostSafety, RunsInTwoPidNamespacesOnASharedFolderNeverLeaveTheLogEmptyOrM
     stamp_at(default_clock);
     const fake_scanner fprot = scanner(0);
     // Each run is process 1 of a namespace of its own, as in two containers,
-    // with its own network and /run: no run lock is shared either.
+    // with its own network, /run and /dev/shm: no run lock is shared either,
+    // and the test clock's shared memory (named by process id) is not.
     auto run_in_container = [&](const std::string& run_folder) {
         command cmd = program("cadensav", {"C:\\FPROT", "/D-0"});
         cmd.args.insert(cmd.args.begin(), {"--pid", "--fork", "--net", cmd.program});
         cmd.program = "/usr/bin/unshare";
-        cmd.private_mounts = {{scratch.make_dir(run_folder), "/run"}};
+        cmd.private_mounts = {{scratch.make_dir(run_folder), "/run"}, {scratch.make_dir(run_folder + "-shm"), "/dev/shm"}};
         return cmd;
     };
     std::atomic<int> writers{2};
     std::atomic<int> failed_runs{0};
+    std::mutex failure_guard;
+    std::string first_failure;
     auto writer = [&](command cmd) {
         const auto end = std::chrono::steady_clock::now() + 4s;
-        while (std::chrono::steady_clock::now() < end)
-            if (run_piped(cmd).status != exited(0)) ++failed_runs;
+        while (std::chrono::steady_clock::now() < end) {
+            const run_result r = run_piped(cmd);
+            if (r.status == exited(0)) continue;
+            ++failed_runs;
+            const std::lock_guard<std::mutex> hold(failure_guard);
+            if (first_failure.empty()) first_failure = ::testing::PrintToString(r.status) + "\n" + r.err;
+        }
         --writers;
     };
     std::thread first(writer, run_in_container("run-a"));
@@ -515,7 +526,7 @@ TEST_F(HostSafety, RunsInTwoPidNamespacesOnASharedFolderNeverLeaveTheLogEmptyOrM
     second.join();
     EXPECT_EQ(missing, 0) << "of " << reads << " reads";
     EXPECT_EQ(short_reads, 0) << "of " << reads << " reads";
-    EXPECT_EQ(failed_runs, 0);
+    EXPECT_EQ(failed_runs, 0) << first_failure;
     EXPECT_GT(fprot.runs(), 20);
     EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"F-PROT.!LG"});
 }
