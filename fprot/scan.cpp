@@ -14,6 +14,7 @@
 #include "fprot/host/tree_walk.hpp"
 #include "fprot/limits.hpp"
 #include "fprot/outcome.hpp"
+#include "fprot/progress_line.hpp"
 #include "fprot/report_file.hpp"
 #include "fprot/report_line.hpp"
 #include "fprot/request.hpp"
@@ -30,10 +31,15 @@ constexpr int errorlevel_out_of_memory = 7;
 // none), once the words are read.
 report_file* report = nullptr;
 
+// The progress line on a terminal; on standard output only, never in the report.
+progress_line progress(false, dos::write_stdout);
+
 // A line on the standard output, and in the report.
 void say(const report_line& line) {
+    progress.hide();
     dos::write_stdout(line.shown + "\n");
     if (report != nullptr) report->write(line);
+    progress.show();
 }
 void say(std::string_view fixed) { say(report_line{}.text(fixed)); }
 
@@ -173,6 +179,7 @@ private:
             if (which == paths_.end()) return;
             report_(which->second, past_limit(v));
             paths_.erase(which);
+            progress.file_done();
         };
     }
 
@@ -199,6 +206,20 @@ private:
     std::size_t next_id_ = 0;
     bool daemon_left_ = false;
 };
+
+// The files below the tops, for the progress line: a walk over their
+// metadata alone, done only where the line is shown.
+void count_files(const std::vector<std::string>& tops) {
+    if (!progress.shown()) return;
+    long files = 0;
+    const host::walk_calls count{
+        .file = [&](const host::walked_file&) { ++files; },
+        .problem = [](const host::walk_problem&) {},
+        .stop = [] { return host::termination_seen() != 0; },
+    };
+    for (const std::string& top : tops) host::walk(top, count);
+    progress.set_total(files);
+}
 
 }  // namespace
 
@@ -237,15 +258,22 @@ void run(int argc, char** argv) {
                 const int fd = scanning ? host::open_walked(f, trouble) : -1;
                 if (fd >= 0)
                     scanning = session.submit(fd, f.path);
-                else if (scanning)
+                else if (scanning) {
                     problem(trouble);
+                    progress.file_done();
+                }
             },
         .problem = problem,
         .stop = [&] { return !scanning || host::termination_seen() != 0; },
     };
-    if (scanning)
-        for (const std::string& top : tops_of(r, t)) host::walk(top, calls);
-    if (scanning) session.finish();
+    if (scanning) {
+        progress = progress_line(dos::host_paths::stdout_is_terminal(), dos::write_stdout);
+        const std::vector<std::string> tops = tops_of(r, t);
+        count_files(tops);
+        for (const std::string& top : tops) host::walk(top, calls);
+        session.finish();
+    }
+    progress.end();
     const host::engine_run& run = session.run();
 
     t.self_test_failed = !run.self_test_passed && run.ended_by == 0;
