@@ -148,6 +148,18 @@ protected:
         copy_program("fprot-engine", scratch / "c/fprot", "fprot-engine");
         scratch.make_dir("c/data");
         write_database(scratch.make_dir("db"));
+        // The cache folders the runs keep theirs in: one for root, one for nobody.
+        scratch.make_dir("cache");
+        scratch.make_dir("cache-nobody", 0700);
+        if (running_as_root()) {
+            ASSERT_EQ(::chown((scratch / "cache-nobody").c_str(), 65534, 65534), 0);
+        }
+    }
+
+    // A run as nobody, with nobody's cache folder.
+    static void run_as_nobody(command& cmd, const scratch_dir& scratch, bool as_nobody = true) {
+        cmd.as_nobody = as_nobody;
+        if (as_nobody) cmd.env.set("XDG_CACHE_HOME", scratch / "cache-nobody");
     }
 
     void write_database(const std::string& folder) {
@@ -166,7 +178,7 @@ protected:
         cmd.program = scratch / "c/fprot/F-PROT";
         words.push_back("/COMMAND");
         cmd.args = std::move(words);
-        cmd.env.set("FPROT_DATABASE", scratch / "db");
+        cmd.env.set("FPROT_DATABASE", scratch / "db").set("XDG_CACHE_HOME", scratch / "cache");
         return cmd;
     }
 
@@ -375,7 +387,7 @@ TEST_F(FrontEnd, WhatTheUserMayNotReadIsListedAndCountedButIsNoError) {
         set_mode(scratch / "c/data/private", 0700);
         for (const auto& [name, data] : c.files) scratch.write("c/data/" + name, data);
         command cmd = front_end(c.words);
-        cmd.as_nobody = true;
+        run_as_nobody(cmd, scratch);
         const run_result r = run_piped(cmd, {.timeout = 60s});
         EXPECT_EQ(r.status, exited(c.errorlevel)) << r.out << r.err;
         for (const std::string& line : c.lines) EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
@@ -532,7 +544,7 @@ TEST_F(FrontEnd, AReportThatCannotBeWrittenIsSaidFirstAndChangesNoErrorlevel) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         command cmd = front_end({"C:\\DATA", "/REPORT=" + c.word});
-        cmd.as_nobody = c.as_nobody;
+        run_as_nobody(cmd, scratch, c.as_nobody);
         cmd.env.drives({{'C', scratch / "c"}, {'N', "/dev"}});
         const run_result r = run_piped(cmd, {.timeout = 60s});
         EXPECT_EQ(r.status, exited(0)) << r.out << r.err;
@@ -582,7 +594,7 @@ TEST_F(FrontEnd, FindingsWhatWasNotReadASelfTestFailureAndTheSummaryGoToTheSyste
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         command cmd = front_end({"C:\\DATA"});
-        cmd.as_nobody = true;
+        run_as_nobody(cmd, scratch);
         cmd.private_mounts = sink.mounts();
         cmd.env.set("FPROT_DATABASE", c.database);
         const run_result r = run_piped(cmd, {.timeout = 60s});
@@ -738,8 +750,8 @@ TEST_F(FrontEnd, RootsEngineScansAsTheEngineUserWithoutGroupsOrPrivilegesAndRead
         << r.out;
 }
 
-TEST_F(FrontEnd, AnEngineEndedMidArchiveLeavesNothingInTheTemporaryFolder) {
-    // 200 MiB of zeros deflated: unpacked into the engine's temporary folder.
+TEST_F(FrontEnd, AnEngineEndedMidArchiveLeavesNothingInTheTemporaryFolderAndAKilledRunsFolderGoesNextRun) {
+    // 200 MiB of zeros deflated: unpacked into the engine's folder.
     ASSERT_EQ(run_piped({.program = "/usr/bin/python3",
                          .args = {"-c",
                                   "import sys, zipfile\n"
@@ -749,25 +761,35 @@ TEST_F(FrontEnd, AnEngineEndedMidArchiveLeavesNothingInTheTemporaryFolder) {
                         {.timeout = 60s})
                   .status,
               exited(0));
-    const std::string tmp = scratch.make_dir("tmp", 01777);
-    const auto files_below = [&] {
+    const std::string tmp = scratch.make_dir("tmp", 01777), runs = scratch / "cache/cadensav";
+    const auto files_below = [&](const std::string& folder) {
         std::vector<std::string> found;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(tmp))
-            if (e.is_regular_file()) found.push_back(e.path());
+        if (!exists(folder)) return found;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+            if (e.is_regular_file() && e.path().filename() != "lock") found.push_back(e.path());
         return found;
     };
-    for (const int signal : {SIGTERM, SIGHUP, 0}) {
-        SCOPED_TRACE(signal == 0 ? "run to its end" : strsignal(signal));
+    // SIGKILL leaves its run folder, whose lock no one holds then: the run
+    // after it removes it.
+    const struct {
+        int signal;
+        std::size_t run_folders_left;
+    } cases[] = {{SIGTERM, 0}, {SIGHUP, 0}, {SIGKILL, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal == 0 ? "run to its end" : strsignal(c.signal));
         command cmd = front_end({"C:\\DATA"});
         cmd.env.set("TMPDIR", tmp);
         terminal t(cmd);
-        if (signal != 0) {
-            ASSERT_TRUE(eventually([&] { return !files_below().empty(); }, 30s)) << "the engine unpacked nothing";
-            t.kill(signal);
+        if (c.signal != 0) {
+            ASSERT_TRUE(eventually([&] { return !files_below(runs).empty(); }, 30s)) << "the engine unpacked nothing";
+            t.kill(c.signal);
         }
-        EXPECT_EQ(t.wait_for_exit(60s), exited(signal != 0 ? 5 : 0)) << t.screen_text();
+        EXPECT_EQ(t.wait_for_exit(60s), c.signal == SIGKILL ? killed_by(SIGKILL) : exited(c.signal != 0 ? 5 : 0))
+            << t.screen_text();
         EXPECT_TRUE(std::filesystem::is_empty(tmp)) << std::filesystem::directory_iterator(tmp)->path();
+        EXPECT_EQ(list_dir(runs).size(), c.run_folders_left);
     }
+    EXPECT_EQ(mode_of(runs), 0700u);
 }
 
 // ---- The daemon ----------------------------------------------------------------------
@@ -829,7 +851,7 @@ TEST_F(FrontEndWithDaemon, DaemonScansWhatTheUserMayRead) {
     remove_tree(scratch / "c/data/sub");
     scratch.write("c/data/secret.txt", infected_text(), 0600);
     command as_user = through_daemon({"C:\\DATA"});
-    as_user.as_nobody = true;
+    run_as_nobody(as_user, scratch);
     const run_result denied = run_piped(as_user, {.timeout = 60s});
     EXPECT_EQ(denied.status, exited(0)) << denied.out << denied.err;
     EXPECT_NE(denied.out.find("C:\\data\\secret.txt  Not scanned: access denied\n"), std::string::npos) << denied.out;
@@ -845,7 +867,7 @@ TEST_F(FrontEnd, SchedulerStampsTheLogAfterACleanRealScanAndLocksAfterAFinding) 
     if (running_as_root()) system_log.emplace(scratch / "dev");
     const auto scheduler = [&] {
         command cmd = program("cadensav", {"C:\\FPROT", "/D-1", "C:\\DATA"});
-        cmd.env.set("FPROT_DATABASE", scratch / "db");
+        cmd.env.set("FPROT_DATABASE", scratch / "db").set("XDG_CACHE_HOME", scratch / "cache");
         if (system_log) cmd.private_mounts = system_log->mounts();
         return cmd;
     };
