@@ -616,6 +616,64 @@ TEST_F(FrontEnd, FindingsWhatWasNotReadASelfTestFailureAndTheSummaryGoToTheSyste
     }
 }
 
+// ---- The progress line ------------------------------------------------------------------
+
+// A tree of many clean files and two infected ones: a scan that draws its
+// progress line more than once.
+void write_many_files(const scratch_dir& scratch, const std::string& infected) {
+    for (int i = 0; i < 3000; ++i) scratch.write("c/data/many/f" + std::to_string(i) + ".txt", "clean\n");
+    scratch.write("c/data/bad1.txt", infected);
+    scratch.write("c/data/bad2.txt", infected);
+}
+
+TEST_F(FrontEnd, OnATerminalTheProgressLineIsDrawnTakenAwayBeforeEachFindingAndGoneBeforeTheSummary) {
+    write_many_files(scratch, infected_text());
+    terminal t(front_end({"C:\\DATA", "/REPORT=C:\\WORK\\SCAN.RPT"}));
+    EXPECT_EQ(t.wait_for_exit(60s), exited(3)) << t.screen_text();
+    EXPECT_NE(t.received().find("\r\x1b[KScanning: 0 of 3,002 files (0%)"), std::string::npos) << t.received().substr(0, 400);
+    std::vector<int> finding_rows;
+    int summary_row = -1;
+    for (int row = 1; row <= 25; ++row) {
+        const std::string text = t.row_text(row);
+        EXPECT_EQ(text.find("Scanning:"), std::string::npos) << "left on row " << row << "\n" << t.screen_text();
+        if (text.find("Infection:") != std::string::npos) {
+            finding_rows.push_back(row);
+            const std::string tail = ".txt  Infection: Cadensav.Test.Virus.UNOFFICIAL";
+            EXPECT_TRUE(text == "C:\\data\\bad1" + tail || text == "C:\\data\\bad2" + tail)
+                << "the row holds more than the finding\n" << t.screen_text();
+        }
+        if (text.rfind("Scanned 3,002 files:", 0) == 0) summary_row = row;
+    }
+    ASSERT_EQ(finding_rows.size(), 2u) << t.screen_text();
+    EXPECT_EQ(summary_row, finding_rows.back() + 1) << t.screen_text();
+    const std::string report = read_file(scratch / "c/work/SCAN.RPT");
+    EXPECT_EQ(report.find("Scanning:"), std::string::npos) << report;
+    EXPECT_EQ(report.find('\r'), std::string::npos) << report;
+}
+
+TEST_F(FrontEnd, WithTheOutputRedirectedNoProgressByteIsWritten) {
+    write_many_files(scratch, infected_text());
+    const std::string to_file = scratch / "c/work/out.txt";
+    const struct {
+        const char* name;
+        bool to_a_file;
+    } cases[] = {{"a pipe", false}, {"a file", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        command cmd = front_end({"C:\\DATA"});
+        if (c.to_a_file) {
+            cmd.args.insert(cmd.args.begin(), {"-c", "exec \"$0\" \"$@\" >" + to_file, cmd.program});
+            cmd.program = "/bin/sh";
+        }
+        const run_result r = run_piped(cmd, {.timeout = 60s});
+        EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
+        const std::string out = c.to_a_file ? read_file(to_file) : r.out;
+        EXPECT_NE(out.find("Scanned 3,002 files:"), std::string::npos) << out.substr(0, 400);
+        EXPECT_EQ(out.find("Scanning:"), std::string::npos) << out.substr(0, 400);
+        expect_only_printable(out);
+    }
+}
+
 // ---- /HARD and the drive boundary -----------------------------------------------------
 
 TEST_F(FrontEnd, HardScansEveryDriveOnceAndNoLinkLeadsOut) {
