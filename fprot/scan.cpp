@@ -25,6 +25,7 @@
 #include "fprot/host/tree_walk.hpp"
 #include "fprot/limits.hpp"
 #include "fprot/outcome.hpp"
+#include "fprot/progress_line.hpp"
 #include "fprot/report_file.hpp"
 #include "fprot/report_line.hpp"
 #include "fprot/request.hpp"
@@ -41,10 +42,15 @@ constexpr int errorlevel_out_of_memory = 7;
 // none), once the words are read.
 report_file* report = nullptr;
 
+// The progress line on a terminal; on standard output only, never in the report.
+progress_line progress(false, dos::write_stdout);
+
 // A line on the standard output, and in the report.
 void say(const report_line& line) {
+    progress.hide();
     dos::write_stdout(line.shown + "\n");
     if (report != nullptr) report->write(line);
+    progress.show();
 }
 void say(std::string_view fixed) { say(report_line{}.text(fixed)); }
 
@@ -260,6 +266,7 @@ private:
             report_(which->second.path, seen);
             if (seen.what == verdict::kind::clean && which->second.candidate) remember_(*which->second.candidate);
             handed_.erase(which);
+            progress.file_done();
         };
     }
 
@@ -294,6 +301,20 @@ private:
     bool started_ = false;
     bool daemon_left_ = false;
 };
+
+// The files below the tops, for the progress line: a walk over their
+// metadata alone, done only where the line is shown.
+void count_files(const std::vector<std::string>& tops) {
+    if (!progress.shown()) return;
+    long files = 0;
+    const host::walk_calls count{
+        .file = [&](const host::walked_file&) { ++files; },
+        .problem = [](const host::walk_problem&) {},
+        .stop = [] { return host::termination_seen() != 0; },
+    };
+    for (const std::string& top : tops) host::walk(top, count);
+    progress.set_total(files);
+}
 
 }  // namespace
 
@@ -360,7 +381,11 @@ void run(int argc, char** argv) {
                 if (!scanning) return;
                 host::walk_problem trouble;
                 const int fd = host::open_walked(f, trouble);
-                if (fd < 0) return problem(trouble);
+                if (fd < 0) {
+                    problem(trouble);
+                    progress.file_done();
+                    return;
+                }
                 std::optional<clean_candidate> candidate;
                 if (memory.usable()) candidate = candidate_of(fd, f.folder_fd, file_systems);
                 if (candidate) {
@@ -368,6 +393,7 @@ void run(int argc, char** argv) {
                     if (known != nullptr && same_facts(*known, candidate->entry) && !memory.due(known->key)) {
                         memory.confirm(known->key);
                         verdicts.unchanged(f.path, known->checked_ns);
+                        progress.file_done();
                         ::close(fd);
                         return;
                     }
@@ -381,11 +407,15 @@ void run(int argc, char** argv) {
                 memory.folder_done(host::folder_key(file_systems.of(fd, st.st_dev).fsid, st.st_ino));
             },
     };
-    for (const std::string& top : tops_of(r, t)) host::walk(top, calls);
+    progress = progress_line(dos::host_paths::stdout_is_terminal(), dos::write_stdout);
+    const std::vector<std::string> tops = tops_of(r, t);
+    count_files(tops);
+    for (const std::string& top : tops) host::walk(top, calls);
     // Nothing scanned: what the last self-test showed holds only for the same database.
     if (scanning && !session.started() && host::termination_seen() == 0 && memory.self_tested_database() != database)
         scanning = session.start();
     if (scanning && session.started()) session.finish();
+    progress.end();
     const host::engine_run& run = session.run();
     if (!session.started()) {
         t.self_test_failed = false;

@@ -74,4 +74,8 @@ struct folder_entry {
 // out, in byte order of their names.
 std::vector<folder_entry> folder_entries(int fd);
 
+// Whether the standard output is a terminal (as dos::start found it), for a
+// line a program redraws in place there and never writes to a file or pipe.
+bool stdout_is_terminal();
+
 }  // namespace dos::host_paths

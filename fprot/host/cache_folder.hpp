@@ -1,8 +1,12 @@
-// The user's cache folder of the suite's: $XDG_CACHE_HOME/cadensav/, else
-// ~/.cache/cadensav/ (/var/cache/cadensav/ for root). Made mode 0700 when
-// missing, opened without following a link, and refused when another user
-// owns it or anyone else may write to it.
+// The user's cache folder, where the front end keeps what outlives a run
+// and the folders its runs work in: $XDG_CACHE_HOME/cadensav/ where that is
+// set (an absolute path), else /var/cache/cadensav/ for root and
+// ~/.cache/cadensav/ for everyone else. Made mode 0700; one of another
+// owner, or one others may write, is refused; the last name is opened
+// without following a link.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 
@@ -10,7 +14,12 @@
 
 namespace fprot::host {
 
-// The folder, open; an invalid descriptor with the reason in why otherwise.
+// Where the folder is for a user of id euid with these XDG_CACHE_HOME and
+// HOME (either may be null); empty when there is nowhere.
+std::string cache_folder_path(uid_t euid, const char* xdg_cache_home, const char* home);
+
+// The running user's cache folder, made where missing and open; nothing,
+// with the reason in why, when it cannot be had or is not to be trusted.
 dos::host::owned_fd user_cache_folder(std::string& why);
 
 }  // namespace fprot::host

@@ -12,6 +12,7 @@
 
 #include "platform/cp437.hpp"
 #include "platform/dos.hpp"
+#include "platform/host_paths.hpp"
 #include "platform/posix/host.hpp"
 #include "platform/screen_model.hpp"
 
@@ -237,6 +238,8 @@ namespace dos {
 void write_stdout(std::string_view text) { host::write_stream(1, host::stdout_is_terminal, text); }
 
 void write_stderr(std::string_view text) { host::write_stream(2, host::stderr_is_terminal, text); }
+
+bool host_paths::stdout_is_terminal() { return host::stdout_is_terminal; }
 
 void clear_screen() {
     const int fd = host::console_terminal();

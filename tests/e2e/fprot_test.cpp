@@ -155,6 +155,18 @@ protected:
         copy_program("fprot-engine", scratch / "c/fprot", "fprot-engine");
         scratch.make_dir("c/data");
         write_database(scratch.make_dir("db"));
+        // The cache folders the runs keep theirs in: one for root, one for nobody.
+        scratch.make_dir("cache");
+        scratch.make_dir("cache-nobody", 0700);
+        if (running_as_root()) {
+            ASSERT_EQ(::chown((scratch / "cache-nobody").c_str(), 65534, 65534), 0);
+        }
+    }
+
+    // A run as nobody, with nobody's cache folder.
+    static void run_as_nobody(command& cmd, const scratch_dir& scratch, bool as_nobody = true) {
+        cmd.as_nobody = as_nobody;
+        if (as_nobody) cmd.env.set("XDG_CACHE_HOME", scratch / "cache-nobody");
     }
 
     void write_database(const std::string& folder) {
@@ -385,7 +397,7 @@ TEST_F(FrontEnd, WhatTheUserMayNotReadIsListedAndCountedButIsNoError) {
         set_mode(scratch / "c/data/private", 0700);
         for (const auto& [name, data] : c.files) scratch.write("c/data/" + name, data);
         command cmd = front_end(c.words);
-        cmd.as_nobody = true;
+        run_as_nobody(cmd, scratch);
         const run_result r = run_piped(cmd, {.timeout = 60s});
         EXPECT_EQ(r.status, exited(c.errorlevel)) << r.out << r.err;
         for (const std::string& line : c.lines) EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
@@ -542,7 +554,7 @@ TEST_F(FrontEnd, AReportThatCannotBeWrittenIsSaidFirstAndChangesNoErrorlevel) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         command cmd = front_end({"C:\\DATA", "/REPORT=" + c.word});
-        cmd.as_nobody = c.as_nobody;
+        run_as_nobody(cmd, scratch, c.as_nobody);
         cmd.env.drives({{'C', scratch / "c"}, {'N', "/dev"}});
         const run_result r = run_piped(cmd, {.timeout = 60s});
         EXPECT_EQ(r.status, exited(0)) << r.out << r.err;
@@ -592,7 +604,7 @@ TEST_F(FrontEnd, FindingsWhatWasNotReadASelfTestFailureAndTheSummaryGoToTheSyste
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         command cmd = front_end({"C:\\DATA"});
-        cmd.as_nobody = true;
+        run_as_nobody(cmd, scratch);
         cmd.private_mounts = sink.mounts();
         cmd.env.set("FPROT_DATABASE", c.database);
         const run_result r = run_piped(cmd, {.timeout = 60s});
@@ -611,6 +623,64 @@ TEST_F(FrontEnd, FindingsWhatWasNotReadASelfTestFailureAndTheSummaryGoToTheSyste
             EXPECT_EQ(entry->severity, severity) << text;
         }
         EXPECT_EQ(got.back().severity, info) << "the summary comes last";
+    }
+}
+
+// ---- The progress line ------------------------------------------------------------------
+
+// A tree of many clean files and two infected ones: a scan that draws its
+// progress line more than once.
+void write_many_files(const scratch_dir& scratch, const std::string& infected) {
+    for (int i = 0; i < 3000; ++i) scratch.write("c/data/many/f" + std::to_string(i) + ".txt", "clean\n");
+    scratch.write("c/data/bad1.txt", infected);
+    scratch.write("c/data/bad2.txt", infected);
+}
+
+TEST_F(FrontEnd, OnATerminalTheProgressLineIsDrawnTakenAwayBeforeEachFindingAndGoneBeforeTheSummary) {
+    write_many_files(scratch, infected_text());
+    terminal t(front_end({"C:\\DATA", "/REPORT=C:\\WORK\\SCAN.RPT"}));
+    EXPECT_EQ(t.wait_for_exit(60s), exited(3)) << t.screen_text();
+    EXPECT_NE(t.received().find("\r\x1b[KScanning: 0 of 3,002 files (0%)"), std::string::npos) << t.received().substr(0, 400);
+    std::vector<int> finding_rows;
+    int summary_row = -1;
+    for (int row = 1; row <= 25; ++row) {
+        const std::string text = t.row_text(row);
+        EXPECT_EQ(text.find("Scanning:"), std::string::npos) << "left on row " << row << "\n" << t.screen_text();
+        if (text.find("Infection:") != std::string::npos) {
+            finding_rows.push_back(row);
+            const std::string tail = ".txt  Infection: Cadensav.Test.Virus.UNOFFICIAL";
+            EXPECT_TRUE(text == "C:\\data\\bad1" + tail || text == "C:\\data\\bad2" + tail)
+                << "the row holds more than the finding\n" << t.screen_text();
+        }
+        if (text.rfind("Scanned 3,002 files:", 0) == 0) summary_row = row;
+    }
+    ASSERT_EQ(finding_rows.size(), 2u) << t.screen_text();
+    EXPECT_EQ(summary_row, finding_rows.back() + 1) << t.screen_text();
+    const std::string report = read_file(scratch / "c/work/SCAN.RPT");
+    EXPECT_EQ(report.find("Scanning:"), std::string::npos) << report;
+    EXPECT_EQ(report.find('\r'), std::string::npos) << report;
+}
+
+TEST_F(FrontEnd, WithTheOutputRedirectedNoProgressByteIsWritten) {
+    write_many_files(scratch, infected_text());
+    const std::string to_file = scratch / "c/work/out.txt";
+    const struct {
+        const char* name;
+        bool to_a_file;
+    } cases[] = {{"a pipe", false}, {"a file", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        command cmd = front_end({"C:\\DATA"});
+        if (c.to_a_file) {
+            cmd.args.insert(cmd.args.begin(), {"-c", "exec \"$0\" \"$@\" >" + to_file, cmd.program});
+            cmd.program = "/bin/sh";
+        }
+        const run_result r = run_piped(cmd, {.timeout = 60s});
+        EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
+        const std::string out = c.to_a_file ? read_file(to_file) : r.out;
+        EXPECT_NE(out.find("Scanned 3,002 files:"), std::string::npos) << out.substr(0, 400);
+        EXPECT_EQ(out.find("Scanning:"), std::string::npos) << out.substr(0, 400);
+        expect_only_printable(out);
     }
 }
 
@@ -748,8 +818,8 @@ TEST_F(FrontEnd, RootsEngineScansAsTheEngineUserWithoutGroupsOrPrivilegesAndRead
         << r.out;
 }
 
-TEST_F(FrontEnd, AnEngineEndedMidArchiveLeavesNothingInTheTemporaryFolder) {
-    // 200 MiB of zeros deflated: unpacked into the engine's temporary folder.
+TEST_F(FrontEnd, AnEngineEndedMidArchiveLeavesNothingInTheTemporaryFolderAndAKilledRunsFolderGoesNextRun) {
+    // 200 MiB of zeros deflated: unpacked into the engine's folder.
     ASSERT_EQ(run_piped({.program = "/usr/bin/python3",
                          .args = {"-c",
                                   "import sys, zipfile\n"
@@ -759,25 +829,35 @@ TEST_F(FrontEnd, AnEngineEndedMidArchiveLeavesNothingInTheTemporaryFolder) {
                         {.timeout = 60s})
                   .status,
               exited(0));
-    const std::string tmp = scratch.make_dir("tmp", 01777);
-    const auto files_below = [&] {
+    const std::string tmp = scratch.make_dir("tmp", 01777), runs = scratch / "cache/cadensav";
+    const auto files_below = [&](const std::string& folder) {
         std::vector<std::string> found;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(tmp))
-            if (e.is_regular_file()) found.push_back(e.path());
+        if (!exists(folder)) return found;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+            if (e.is_regular_file() && e.path().filename() != "lock") found.push_back(e.path());
         return found;
     };
-    for (const int signal : {SIGTERM, SIGHUP, 0}) {
-        SCOPED_TRACE(signal == 0 ? "run to its end" : strsignal(signal));
+    // SIGKILL leaves its run folder, whose lock no one holds then: the run
+    // after it removes it.
+    const struct {
+        int signal;
+        std::size_t run_folders_left;
+    } cases[] = {{SIGTERM, 0}, {SIGHUP, 0}, {SIGKILL, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal == 0 ? "run to its end" : strsignal(c.signal));
         command cmd = front_end({"C:\\DATA"});
         cmd.env.set("TMPDIR", tmp);
         terminal t(cmd);
-        if (signal != 0) {
-            ASSERT_TRUE(eventually([&] { return !files_below().empty(); }, 30s)) << "the engine unpacked nothing";
-            t.kill(signal);
+        if (c.signal != 0) {
+            ASSERT_TRUE(eventually([&] { return !files_below(runs).empty(); }, 30s)) << "the engine unpacked nothing";
+            t.kill(c.signal);
         }
-        EXPECT_EQ(t.wait_for_exit(60s), exited(signal != 0 ? 5 : 0)) << t.screen_text();
+        EXPECT_EQ(t.wait_for_exit(60s), c.signal == SIGKILL ? killed_by(SIGKILL) : exited(c.signal != 0 ? 5 : 0))
+            << t.screen_text();
         EXPECT_TRUE(std::filesystem::is_empty(tmp)) << std::filesystem::directory_iterator(tmp)->path();
+        EXPECT_EQ(list_dir(runs).size(), c.run_folders_left);
     }
+    EXPECT_EQ(mode_of(runs), 0700u);
 }
 
 // ---- The daemon ----------------------------------------------------------------------
@@ -839,7 +919,7 @@ TEST_F(FrontEndWithDaemon, DaemonScansWhatTheUserMayRead) {
     remove_tree(scratch / "c/data/sub");
     scratch.write("c/data/secret.txt", infected_text(), 0600);
     command as_user = through_daemon({"C:\\DATA"});
-    as_user.as_nobody = true;
+    run_as_nobody(as_user, scratch);
     const run_result denied = run_piped(as_user, {.timeout = 60s});
     EXPECT_EQ(denied.status, exited(0)) << denied.out << denied.err;
     EXPECT_NE(denied.out.find("C:\\data\\secret.txt  Not scanned: access denied\n"), std::string::npos) << denied.out;
@@ -855,7 +935,7 @@ TEST_F(FrontEnd, SchedulerStampsTheLogAfterACleanRealScanAndLocksAfterAFinding) 
     if (running_as_root()) system_log.emplace(scratch / "dev");
     const auto scheduler = [&] {
         command cmd = program("cadensav", {"C:\\FPROT", "/D-1", "C:\\DATA"});
-        cmd.env.set("FPROT_DATABASE", scratch / "db");
+        cmd.env.set("FPROT_DATABASE", scratch / "db").set("XDG_CACHE_HOME", scratch / "cache");
         if (system_log) cmd.private_mounts = system_log->mounts();
         return cmd;
     };

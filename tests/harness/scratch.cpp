@@ -24,8 +24,9 @@ std::string error_text(int error) { return std::strerror(error); }
 }  // namespace
 
 scratch_dir::scratch_dir() {
-    char name[] = "/tmp/e2e-XXXXXX";
-    if (::mkdtemp(name) == nullptr) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string name = std::string(tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp") + "/e2e-XXXXXX";
+    if (::mkdtemp(name.data()) == nullptr) {
         ADD_FAILURE() << "mkdtemp: " << error_text(errno);
         return;
     }

@@ -14,7 +14,7 @@
 
 namespace e2e {
 
-// A fresh folder under /tmp (mode 0755, so an unprivileged user can enter
+// A fresh folder under $TMPDIR, else /tmp (mode 0755, so an unprivileged user can enter
 // it), removed with everything in it when the object goes, read-only files
 // and folders included.
 class scratch_dir {

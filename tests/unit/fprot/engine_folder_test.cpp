@@ -1,6 +1,9 @@
-// The engine's temporary folder: made for the engine's user alone, and
-// removed without following what that user may have planted in it.
+// The engine's folder: made for the engine's user alone in a run folder of
+// the user's cache folder, removed without following what that user may have
+// planted in it; the folders of killed runs removed by the next, and only those.
 #include "fprot/host/engine_folder.hpp"
+
+#include <sys/file.h>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -10,10 +13,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "fprot/host/cache_folder.hpp"
 
 namespace {
 
@@ -40,7 +47,7 @@ TEST(EngineFolder, IsTheEngineUsersAloneAndItsRemovalFollowsNothingPlantedInIt) 
     ASSERT_NE(::mkdtemp(base), nullptr);
     const std::string scratch = base;
     ASSERT_EQ(::chmod(base, 0755), 0);
-    ::setenv("TMPDIR", scratch.c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", scratch.c_str(), 1);
     // Root's files, beside the folder and (as if moved in) inside it.
     fs::create_directory(scratch + "/roots");
     write(scratch + "/roots/keep.txt");
@@ -54,16 +61,18 @@ TEST(EngineFolder, IsTheEngineUsersAloneAndItsRemovalFollowsNothingPlantedInIt) 
     EXPECT_EQ(st.st_uid, nobody);
     EXPECT_EQ(st.st_gid, nobody);
     std::string made;
-    for (const auto& e : fs::directory_iterator(scratch))
-        if (e.path().filename() != "roots") made = e.path();
-    ASSERT_FALSE(made.empty());
+    for (const auto& e : fs::directory_iterator(scratch + "/cadensav")) made = e.path().string() + "/engine";
+    ASSERT_TRUE(fs::is_directory(made));
 
     // What the engine's user may leave there: its own files and folders, a
     // link to root's folder; and a folder of root's.
+    // It reaches the folder through the descriptor it is handed, never by its
+    // path: the folders above it are root's alone.
+    const int fd = folder.fd();
     ASSERT_TRUE(as_nobody([&] {
-        return ::mkdir((made + "/own").c_str(), 0700) == 0 &&
-               ::close(::open((made + "/own/unpacked.tmp").c_str(), O_WRONLY | O_CREAT, 0600)) == 0 &&
-               ::symlink((scratch + "/roots").c_str(), (made + "/link").c_str()) == 0;
+        const int own = ::mkdirat(fd, "own", 0700) == 0 ? ::openat(fd, "own", O_RDONLY | O_DIRECTORY) : -1;
+        return own >= 0 && ::close(::openat(own, "unpacked.tmp", O_WRONLY | O_CREAT, 0600)) == 0 &&
+               ::symlinkat((scratch + "/roots").c_str(), fd, "link") == 0 && ::access(made.c_str(), F_OK) != 0;
     }));
     fs::create_directory(made + "/theirs");
     write(made + "/theirs/keep.txt");
@@ -79,10 +88,127 @@ TEST(EngineFolder, IsTheEngineUsersAloneAndItsRemovalFollowsNothingPlantedInIt) 
     ASSERT_TRUE(second.make(nobody, nobody, why)) << why;
     second.remove();
     std::size_t left = 0;
-    for (const auto& e : fs::directory_iterator(scratch)) left += e.path() != made && e.path().filename() != "roots";
+    for (const auto& e : fs::directory_iterator(scratch + "/cadensav")) left += e.path() != fs::path(made).parent_path();
     EXPECT_EQ(left, 0u);
-    ::unsetenv("TMPDIR");
+    ::unsetenv("XDG_CACHE_HOME");
     fs::remove_all(scratch);
+}
+
+// A scratch folder as XDG_CACHE_HOME, removed at the end.
+class cache_home {
+public:
+    cache_home() {
+        const char* tmpdir = ::getenv("TMPDIR");
+        std::string pattern = std::string(tmpdir != nullptr ? tmpdir : "/tmp") + "/fprot-cache.XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
+        ::chmod(path.c_str(), 0755);
+        ::setenv("XDG_CACHE_HOME", path.c_str(), 1);
+    }
+    ~cache_home() {
+        ::unsetenv("XDG_CACHE_HOME");
+        fs::remove_all(path);
+    }
+    std::string path;
+};
+
+TEST(EngineFolder, TheNextRunRemovesTheFoldersOfKilledRunsAndOnlyThose) {
+    const cache_home home;
+    const std::string runs = home.path + "/cadensav";
+    ASSERT_TRUE(fs::create_directory(runs));
+    ASSERT_EQ(::chmod(runs.c_str(), 0700), 0);
+    // Killed runs: one with its lock free, one killed before it made its lock.
+    for (const char* dead : {"run.dead/engine/deeper", "run.nolock/engine"}) fs::create_directories(runs + "/" + dead);
+    write(runs + "/run.dead/lock");
+    write(runs + "/run.dead/engine/deeper/unpacked.tmp");
+    // A live run, whose lock is held; what is no run's; a link to a folder outside.
+    fs::create_directories(runs + "/run.live/engine");
+    write(runs + "/run.live/engine/unpacked.tmp");
+    const int live = ::open((runs + "/run.live/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    fs::create_directories(runs + "/memory");
+    write(runs + "/memory/kept");
+    fs::create_directories(home.path + "/outside");
+    write(home.path + "/outside/kept");
+    ASSERT_EQ(::symlink((home.path + "/outside").c_str(), (runs + "/run.link").c_str()), 0);
+
+    fprot::host::engine_folder folder;
+    std::string why;
+    ASSERT_TRUE(folder.make(::geteuid(), ::getegid(), why)) << why;
+    EXPECT_FALSE(fs::exists(runs + "/run.dead"));
+    EXPECT_FALSE(fs::exists(runs + "/run.nolock"));
+    EXPECT_TRUE(fs::exists(runs + "/run.live/engine/unpacked.tmp")) << "a live run's folder was removed";
+    EXPECT_TRUE(fs::exists(runs + "/memory/kept"));
+    EXPECT_TRUE(fs::exists(home.path + "/outside/kept")) << "a link was followed";
+    EXPECT_TRUE(fs::is_symlink(runs + "/run.link"));
+    // The run's own folder stands beside them while it lives, and is then gone.
+    std::size_t own = 0;
+    for (const auto& e : fs::directory_iterator(runs)) own += e.path().filename().string().size() == 20;
+    EXPECT_EQ(own, 1u);
+    folder.remove();
+    ::close(live);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(runs)) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"memory", "run.link", "run.live"}));
+}
+
+TEST(CacheFolder, IsFoundByTheUsersSettingsOrRootsPlace) {
+    const struct {
+        const char* name;
+        uid_t euid;
+        const char* xdg;
+        const char* home;
+        std::string path;
+    } cases[] = {
+        {"a user's setting", 1000, "/srv/c", "/home/u", "/srv/c/cadensav"},
+        {"a user's home", 1000, nullptr, "/home/u", "/home/u/.cache/cadensav"},
+        {"a relative setting passed over", 1000, "c", "/home/u", "/home/u/.cache/cadensav"},
+        {"root", 0, nullptr, "/root", "/var/cache/cadensav"},
+        {"root's setting", 0, "/srv/c", "/root", "/srv/c/cadensav"},
+        {"nowhere", 1000, nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fprot::host::cache_folder_path(c.euid, c.xdg, c.home), c.path);
+    }
+}
+
+TEST(CacheFolder, IsMadeTheUsersAloneAndOneOfAnotherOwnerOrWritableByOthersOrALinkIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, for a folder of another owner's";
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> plant;  // given the folder's path
+        std::string refusal;                           // after the path; empty: taken, mode 0700
+    } cases[] = {
+        {"missing", [](const std::string&) {}, ""},
+        {"the user's, open to read", [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, ""},
+        {"another user's", [](const std::string& p) { ::mkdir(p.c_str(), 0700); ::chown(p.c_str(), nobody, nobody); },
+         ": it is another user's"},
+        {"writable by others", [](const std::string& p) { ::mkdir(p.c_str(), 0700); ::chmod(p.c_str(), 0777); },
+         ": others may write it"},
+        {"writable by the group", [](const std::string& p) { ::mkdir(p.c_str(), 0700); ::chmod(p.c_str(), 0770); },
+         ": others may write it"},
+        {"a link to a folder", [](const std::string& p) { ::symlink("/etc", p.c_str()); }, ": it is no folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cache_home home;
+        const std::string path = home.path + "/cadensav";
+        c.plant(path);
+        std::string why;
+        const dos::host::owned_fd folder = fprot::host::user_cache_folder(why);
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(folder.valid()) << why;
+            struct stat st;
+            ASSERT_EQ(::fstat(folder.get(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+            EXPECT_EQ(st.st_uid, 0u);
+        } else {
+            EXPECT_FALSE(folder.valid());
+            EXPECT_EQ(why, path + c.refusal);
+        }
+    }
 }
 
 }  // namespace
