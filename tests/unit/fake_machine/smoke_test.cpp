@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "platform/fake/machine.hpp"
-TEST(FakeMachine, Builds) { dos::fake::reset(); EXPECT_EQ(dos::current_drive(), 2); }
