@@ -57,6 +57,8 @@ const stamp_case stamp_cases[] = {
     {"no log yet, the file beside cannot be made", "", {{call::create, 1, 0}}, false},
 };
 
+void PrintTo(const stamp_case& c, std::ostream* out) { *out << c.name; }
+
 class LogWrite : public ::testing::TestWithParam<stamp_case> {
 protected:
     void SetUp() override {
