@@ -49,7 +49,8 @@ namespace {
 bool set_attributes(std::string_view path, std::uint32_t bits) {
     const auto key = fake::key_of(path);
     node* found = key ? fake::node_at(*key) : nullptr;
-    if (found == nullptr || found->what != node::kind::file || fake::fails_now(fake::call::set_attributes)) return false;
+    if (found == nullptr || found->what != node::kind::file || fake::fails_now(fake::call::set_attributes))
+        return false;
     found->file.attributes = bits;
     return true;
 }

@@ -22,10 +22,10 @@
 #include <utility>
 
 #include "platform/dos.hpp"
-#include "platform/replace_sequence.hpp"
 #include "platform/posix/fault_hook.hpp"
 #include "platform/posix/file_marks.hpp"
 #include "platform/posix/host.hpp"
+#include "platform/replace_sequence.hpp"
 
 namespace dos::host {
 namespace {
@@ -147,7 +147,6 @@ std::optional<unsigned> flags_of(const found_object& old) {
     if (!fd) return std::nullopt;
     return inode_flags(fd.get());
 }
-
 
 // The largest file written over in place: its old bytes are held, to be put
 // back should the write fail.

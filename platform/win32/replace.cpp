@@ -74,8 +74,8 @@ public:
 
     bool make_beside() override {
         temporary_ = beside(target_);
-        made_ = ::CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN,
-                              nullptr);
+        made_ =
+            ::CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (made_ != INVALID_HANDLE_VALUE) return true;
         temporary_.clear();
         return false;

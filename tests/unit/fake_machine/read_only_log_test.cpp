@@ -68,6 +68,10 @@ TEST_P(PutBackFails, SaysSoWaitsForAKeyAndTriesAgainAtExit) {
 
     EXPECT_EQ(dos::fake::written_stderr(),
               std::string(screens::error_bar) + GetParam().line + std::string(screens::key_prompt));
+    const std::string shown(GetParam().line, std::string_view(GetParam().line).size() - 1);
+    bool on_screen = false;
+    for (int row = 1; row <= 25; ++row) on_screen = on_screen || dos::fake::screen_row(row) == shown;
+    EXPECT_TRUE(on_screen) << "the line stands on the screen without its line end";
     EXPECT_EQ(dos::read_key(), 26) << "the message screen took its key";
     EXPECT_EQ(dos::fake::file_at(log_path)->attributes, read_only_log & ~dos::fake::read_only);
     dos::fake::run_exit_list();
