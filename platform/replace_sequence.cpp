@@ -58,7 +58,6 @@ bool replace(host_steps& host, const void* data, std::size_t size) {
         case step::cannot:
             break;
     }
-    if (found == target::absent && !host.in_place_makes_new_file()) return false;
     return write_in_place(host, data, size);
 }
 

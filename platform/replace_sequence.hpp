@@ -47,9 +47,9 @@ public:
     // Removes the file beside, if it still stands beside: after any outcome.
     virtual void discard_beside() = 0;
 
-    // The way in place. A host whose in-place write makes a file that is
-    // absent says so; elsewhere a new file is made beside or not at all.
-    virtual bool in_place_makes_new_file() const = 0;
+    // The way in place. Opening it makes a file that is absent only on a
+    // host that says so there; elsewhere a new file is made beside or not
+    // at all.
     virtual bool open_in_place() = 0;
     // The old bytes the restore puts back; nothing when the host cannot hold
     // them, and then nothing is written. What the host holds may be less

@@ -62,7 +62,7 @@ public:
         beside_.clear();
     }
 
-    bool in_place_makes_new_file() const override { return false; }
+    // Only a file that exists.
     bool open_in_place() override { return existing_; }
     std::optional<std::string> read_old() override {
         if (fails_now(call::read)) return std::nullopt;

@@ -134,8 +134,9 @@ public:
         temporary_.clear();
     }
 
-    bool in_place_makes_new_file() const override { return false; }
+    // Only a file that exists.
     bool open_in_place() override {
+        if (!bits_) return false;
         in_place_ = open_handle(path_, 2);
         return in_place_.has_value();
     }

@@ -210,8 +210,9 @@ public:
         folder_.reset();
     }
 
-    bool in_place_makes_new_file() const override { return false; }
+    // Only a file that exists.
     bool open_in_place() override {
+        if (keep_ == nullptr) return false;
         in_place_.reset(::open(descriptor_path(object_->fd.get()).c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
         return static_cast<bool>(in_place_);
     }

@@ -111,7 +111,7 @@ public:
         temporary_.clear();
     }
 
-    bool in_place_makes_new_file() const override { return true; }
+    // A file that does not exist yet is made here.
     bool open_in_place() override {
         in_place_ = ::CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
