@@ -5,6 +5,7 @@
 // bytes are put back when the write fails. A device is simply written to.
 #include "platform/dos.hpp"
 #include "platform/msdos/host.hpp"
+#include "platform/replace_sequence.hpp"
 
 namespace dos::host {
 namespace {
@@ -74,19 +75,96 @@ bool rename(std::string_view from, std::string_view to) {
     return !r.carry;
 }
 
-bool replace_in_place(std::string_view path, const void* data, std::size_t size) {
-    const auto handle = open_handle(path, 2);
-    if (!handle) return false;
-    char old[max_kept];
-    const std::size_t kept = dos::read(dos::file{*handle, 0}, old, sizeof old);
-    if (seek_to(*handle, 0) && write_handle(*handle, data, size) && write_handle(*handle, data, 0)) {
-        close_handle(*handle);
-        return true;
+// The steps of writing a file anew on DOS.
+class msdos_steps final : public replacing::host_steps {
+public:
+    explicit msdos_steps(std::string_view path) : path_(path) {}
+    ~msdos_steps() {
+        discard_beside();
+        close_in_place();
     }
-    seek_to(*handle, 0);
-    write_all_and_close(*handle, old, kept);
-    return false;
-}
+
+    replacing::target look() override {
+        using replacing::target;
+        bits_ = attributes_of(path_);
+        if (bits_ && (*bits_ & refused_bits) != 0) return target::refused;
+        if (const auto handle = open_handle(path_, 1)) {
+            if (is_device(*handle)) {
+                device_ = *handle;
+                return target::device;
+            }
+            close_handle(*handle);
+        }
+        // A folder that does not exist shows when the file beside cannot be made.
+        return bits_ ? target::existing : target::absent;
+    }
+    bool write_to_device(const void* data, std::size_t size) override {
+        return write_all_and_close(device_, data, size);
+    }
+
+    bool make_beside() override {
+        made_ = create_beside(path_, temporary_);
+        if (!made_) temporary_.clear();
+        return made_.has_value();
+    }
+    bool write_beside(const void* data, std::size_t size) override { return write_handle(*made_, data, size); }
+    // The attributes follow the rename.
+    bool keep_marks_beside() override { return true; }
+    bool sync_beside() override {
+        const bool ended = write_handle(*made_, "", 0);  // a write of 0 bytes ends the file here
+        close_handle(*made_);
+        made_.reset();
+        return ended;
+    }
+    // DOS renames only to a free name: the old file goes first. Once it has
+    // gone, a rename that fails leaves the new content under its unique name.
+    replacing::step place_beside() override {
+        if (bits_ && !remove(path_)) return replacing::step::cannot;
+        const bool renamed = rename(temporary_, path_);
+        temporary_.clear();
+        return renamed ? replacing::step::done : replacing::step::failed;
+    }
+    void keep_marks_placed() override {
+        if (bits_) set_attributes(path_, *bits_);
+    }
+    void discard_beside() override {
+        if (made_) close_handle(*made_);
+        made_.reset();
+        if (!temporary_.empty()) remove(temporary_);
+        temporary_.clear();
+    }
+
+    // Only a file that exists.
+    bool open_in_place() override {
+        if (!bits_) return false;
+        in_place_ = open_handle(path_, 2);
+        return in_place_.has_value();
+    }
+    std::optional<std::string> read_old() override {
+        std::string old(max_kept, '\0');
+        old.resize(dos::read(dos::file{*in_place_, 0}, old.data(), old.size()));
+        return old;
+    }
+    bool write_from_start(const void* data, std::size_t size) override {
+        return seek_to(*in_place_, 0) && write_handle(*in_place_, data, size);
+    }
+    bool cut(std::uint64_t length) override {
+        return seek_to(*in_place_, static_cast<std::uint32_t>(length)) && write_handle(*in_place_, "", 0);
+    }
+    bool sync_in_place() override { return true; }
+    void close_in_place() override {
+        if (in_place_) close_handle(*in_place_);
+        in_place_.reset();
+    }
+
+private:
+    std::string path_;
+    std::optional<std::uint32_t> bits_;  // the file's attributes as found; nothing for a new file
+    int device_ = -1;
+    std::string temporary_;
+    std::optional<int> made_;
+    std::optional<int> in_place_;
+};
 
 }  // namespace
 }  // namespace dos::host
@@ -94,30 +172,8 @@ bool replace_in_place(std::string_view path, const void* data, std::size_t size)
 namespace dos {
 
 bool replace_file(std::string_view path, const void* data, std::size_t size) {
-    const auto bits = host::attributes_of(path);
-    if (bits && (*bits & host::refused_bits) != 0) return false;
-    if (const auto handle = host::open_handle(path, 1); handle && host::is_device(*handle))
-        return host::write_all_and_close(*handle, data, size);
-    else if (handle)
-        host::close_handle(*handle);
-
-    std::string temporary;
-    const auto handle = host::create_beside(path, temporary);
-    if (!handle) {
-        if (bits) return host::replace_in_place(path, data, size);
-        return false;
-    }
-    if (!host::write_all_and_close(*handle, data, size)) {
-        host::remove(temporary);
-        return false;
-    }
-    if (bits && !host::remove(path)) {
-        host::remove(temporary);
-        return host::replace_in_place(path, data, size);
-    }
-    if (!host::rename(temporary, path)) return false;
-    if (bits) host::set_attributes(path, *bits);
-    return true;
+    host::msdos_steps steps(path);
+    return replacing::replace(steps, data, size);
 }
 
 }  // namespace dos

@@ -19,12 +19,13 @@
 
 #include <optional>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "platform/dos.hpp"
 #include "platform/posix/fault_hook.hpp"
 #include "platform/posix/file_marks.hpp"
 #include "platform/posix/host.hpp"
+#include "platform/replace_sequence.hpp"
 
 namespace dos::host {
 namespace {
@@ -45,7 +46,7 @@ bool write_all_at(int fd, const void* data, std::size_t size, off_t offset) {
     return true;
 }
 
-bool read_all_at(int fd, std::vector<char>& into) {
+bool read_all_at(int fd, std::string& into) {
     std::size_t total = 0;
     while (total < into.size()) {
         const ssize_t n = ::pread(fd, into.data() + total, into.size() - total, static_cast<off_t>(total));
@@ -124,7 +125,6 @@ private:
     std::string name_;
     struct stat made_ {};
 };
-enum class beside { done, write_failed, cannot };
 
 // The old file's owner, extended attributes and exact mode onto the new one.
 bool take_owner_attributes_and_mode(const found_object& old, int fd) {
@@ -148,72 +148,9 @@ std::optional<unsigned> flags_of(const found_object& old) {
     return inode_flags(fd.get());
 }
 
-// The new content in a hidden file beside the old one, renamed over it. keep:
-// the old file, whose owner, mode, attributes and flags the new one takes;
-// nullptr for a file that is new.
-beside write_beside_and_rename(int folder, const std::string& leaf, const void* data, std::size_t size,
-                               const found_object* keep) {
-    // A new file keeps the flags its folder gives it.
-    unsigned old_flags = 0;
-    if (keep != nullptr) {
-        const std::optional<unsigned> flags = flags_of(*keep);
-        if (!flags) return beside::cannot;
-        old_flags = *flags;
-    }
-    temporary_file made(folder, leaf, keep != nullptr ? 0600 : 0666);
-    const int fd = made.fd();
-    if (fd < 0) return beside::cannot;
-    if (keep != nullptr && !take_flags_before_content(fd, old_flags)) return beside::cannot;
-    if (!write_all_at(fd, data, size, 0)) return beside::write_failed;
-    // After the bytes: writing them would clear set-user-ID and file capabilities.
-    if (keep != nullptr && !take_owner_attributes_and_mode(*keep, fd)) return beside::cannot;
-    if (faulty::fsync(fd) != 0) return beside::write_failed;
-    if (!made.rename_over(leaf)) return beside::cannot;
-    // The new content stands whatever follows; a flag it could not take is
-    // one the old file could not have been replaced with either.
-    if (keep != nullptr) (void)take_flags_after_rename(fd, old_flags);
-    return beside::done;
-}
-
 // The largest file written over in place: its old bytes are held, to be put
 // back should the write fail.
 constexpr off_t largest_written_in_place = off_t{1} << 20;
-
-// The new bytes over the old ones, the file cut to their length, and both on
-// the disk; should any of that fail, the old bytes and the old length back.
-bool write_in_place(const found_object& object, const void* data, std::size_t size) {
-    const owned_fd opened(::open(descriptor_path(object.fd.get()).c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!opened) return false;
-    const int fd = opened.get();
-    struct stat st;
-    std::vector<char> old;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > largest_written_in_place) return false;
-    old.resize(static_cast<std::size_t>(st.st_size));
-    if (!read_all_at(fd, old)) return false;
-    const off_t length = static_cast<off_t>(size);
-    const bool written = write_all_at(fd, data, size, 0) &&
-                         (st.st_size <= length || faulty::ftruncate(fd, length) == 0) && faulty::fsync(fd) == 0;
-    if (!written) {
-        // Best effort: a host that refuses these too has nothing better to offer.
-        if (write_all_at(fd, old.data(), old.size(), 0) && faulty::ftruncate(fd, st.st_size) == 0)
-            (void)faulty::fsync(fd);
-    }
-    // Closing after a good fsync reports nothing about the bytes.
-    return written;
-}
-
-bool replace_existing(const found_object& object, const void* data, std::size_t size) {
-    if (object.status.st_nlink == 1) {
-        real_path folder_path = object.real;
-        folder_path.pop_back();
-        if (const owned_fd folder = open_real(object.drive, folder_path, O_PATH | O_DIRECTORY)) {
-            const beside outcome = write_beside_and_rename(folder.get(), object.real.back(), data, size, &object);
-            if (outcome == beside::done) return true;
-            if (outcome == beside::write_failed) return false;
-        }
-    }
-    return write_in_place(object, data, size);
-}
 
 // A character device has no content to keep: the bytes are simply written
 // to it (the null device takes them). A block device, a pipe or a socket is
@@ -225,13 +162,108 @@ bool write_to_device(const found_object& object, const void* data, std::size_t s
     return fd.close() && written;
 }
 
-bool create_new(const found_object& object, const void* data, std::size_t size) {
-    real_path folder_path = object.real;
-    folder_path.pop_back();
-    const owned_fd folder = open_real(object.drive, folder_path, O_PATH | O_DIRECTORY);
-    if (!folder) return false;
-    return write_beside_and_rename(folder.get(), object.real.back(), data, size, nullptr) == beside::done;
-}
+// The steps of writing a file anew here. The way beside is taken only for a
+// file with one link whose folder can be opened: a new file in a folder
+// others may write is made under a random name nothing else holds, and acted
+// on only while the name still stands for it.
+class posix_steps final : public replacing::host_steps {
+public:
+    explicit posix_steps(found_handle object) : object_(std::move(object)) {}
+
+    replacing::target look() override {
+        using replacing::target;
+        if (object_->what == object_state::exists) {
+            const mode_t type = object_->status.st_mode & S_IFMT;
+            if (type == S_IFDIR || (object_->status.st_mode & S_IWUSR) == 0) return target::refused;
+            if (type != S_IFREG) return target::device;
+            keep_ = object_.get();
+            return target::existing;
+        }
+        return object_->what == object_state::absent && object_->folder_found ? target::absent : target::unreachable;
+    }
+
+    bool write_to_device(const void* data, std::size_t size) override {
+        return host::write_to_device(*object_, data, size);
+    }
+
+    bool make_beside() override {
+        const bool made = open_beside();
+        if (!made) discard_beside();
+        return made;
+    }
+    bool write_beside(const void* data, std::size_t size) override { return write_all_at(made_->fd(), data, size, 0); }
+    // After the bytes: writing them would clear set-user-ID and file capabilities.
+    bool keep_marks_beside() override {
+        return keep_ == nullptr || take_owner_attributes_and_mode(*keep_, made_->fd());
+    }
+    bool sync_beside() override { return faulty::fsync(made_->fd()) == 0; }
+    replacing::step place_beside() override {
+        return made_->rename_over(object_->real.back()) ? replacing::step::done : replacing::step::cannot;
+    }
+    // The new content stands whatever follows; a flag it could not take is
+    // one the old file could not have been replaced with either.
+    void keep_marks_placed() override {
+        if (keep_ != nullptr) (void)take_flags_after_rename(made_->fd(), old_flags_);
+    }
+    void discard_beside() override {
+        made_.reset();
+        folder_.reset();
+    }
+
+    // Only a file that exists.
+    bool open_in_place() override {
+        if (keep_ == nullptr) return false;
+        in_place_.reset(::open(descriptor_path(object_->fd.get()).c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        return static_cast<bool>(in_place_);
+    }
+    std::optional<std::string> read_old() override {
+        struct stat st;
+        if (::fstat(in_place_.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > largest_written_in_place)
+            return std::nullopt;
+        std::string old(static_cast<std::size_t>(st.st_size), '\0');
+        if (!read_all_at(in_place_.get(), old)) return std::nullopt;
+        return old;
+    }
+    bool write_from_start(const void* data, std::size_t size) override {
+        return write_all_at(in_place_.get(), data, size, 0);
+    }
+    bool cut(std::uint64_t length) override {
+        struct stat st;
+        if (::fstat(in_place_.get(), &st) != 0) return false;
+        const off_t to = static_cast<off_t>(length);
+        return st.st_size <= to || faulty::ftruncate(in_place_.get(), to) == 0;
+    }
+    bool sync_in_place() override { return faulty::fsync(in_place_.get()) == 0; }
+    // Closing after a good fsync reports nothing about the bytes.
+    void close_in_place() override { in_place_.reset(); }
+
+private:
+    // The folder, the old file's inode flags, and the new file with those
+    // of them it can take while still empty.
+    bool open_beside() {
+        if (keep_ != nullptr && object_->status.st_nlink != 1) return false;
+        real_path folder_path = object_->real;
+        folder_path.pop_back();
+        folder_ = open_real(object_->drive, folder_path, O_PATH | O_DIRECTORY);
+        if (!folder_) return false;
+        // A new file keeps the flags its folder gives it.
+        if (keep_ != nullptr) {
+            const std::optional<unsigned> flags = flags_of(*keep_);
+            if (!flags) return false;
+            old_flags_ = *flags;
+        }
+        made_.emplace(folder_.get(), object_->real.back(), keep_ != nullptr ? 0600 : 0666);
+        if (made_->fd() < 0) return false;
+        return keep_ == nullptr || take_flags_before_content(made_->fd(), old_flags_);
+    }
+
+    found_handle object_;
+    const found_object* keep_ = nullptr;  // the old file, whose owner, mode, attributes and flags the new one takes
+    owned_fd folder_;
+    std::optional<temporary_file> made_;
+    unsigned old_flags_ = 0;
+    owned_fd in_place_;
+};
 
 }  // namespace
 }  // namespace dos::host
@@ -239,16 +271,12 @@ bool create_new(const found_object& object, const void* data, std::size_t size) 
 namespace dos {
 
 bool replace_file(std::string_view path, const void* data, std::size_t size) {
-    const host::found_handle object = host::find_object(path);
+    host::found_handle object = host::find_object(path);
     if (object == nullptr) return false;
     bool done = false;
-    if (object->what == host::object_state::exists) {
-        const mode_t type = object->status.st_mode & S_IFMT;
-        if (type == S_IFDIR || (object->status.st_mode & S_IWUSR) == 0) return false;
-        done = type == S_IFREG ? host::replace_existing(*object, data, size)
-                               : host::write_to_device(*object, data, size);
-    } else if (object->what == host::object_state::absent && object->folder_found) {
-        done = host::create_new(*object, data, size);
+    {
+        host::posix_steps steps(std::move(object));
+        done = replacing::replace(steps, data, size);
     }
     // The name may stand for another file now.
     host::forget_found_objects();

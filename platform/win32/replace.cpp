@@ -3,10 +3,13 @@
 // then replaces it (keeping its attributes, security and creation time) or,
 // for a new file, takes its name. Where that cannot be done (a folder that may
 // not be written in, a file held open without delete sharing) the file is
-// written in place, the old bytes put back should that fail.
+// written in place, the old bytes put back should that fail; a file that does
+// not exist yet is made there.
 #include <string>
+#include <utility>
 
 #include "platform/dos.hpp"
+#include "platform/replace_sequence.hpp"
 #include "platform/win32/host.hpp"
 
 namespace dos::host {
@@ -31,65 +34,122 @@ std::wstring beside(const std::wstring& target) {
            std::to_wstring(::GetCurrentProcessId());
 }
 
-enum class outcome { done, failed, not_possible };
+// The largest file whose old bytes are held to be put back; a larger one is
+// still written in place, with nothing to put back.
+constexpr LONGLONG largest_kept = LONGLONG{1} << 20;
 
-// attributes: the file's as found, INVALID_FILE_ATTRIBUTES for a new one.
-outcome replace_through_file_beside(const std::wstring& target, DWORD attributes, const void* data, std::size_t size) {
-    const std::wstring temporary = beside(target);
-    const HANDLE h = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return outcome::not_possible;
-    const bool written = write_whole(h, data, size) && ::FlushFileBuffers(h);
-    ::CloseHandle(h);
-    if (!written) {
-        ::DeleteFileW(temporary.c_str());
-        return outcome::failed;
-    }
-    bool placed;
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        // The file keeps its attributes (hidden, system, archive) as well.
-        placed = ::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                                nullptr) != 0 &&
-                 ::SetFileAttributesW(target.c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes) != 0;
-    } else {
-        placed = ::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0 &&
-                 ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
-    }
-    if (!placed) {
-        ::DeleteFileW(temporary.c_str());
-        return outcome::not_possible;
-    }
-    return outcome::done;
+bool move_to(HANDLE h, std::uint64_t offset) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    return ::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) != 0;
 }
 
-bool write_in_place(const std::wstring& target, const void* data, std::size_t size) {
-    const HANDLE h = ::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    // A device is simply written to.
-    if (::GetFileType(h) != FILE_TYPE_DISK) {
+class win32_steps final : public replacing::host_steps {
+public:
+    explicit win32_steps(std::wstring target) : target_(std::move(target)) {}
+    ~win32_steps() {
+        discard_beside();
+        close_in_place();
+    }
+
+    replacing::target look() override {
+        using replacing::target;
+        if (target_.empty()) return target::unreachable;
+        attributes_ = ::GetFileAttributesW(target_.c_str());
+        if (attributes_ == INVALID_FILE_ATTRIBUTES) return target::absent;
+        // Read-only holds for every user alike; a folder is no file.
+        if ((attributes_ & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) return target::refused;
+        return is_disk_file(target_) ? target::existing : target::device;
+    }
+
+    // A device (NUL) is simply written to.
+    bool write_to_device(const void* data, std::size_t size) override {
+        const HANDLE h = ::CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
         const bool ok = write_whole(h, data, size);
         ::CloseHandle(h);
         return ok;
     }
-    std::string old;
-    LARGE_INTEGER length{};
-    if (::GetFileSizeEx(h, &length) && length.QuadPart > 0 && length.QuadPart < (1 << 20)) {
-        old.resize(static_cast<std::size_t>(length.QuadPart));
-        DWORD n = 0;
-        if (!::ReadFile(h, old.data(), static_cast<DWORD>(old.size()), &n, nullptr)) n = 0;
-        old.resize(n);
+
+    bool make_beside() override {
+        temporary_ = beside(target_);
+        made_ =
+            ::CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (made_ != INVALID_HANDLE_VALUE) return true;
+        temporary_.clear();
+        return false;
     }
-    const LARGE_INTEGER start{};
-    bool ok = ::SetFilePointerEx(h, start, nullptr, FILE_BEGIN) && write_whole(h, data, size) && ::SetEndOfFile(h);
-    if (!ok) {
-        ::SetFilePointerEx(h, start, nullptr, FILE_BEGIN);
-        write_whole(h, old.data(), old.size());
-        ::SetEndOfFile(h);
+    bool write_beside(const void* data, std::size_t size) override { return write_whole(made_, data, size); }
+    // The attributes follow the replacing, which keeps the rest.
+    bool keep_marks_beside() override { return true; }
+    bool sync_beside() override {
+        const bool flushed = ::FlushFileBuffers(made_) != 0;
+        close_beside();
+        return flushed;
     }
-    ::CloseHandle(h);
-    return ok;
-}
+    // The file keeps its attributes (hidden, system, archive) as well; a new
+    // one has none. The way is closed should either fail.
+    replacing::step place_beside() override {
+        bool placed;
+        if (attributes_ != INVALID_FILE_ATTRIBUTES) {
+            placed = ::ReplaceFileW(target_.c_str(), temporary_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                    nullptr, nullptr) != 0 &&
+                     ::SetFileAttributesW(target_.c_str(), attributes_ == 0 ? FILE_ATTRIBUTE_NORMAL : attributes_) != 0;
+        } else {
+            placed = ::MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH) != 0 &&
+                     ::SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
+        }
+        if (!placed) return replacing::step::cannot;
+        temporary_.clear();
+        return replacing::step::done;
+    }
+    void keep_marks_placed() override {}
+    void discard_beside() override {
+        close_beside();
+        if (!temporary_.empty()) ::DeleteFileW(temporary_.c_str());
+        temporary_.clear();
+    }
+
+    // A file that does not exist yet is made here.
+    bool open_in_place() override {
+        in_place_ = ::CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        return in_place_ != INVALID_HANDLE_VALUE;
+    }
+    std::optional<std::string> read_old() override {
+        std::string old;
+        LARGE_INTEGER length{};
+        if (::GetFileSizeEx(in_place_, &length) && length.QuadPart > 0 && length.QuadPart < largest_kept) {
+            old.resize(static_cast<std::size_t>(length.QuadPart));
+            DWORD n = 0;
+            if (!::ReadFile(in_place_, old.data(), static_cast<DWORD>(old.size()), &n, nullptr)) n = 0;
+            old.resize(n);
+        }
+        return old;
+    }
+    bool write_from_start(const void* data, std::size_t size) override {
+        return move_to(in_place_, 0) && write_whole(in_place_, data, size);
+    }
+    bool cut(std::uint64_t length) override { return move_to(in_place_, length) && ::SetEndOfFile(in_place_) != 0; }
+    bool sync_in_place() override { return true; }
+    void close_in_place() override {
+        if (in_place_ != INVALID_HANDLE_VALUE) ::CloseHandle(in_place_);
+        in_place_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    void close_beside() {
+        if (made_ != INVALID_HANDLE_VALUE) ::CloseHandle(made_);
+        made_ = INVALID_HANDLE_VALUE;
+    }
+
+    std::wstring target_;
+    DWORD attributes_ = INVALID_FILE_ATTRIBUTES;  // as found; INVALID_FILE_ATTRIBUTES for a new file
+    std::wstring temporary_;
+    HANDLE made_ = INVALID_HANDLE_VALUE;
+    HANDLE in_place_ = INVALID_HANDLE_VALUE;
+};
 
 }  // namespace
 }  // namespace dos::host
@@ -97,20 +157,8 @@ bool write_in_place(const std::wstring& target, const void* data, std::size_t si
 namespace dos {
 
 bool replace_file(std::string_view path, const void* data, std::size_t size) {
-    const std::wstring target = host::system_path_of(path);
-    if (target.empty()) return false;
-    const DWORD attributes = ::GetFileAttributesW(target.c_str());
-    // Read-only holds for every user alike; a folder is no file.
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) return false;
-    // A device (NUL) is simply written to.
-    if (attributes != INVALID_FILE_ATTRIBUTES && !host::is_disk_file(target))
-        return host::write_in_place(target, data, size);
-    switch (host::replace_through_file_beside(target, attributes, data, size)) {
-        case host::outcome::done: return true;
-        case host::outcome::failed: return false;
-        case host::outcome::not_possible: break;
-    }
-    return host::write_in_place(target, data, size);
+    host::win32_steps steps(host::system_path_of(path));
+    return replacing::replace(steps, data, size);
 }
 
 }  // namespace dos
