@@ -47,6 +47,14 @@ TEST_F(RunDriver, ModifiedProgramFileEndsWith205AfterAKey) {
     t.send("\x1b[A");  // an extended key ends the wait after both its codes
     EXPECT_EQ(t.wait_for_exit(), exited(205));
     EXPECT_EQ(fprot.runs(), 0);
+    // Its message's lines, byte for byte.
+    const run_result r = run("cadensav", {"C:\\FPROT", "/D-0"});
+    EXPECT_EQ(r.status, exited(205));
+    EXPECT_NE(r.err.find("   The CADENSAV program file has been modified.  It may carry a virus.\n"
+                         "                      Please contact your PC or LAN Manager.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(fprot.runs(), 0);
 }
 
 TEST_F(RunDriver, ProgramFileThatCannotBeReadEndsWith200) {
@@ -62,7 +70,10 @@ TEST_F(RunDriver, ProgramFileThatCannotBeReadEndsWith200) {
     cmd.as_nobody = true;
     const run_result r = run_piped(cmd);
     EXPECT_EQ(r.status, exited(200)) << r.err;
-    EXPECT_NE(r.err.find("could not be opened"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("          The program file C:\\tools\\cadensav could not be opened.\n"
+                         "                      Please contact your PC or LAN Manager.\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(fprot.runs(), 0);
 }
 
