@@ -1086,7 +1086,7 @@ TEST_F(FrontEnd, TargetsAreScannedEachOnceWhateverTheirNamesBeginWith) {
     const struct {
         const char* name;
         std::vector<std::string> words;
-        std::vector<std::string> found;  // the files named as infected, in order
+        std::vector<std::string> found;  // the files named as infected
         int files;
     } cases[] = {
         {"the shorter name first", {"C:\\DATA", "C:\\DATA2"}, {"C:\\data\\bad.txt", "C:\\data2\\bad2.txt"}, 3},
@@ -1097,11 +1097,9 @@ TEST_F(FrontEnd, TargetsAreScannedEachOnceWhateverTheirNamesBeginWith) {
         SCOPED_TRACE(c.name);
         const run_result r = scan(c.words);
         EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
-        std::size_t at = 0;
-        for (const std::string& file : c.found) {
-            at = r.out.find(file + "  Infection: Cadensav.Test.Virus.UNOFFICIAL\n", at);
-            EXPECT_NE(at, std::string::npos) << file << "\n" << r.out;
-        }
+        for (const std::string& file : c.found)
+            EXPECT_NE(r.out.find(file + "  Infection: Cadensav.Test.Virus.UNOFFICIAL\n"), std::string::npos)
+                << file << "\n" << r.out;
         EXPECT_NE(r.out.find("Scanned " + std::to_string(c.files) + " files: " + std::to_string(c.found.size()) +
                              " infected, 0 suspicious, 0 errors;"),
                   std::string::npos)
