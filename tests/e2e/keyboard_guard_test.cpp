@@ -64,17 +64,6 @@ protected:
     // place and returns the errorlevel typed at its prompt.
     void put_checkout_program_beside() { copy_program("dryrunnr", scratch / "c/tools", "DRYRUNNR.EXE"); }
 
-    // The scheduler's own file with one byte of its text changed: its
-    // self-check fails.
-    void change_one_byte_of_the_scheduler() {
-        const std::string path = scratch / "c/tools/cadensav";
-        std::string bytes = read_file(path);
-        const auto at = bytes.find("Please Wait.");
-        ASSERT_NE(at, std::string::npos);
-        bytes[at] = 'p';
-        write_file(path, bytes, 0755);
-    }
-
     // A scanner that sends itself SIGINT and SIGQUIT and then reports a clean scan.
     void self_interrupting_scanner() {
         write_file(scratch / "c/fprot/F-PROT", "#!/bin/sh\nkill -INT $$\nkill -QUIT $$\nexit 0\n", 0755);
@@ -277,7 +266,7 @@ TEST_F(KeyboardGuard, EveryEndOfTheRunPutsTheTerminalBack) {
             scanner(0);
             ASSERT_EQ(run("cadensav", {"C:\\FPROT", "/D-0"}).status, exited(0));
         }
-        if (r.program_modified) change_one_byte_of_the_scheduler();
+        if (r.program_modified) modify_scheduler();
         terminal t(program("cadensav", r.words));
         if (*r.keys != '\0') {
             ASSERT_TRUE(wait_for_key_read(t));

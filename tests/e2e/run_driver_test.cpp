@@ -7,17 +7,6 @@
 namespace e2e {
 namespace {
 
-// A copy of the scheduler with one byte of its text changed.
-std::string modified_copy(const scratch_dir& scratch) {
-    const std::string path = scratch / "c/tools/cadensav";
-    std::string bytes = read_file(path);
-    const auto at = bytes.find("Please Wait.");
-    EXPECT_NE(at, std::string::npos);
-    bytes[at] = 'p';
-    write_file(path, bytes, 0755);
-    return path;
-}
-
 class RunDriver : public suite_test {};
 
 // The errorlevels and the scanner's words are in the shared tables
@@ -38,7 +27,7 @@ TEST_F(RunDriver, BannerGoesToStandardError) {
 
 TEST_F(RunDriver, ModifiedProgramFileEndsWith205AfterAKey) {
     const fake_scanner fprot = scanner(0);
-    modified_copy(scratch);
+    modify_scheduler();
     terminal t(program("cadensav", {"C:\\FPROT", "/D-0"}));
     ASSERT_TRUE(t.wait_for_text("Press any key to continue."));
     EXPECT_TRUE(t.wait_for_text("■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■"));
