@@ -3,7 +3,6 @@
 // hands back, the undefined-code panel for codes without a panel and for a
 // scanner ended by a signal, and for a virus the tone and the keyboard lock.
 #include <signal.h>
-#include <termios.h>
 
 #include "drawing_states.hpp"
 #include "panel_expectations.hpp"
@@ -13,8 +12,6 @@ namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr tcflag_t cooked = ECHO | ICANON | ISIG;
 
 struct pause_case {
     fake_scanner_spec scanner;
@@ -38,7 +35,6 @@ protected:
         t.send("x");
         EXPECT_EQ(t.wait_for_exit(), exited(c.errorlevel));
         EXPECT_EQ(t.cursor(), (position{1, 25})) << "what comes next starts on the bottom row";
-        EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
         EXPECT_FALSE(exists(scratch / "c/work/F-PROT.!LG")) << "only a clean scan stamps the log";
     }
 
@@ -98,11 +94,10 @@ TEST_F(AlarmPanels, VirusFoundSoundsTheToneAndLocksTheKeyboardUntilTheProcessIsE
     scanner(3);
     terminal t(program("cadensav", {"C:\\FPROT", "/D-0"}));
     expect_locked(t, "3", panel_3);
-    // Ended from outside, it leaves the terminal as it found it, and the
-    // cursor on a line of its own below the panel.
+    // Ended from outside, it leaves the cursor on a line of its own below the
+    // panel (the terminal's modes put back: KeyboardGuard's SignalAtWait).
     t.kill(SIGTERM);
     EXPECT_EQ(t.wait_for_exit(), killed_by(SIGTERM));
-    EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
     EXPECT_EQ(t.cursor(), (position{1, 25}));
     EXPECT_EQ(t.text_at(10, 16, 1), "╚") << "the panel scrolled up by one line";
     EXPECT_EQ(t.row_text(25), "");

@@ -1,6 +1,5 @@
-// What hosts really do to the programs: a scanner killed by a signal, the
-// scheduler itself ended by SIGTERM or SIGHUP while it waits, log files that
-// are devices, folders, short, damaged or out of the user's reach, scanner
+// What hosts really do to the programs: a scanner killed by a signal, log
+// files that are devices, short, damaged or out of the user's reach, scanner
 // paths that cannot be started, and standard input closed, short or empty.
 // Every case ends with its errorlevel or a clear message, leaves the terminal
 // as it found it, and writes no log unless the scan was clean.
@@ -24,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "process_view.hpp"
 #include "suite_fixture.hpp"
 
 namespace e2e {
@@ -46,49 +46,7 @@ bool has_sanitizer_report(const std::string& err) {
     return err.find("Sanitizer") != std::string::npos || err.find("runtime error:") != std::string::npos;
 }
 
-std::string signal_name(int signal) {
-    switch (signal) {
-        case SIGKILL: return "SIGKILL";
-        case SIGTERM: return "SIGTERM";
-        case SIGSEGV: return "SIGSEGV";
-        case SIGINT: return "SIGINT";
-        case SIGQUIT: return "SIGQUIT";
-        case SIGHUP: return "SIGHUP";
-    }
-    return std::to_string(signal);
-}
-
 // ---- The process as the kernel sees it ---------------------------------------
-
-// The system call the process is blocked in; -1 while it is on a processor,
-// nothing once it is gone.
-std::optional<long> blocked_in(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
-    std::string first;
-    if (!(f >> first)) return std::nullopt;
-    if (first == "running") return -1;
-    return std::stol(first);
-}
-
-bool blocked_in_one_of(pid_t pid, const std::vector<long>& calls) {
-    const auto call = blocked_in(pid);
-    if (!call) return false;
-    for (long c : calls)
-        if (*call == c) return true;
-    return false;
-}
-
-// Fields of /proc/PID/stat after the command name: [0] is the state, [11] utime, [12] stime.
-std::vector<std::string> stat_fields(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    std::vector<std::string> fields;
-    if (close == std::string::npos) return fields;
-    std::istringstream rest(text.substr(close + 1));
-    for (std::string field; rest >> field;) fields.push_back(field);
-    return fields;
-}
 
 // Processor time used so far, user and system, in clock ticks.
 long cpu_ticks(pid_t pid) {
@@ -96,16 +54,6 @@ long cpu_ticks(pid_t pid) {
     if (fields.size() < 13) return -1;
     return std::stol(fields[11]) + std::stol(fields[12]);
 }
-
-// A key wait: a read of standard input, or the poll that watches it beside
-// the program's own wake-ups.
-const std::vector<long> key_wait_calls = {SYS_read, SYS_poll, SYS_ppoll};
-
-const std::vector<long> sleep_calls = {
-#ifdef SYS_nanosleep
-    SYS_nanosleep,
-#endif
-    SYS_clock_nanosleep};
 
 // Asleep in the kernel, and not in the tone's delay or waiting for the scanner:
 // that is, waiting for something that does not come.
@@ -118,12 +66,6 @@ bool waiting_for_ever(pid_t pid) {
     for (long c : sleep_calls)
         if (*call == c) return false;
     return true;
-}
-
-// When the program set the terminal's scroll region it gave it back after.
-bool scroll_region_given_back(const std::string& received) {
-    const auto set = received.rfind("\x1b[1;25r");
-    return set == std::string::npos || received.find("\x1b[r", set) != std::string::npos;
 }
 
 void make_fifo(const std::string& path) { EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0) << path; }
@@ -270,117 +212,36 @@ INSTANTIATE_TEST_SUITE_P(FaultSuite, ScannerKilled,
                                            killed_scanner_case{SIGQUIT, 256}),
                          [](const auto& info) { return signal_name(info.param.signal); });
 
-// ---- The scheduler ended by a signal while it waits ---------------------------
-
-enum class waiting_at { message_screen, pause_prompt, usage_screen, alarm_tone, keyboard_lock };
-
-struct wait_case {
-    const char* name;
-    std::vector<std::string> args;
-    int scanner_code;
-    std::string text;  // on the screen once the wait is reached
-    waiting_at at;
-};
-void PrintTo(const wait_case& c, std::ostream* out) { *out << c.name; }
-
-const wait_case waits[] = {
-    {"MessageScreen", {"Q:\\FPROT", "/D-0"}, 0, "There is no Q: drive.", waiting_at::message_screen},
-    {"PausePrompt", {"C:\\FPROT", "/D-0"}, 1, pause_line, waiting_at::pause_prompt},
-    {"UsageScreen", {"/H"}, 0, usage_line, waiting_at::usage_screen},
-    {"AlarmTone", {"C:\\FPROT", "/D-0"}, 3, "The F-PROT program found a virus!", waiting_at::alarm_tone},
-    {"KeyboardLock", {"C:\\FPROT", "/D-0"}, 3, "The F-PROT program found a virus!", waiting_at::keyboard_lock},
-};
-
-class SignalAtWait : public FaultSuite, public ::testing::WithParamInterface<std::tuple<wait_case, int>> {};
-
-TEST_P(SignalAtWait, EndsByThatSignalWithTheTerminalAsFound) {
-    const auto& [w, signal] = GetParam();
-    const fake_scanner fprot = scanner(w.scanner_code);
-    terminal t(program("cadensav", w.args));
-    ASSERT_TRUE(t.wait_for_text(w.text));
-    // The program's state, with its output read meanwhile.
-    auto reaches = [&](const std::function<bool()>& state) {
-        return eventually([&] { return t.running() && state(); });
-    };
-    switch (w.at) {
-        case waiting_at::alarm_tone:
-            // The tone sounds (the terminal's bell) and lasts while the program sleeps.
-            ASSERT_TRUE(reaches([&] { return t.bells() >= 1 && blocked_in_one_of(t.pid(), sleep_calls); }))
-                << "no tone";
-            break;
-        case waiting_at::keyboard_lock:
-            // The lock follows the 5-second tone: a key read that never ends.
-            ASSERT_TRUE(reaches([&] { return t.bells() >= 1 && blocked_in_one_of(t.pid(), key_wait_calls); }))
-                << "no keyboard lock";
-            break;
-        default:
-            ASSERT_TRUE(reaches([&] { return blocked_in_one_of(t.pid(), key_wait_calls); })) << "no key wait";
-            break;
-    }
-    // Raw key mode and the signal keys off, as the wait has them.
-    EXPECT_NE(t.settings().c_lflag & cooked, cooked);
-    t.kill(signal);
-    EXPECT_EQ(t.wait_for_exit(), killed_by(signal));
-    EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
-    EXPECT_TRUE(scroll_region_given_back(t.received()));
-    EXPECT_EQ(fprot.runs(), w.at == waiting_at::message_screen || w.at == waiting_at::usage_screen ? 0 : 1);
-    EXPECT_FALSE(exists(default_log()));
-}
-
-INSTANTIATE_TEST_SUITE_P(FaultSuite, SignalAtWait, ::testing::Combine(::testing::ValuesIn(waits),
-                                                                      ::testing::Values(SIGTERM, SIGHUP)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    signal_name(std::get<1>(info.param));
-                         });
-
 // ---- Log files of every kind -------------------------------------------------------
+// (Logs that cannot be written end 201: host_safety_test's
+// LogThatCannotBeWrittenAfterACleanScanEndsWith201.)
 
 enum class log_after {
-    folder_left,  // still an empty folder
-    pipe_left,    // still a pipe
-    no_file,      // the log word named a device: nothing in the start directory
-    stamped,      // a fresh record
+    no_file,  // the log word named a device: nothing in the start directory
+    stamped,  // a fresh record
 };
 
 struct log_case {
     const char* name;
     std::function<void(FaultSuite&)> make;
     std::vector<std::string> args;
-    int code;
-    std::string message;  // on standard error, or "" for the clean line on standard output
     log_after after;
 };
 void PrintTo(const log_case& c, std::ostream* out) { *out << c.name; }
 
 class LogKinds : public FaultSuite, public ::testing::WithParamInterface<log_case> {};
 
-// The scan is due for each of them; only a written log is a clean end.
-TEST_P(LogKinds, EndWithTheirErrorlevelAndMessage) {
+// The scan is due for each of them, and each is written as a clean end.
+TEST_P(LogKinds, EndCleanly) {
     const log_case& c = GetParam();
     c.make(*this);
     const fake_scanner fprot = scanner(0);
     const run_result r = run_piped(with_devices(program("cadensav", c.args)));
-    EXPECT_EQ(r.status, exited(c.code)) << r.err;
+    EXPECT_EQ(r.status, exited(0)) << r.err;
     EXPECT_EQ(fprot.runs(), 1) << "the scan was due";
     EXPECT_FALSE(has_sanitizer_report(r.err)) << r.err;
-    if (c.message.empty()) {
-        EXPECT_EQ(r.out, clean_line);
-    } else {
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find(key_prompt), std::string::npos) << r.err;
-        EXPECT_EQ(r.out, "");
-    }
+    EXPECT_EQ(r.out, clean_line);
     switch (c.after) {
-        case log_after::folder_left:
-            EXPECT_TRUE(list_dir(default_log()).empty()) << "the folder is left as it was";
-            break;
-        case log_after::pipe_left: {
-            struct stat st {};
-            EXPECT_EQ(::lstat(default_log().c_str(), &st), 0);
-            EXPECT_TRUE(S_ISFIFO(st.st_mode));
-            break;
-        }
         case log_after::no_file:
             EXPECT_FALSE(exists(default_log()));
             break;
@@ -396,25 +257,9 @@ TEST_P(LogKinds, EndWithTheirErrorlevelAndMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     FaultSuite, LogKinds,
-    ::testing::Values(
-        log_case{"FullDevice", [](FaultSuite&) {}, {"C:\\FPROT", "E:\\FULL", "/D-0"}, 201,
-                 "          Cannot open the Log File E:\\FULL\n                       Please contact your PC or LAN "
-                 "Manager.\n",
-                 log_after::no_file},
-        log_case{"NullDevice", [](FaultSuite&) {}, {"C:\\FPROT", "E:\\NULL", "/D-0"}, 0, "", log_after::no_file},
-        // Find-first finds no folder, so the scan is due; the write cannot open it.
-        log_case{"DefaultLogIsAFolder", [](FaultSuite& s) { s.scratch.make_dir("c/work/F-PROT.!LG"); },
-                 {"C:\\FPROT", "/D-1"}, 201,
-                 "          Can not open the Log File C:\\WORK\\F-PROT.!LG\n                        Please contact "
-                 "your PC or LAN Manager.\n",
-                 log_after::folder_left},
-        // A pipe is no file either, and as nobody reads it the write cannot open it.
-        log_case{"DefaultLogIsAPipe", [](FaultSuite& s) { make_fifo(s.default_log()); }, {"C:\\FPROT", "/D-1"}, 201,
-                 "          Can not open the Log File C:\\WORK\\F-PROT.!LG\n                        Please contact "
-                 "your PC or LAN Manager.\n",
-                 log_after::pipe_left},
-        log_case{"EmptyFile", [](FaultSuite& s) { s.scratch.write("c/work/F-PROT.!LG", ""); },
-                 {"C:\\FPROT", "/D-1"}, 0, "", log_after::stamped}),
+    ::testing::Values(log_case{"NullDevice", [](FaultSuite&) {}, {"C:\\FPROT", "E:\\NULL", "/D-0"}, log_after::no_file},
+                      log_case{"EmptyFile", [](FaultSuite& s) { s.scratch.write("c/work/F-PROT.!LG", ""); },
+                               {"C:\\FPROT", "/D-1"}, log_after::stamped}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A log of 7 bytes is read as those bytes and 13 zero bytes, by both programs.

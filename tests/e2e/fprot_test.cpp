@@ -1436,5 +1436,92 @@ TEST_F(FrontEndWithDaemon, TheSecondScanOfAnUnchangedTreeHandsTheDaemonNoFile) {
     }
 }
 
+// ---- Targets named on the command line -----------------------------------------------
+
+// A target whose name begins with another's is a target of its own; one
+// inside another is scanned once.
+TEST_F(FrontEnd, TargetsAreScannedEachOnceWhateverTheirNamesBeginWith) {
+    scratch.write("c/data/bad.txt", infected_text());
+    scratch.write("c/data/sub/deep.txt", "clean\n");
+    scratch.write("c/data2/bad2.txt", infected_text());
+    const struct {
+        const char* name;
+        std::vector<std::string> words;
+        std::vector<std::string> found;  // the files named as infected
+        int files;
+    } cases[] = {
+        {"the shorter name first", {"C:\\DATA", "C:\\DATA2"}, {"C:\\data\\bad.txt", "C:\\data2\\bad2.txt"}, 3},
+        {"the longer name first", {"C:\\DATA2", "C:\\DATA"}, {"C:\\data\\bad.txt", "C:\\data2\\bad2.txt"}, 3},
+        {"a folder and one inside it", {"C:\\DATA\\SUB", "C:\\DATA"}, {"C:\\data\\bad.txt"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const run_result r = scan(c.words);
+        EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
+        for (const std::string& file : c.found)
+            EXPECT_NE(r.out.find(file + "  Infection: Cadensav.Test.Virus.UNOFFICIAL\n"), std::string::npos)
+                << file << "\n" << r.out;
+        EXPECT_NE(r.out.find("Scanned " + std::to_string(c.files) + " files: " + std::to_string(c.found.size()) +
+                             " infected, 0 suspicious, 0 errors;"),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
+// A pipe or a device named as a target is no file to scan: passed over
+// without a wait, and no error.
+TEST_F(FrontEnd, APipeOrADeviceNamedAsATargetIsPassedOver) {
+    scratch.write("c/data/a.txt", "clean\n");
+    ASSERT_EQ(::mkfifo((scratch / "c/data/pipe").c_str(), 0666), 0);
+    const struct {
+        const char* name;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"a pipe nobody writes", {"C:\\DATA\\PIPE", "C:\\DATA\\A.TXT"}},
+        {"the null device", {"E:\\NULL", "C:\\DATA\\A.TXT"}},
+        {"a device that never ends", {"E:\\ZERO", "C:\\DATA\\A.TXT"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        command cmd = front_end(c.words);
+        cmd.env.drives({{'C', scratch / "c"}, {'D', scratch / "d"}, {'E', "/dev"}});
+        const run_result r = run_piped(cmd, {.timeout = 60s});
+        EXPECT_EQ(r.status, exited(0)) << r.out << r.err;
+        EXPECT_EQ(r.out.find("Not scanned"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Scanned 1 file: 0 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not "
+                             "scanned whole.\n"),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
+// ---- An engine that ignores the request to end -------------------------------------------
+
+// The engine beside the front end is a stand-in that ignores SIGTERM and
+// never answers: a termination request still ends the scan with 5, and the
+// engine with it.
+TEST_F(FrontEnd, AnEngineThatIgnoresSigtermIsKilledAndTheScanEndsWith5) {
+    write_file(scratch / "c/fprot/fprot-engine", read_file(std::string(SUITE_STAND_IN_DIR) + "/engine_ignoring_term"),
+               0755);
+    const std::string record = scratch / "records/engine.pid";
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ::unlink(record.c_str());
+        command cmd = front_end({"C:\\DATA"});
+        cmd.env.set("STAND_IN_RECORD", record);
+        terminal t(cmd);
+        ASSERT_TRUE(eventually([&] { return exists(record); }, 10s)) << t.screen_text();
+        const pid_t engine = std::stoi(read_file(record));
+        // Its mask of ignored signals, in hexadecimal: SIGTERM's bit set.
+        const unsigned long long ignored = std::stoull(status_of(engine)["SigIgn"], nullptr, 16);
+        ASSERT_NE(ignored & (1ull << (SIGTERM - 1)), 0u) << "the stand-in does not ignore SIGTERM";
+        t.kill(signal);
+        EXPECT_EQ(t.wait_for_exit(20s), exited(5)) << t.screen_text();
+        EXPECT_TRUE(t.wait_for_text("F-PROT: the scan was ended before it was done."));
+        EXPECT_TRUE(eventually([&] { return detail::session_members(t.pid()).empty(); }, 10s))
+            << "the engine outlived the front end";
+    }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -1315,24 +1315,35 @@ TEST_F(HostSafety, LogInAFolderOutOfReachIsALogThatCannotBeOpened) {
 }
 
 TEST_F(HostSafety, LogThatCannotBeWrittenAfterACleanScanEndsWith201) {
+    enum class left { no_file, empty_folder, pipe };
     struct unwritable_log {
         const char* what;
         std::vector<std::string> args;
+        left where_the_default_log_was;
         const char* first_line;
         const char* second_line;
     };
-    // A folder where the default log should be: found as no log, not created either.
-    scratch.make_dir("c/work/F-PROT.!LG");
+    const std::string default_log = scratch / "c/work/F-PROT.!LG";
     const unwritable_log cases[] = {
-        {"named log on a full device", {"C:\\FPROT", "E:\\FULL", "/D-0"},
+        {"named log on a full device", {"C:\\FPROT", "E:\\FULL", "/D-0"}, left::no_file,
          "          Cannot open the Log File E:\\FULL\n",
          "                       Please contact your PC or LAN Manager.\n"},
-        {"default log that is a folder", {"C:\\FPROT", "/D-0"},
+        // Found as no log, so the scan is due; the write cannot open a folder.
+        {"default log that is a folder", {"C:\\FPROT", "/D-1"}, left::empty_folder,
+         "          Can not open the Log File C:\\WORK\\F-PROT.!LG\n",
+         "                        Please contact your PC or LAN Manager.\n"},
+        // A pipe is no file either, and as nobody reads it the write cannot open it.
+        {"default log that is a pipe", {"C:\\FPROT", "/D-1"}, left::pipe,
          "          Can not open the Log File C:\\WORK\\F-PROT.!LG\n",
          "                        Please contact your PC or LAN Manager.\n"},
     };
     for (const unwritable_log& c : cases) {
         SCOPED_TRACE(c.what);
+        remove_tree(default_log);
+        if (c.where_the_default_log_was == left::empty_folder) scratch.make_dir("c/work/F-PROT.!LG");
+        if (c.where_the_default_log_was == left::pipe) {
+            ASSERT_EQ(::mkfifo(default_log.c_str(), 0644), 0);
+        }
         const fake_scanner fprot = scanner(0);
         command cmd = program("cadensav", c.args);
         cmd.env.drives({{'C', scratch / "c"}, {'D', scratch / "d"}, {'E', "/dev"}});
@@ -1341,7 +1352,22 @@ TEST_F(HostSafety, LogThatCannotBeWrittenAfterACleanScanEndsWith201) {
         EXPECT_EQ(fprot.runs(), 1) << "the scan ran before the log was written";
         EXPECT_NE(r.err.find(std::string(c.first_line) + c.second_line), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("Press any key to continue."), std::string::npos);
-        EXPECT_EQ(r.out.find("F-PROT found no viruses."), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        struct stat st {};
+        switch (c.where_the_default_log_was) {
+            case left::no_file:
+                EXPECT_FALSE(exists(default_log));
+                break;
+            case left::empty_folder:
+                EXPECT_TRUE(list_dir(default_log).empty()) << "the folder is left as it was";
+                break;
+            case left::pipe:
+                EXPECT_EQ(::lstat(default_log.c_str(), &st), 0);
+                EXPECT_TRUE(S_ISFIFO(st.st_mode));
+                break;
+        }
     }
 }
 

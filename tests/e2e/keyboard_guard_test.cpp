@@ -5,10 +5,12 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "process_view.hpp"
 #include "suite_fixture.hpp"
 
 namespace e2e {
@@ -156,42 +158,88 @@ TEST_F(KeyboardGuard, ScannerInheritsTheIgnoredInterruptAndQuit) {
     EXPECT_EQ(r.out, "\nF-PROT found no viruses.\n");
 }
 
-TEST_F(KeyboardGuard, TerminatedAtAKeyWaitLeavesTheTerminalAsFound) {
-    const struct {
-        const char* where;
-        std::vector<std::string> words;
-        int scanner_code;
-        std::string text;
-        bool drawn;  // from a cleared screen on
-    } waits[] = {
-        {"message screen", {"C:\\NOWHERE\\F-PROT", "/D-0"}, 0, "Press any key to continue.", false},
-        {"pause prompt", {"C:\\FPROT", "/D-0"}, 7, pause_prompt, true},
-        {"usage screen", {"/H"}, 0, footer_key_line, false},
-        {"help screen", {"/H"}, 0, "Screen 1 of 4.", true},
-    };
-    for (const int signal : {SIGTERM, SIGHUP}) {
-        for (const auto& wait : waits) {
-            SCOPED_TRACE(std::string(wait.where) + ", signal " + std::to_string(signal));
-            scanner(wait.scanner_code);
-            terminal t(program("cadensav", wait.words));
-            if (wait.text == "Screen 1 of 4.") {
-                ASSERT_TRUE(t.wait_for_text(footer_key_line));
-                t.send("x");
-            }
-            ASSERT_TRUE(t.wait_for_text(wait.text));
-            ASSERT_TRUE(wait_for_key_read(t));
-            EXPECT_EQ(t.settings().c_lflag & ISIG, 0u);
-            t.kill(signal);
-            EXPECT_EQ(t.wait_for_exit(), killed_by(signal));
-            EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
-            if (wait.drawn) {
-                EXPECT_TRUE(ends_by_giving_the_screen_back(t.received()))
-                    << testing::PrintToString(t.received().substr(t.received().size() - 40));
-                EXPECT_EQ(t.cursor(), (position{1, 25}));
-            }
-        }
+// ---- The scheduler ended by a signal while it waits ---------------------------
+
+enum class waiting_at { message_screen, pause_prompt, usage_screen, help_screen, alarm_tone, keyboard_lock };
+
+struct wait_case {
+    const char* name;
+    std::vector<std::string> args;
+    int scanner_code;
+    std::string text;  // on the screen once the wait is reached
+    waiting_at at;
+    bool drawn;  // from a cleared screen on
+};
+void PrintTo(const wait_case& c, std::ostream* out) { *out << c.name; }
+
+const std::string virus_line = "The F-PROT program found a virus!";
+
+const wait_case waits[] = {
+    {"MessageScreen", {"Q:\\FPROT", "/D-0"}, 0, "There is no Q: drive.", waiting_at::message_screen, false},
+    {"MessageScreenOfAPath", {"C:\\NOWHERE\\F-PROT", "/D-0"}, 0, "Press any key to continue.",
+     waiting_at::message_screen, false},
+    {"PausePrompt", {"C:\\FPROT", "/D-0"}, 7, pause_prompt, waiting_at::pause_prompt, true},
+    {"UsageScreen", {"/H"}, 0, footer_key_line, waiting_at::usage_screen, false},
+    {"HelpScreen", {"/H"}, 0, "Screen 1 of 4.", waiting_at::help_screen, true},
+    {"AlarmTone", {"C:\\FPROT", "/D-0"}, 3, virus_line, waiting_at::alarm_tone, true},
+    {"KeyboardLock", {"C:\\FPROT", "/D-0"}, 3, virus_line, waiting_at::keyboard_lock, true},
+};
+
+class SignalAtWait : public KeyboardGuard, public ::testing::WithParamInterface<std::tuple<wait_case, int>> {};
+
+TEST_P(SignalAtWait, EndsByThatSignalWithTheTerminalAsFound) {
+    const auto& [w, signal] = GetParam();
+    const fake_scanner fprot = scanner(w.scanner_code);
+    terminal t(program("cadensav", w.args));
+    if (w.at == waiting_at::help_screen) {
+        ASSERT_TRUE(t.wait_for_text(footer_key_line));
+        t.send("x");
     }
+    ASSERT_TRUE(t.wait_for_text(w.text));
+    // The program's state, with its output read meanwhile.
+    auto reaches = [&](const std::function<bool()>& state) {
+        return eventually([&] { return t.running() && state(); });
+    };
+    switch (w.at) {
+        case waiting_at::alarm_tone:
+            // The tone sounds (the terminal's bell) and lasts while the program sleeps.
+            ASSERT_TRUE(reaches([&] { return t.bells() >= 1 && blocked_in_one_of(t.pid(), sleep_calls); }))
+                << "no tone";
+            break;
+        case waiting_at::keyboard_lock:
+            // The lock follows the 5-second tone: a key read that never ends.
+            ASSERT_TRUE(reaches([&] { return t.bells() >= 1 && blocked_in_one_of(t.pid(), key_wait_calls); }))
+                << "no keyboard lock";
+            break;
+        default:
+            ASSERT_TRUE(reaches([&] { return blocked_in_one_of(t.pid(), key_wait_calls); })) << "no key wait";
+            ASSERT_TRUE(wait_for_key_read(t));
+            break;
+    }
+    // Raw key mode and the signal keys off, as the wait has them.
+    EXPECT_NE(t.settings().c_lflag & cooked, cooked);
+    EXPECT_EQ(t.settings().c_lflag & ISIG, 0u);
+    t.kill(signal);
+    EXPECT_EQ(t.wait_for_exit(), killed_by(signal));
+    EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
+    EXPECT_TRUE(scroll_region_given_back(t.received()));
+    if (w.drawn) {
+        EXPECT_TRUE(ends_by_giving_the_screen_back(t.received()))
+            << testing::PrintToString(t.received().substr(t.received().size() - 40));
+        EXPECT_EQ(t.cursor(), (position{1, 25}));
+    }
+    const bool scanned = w.at != waiting_at::message_screen && w.at != waiting_at::usage_screen &&
+                         w.at != waiting_at::help_screen;
+    EXPECT_EQ(fprot.runs(), scanned ? 1 : 0);
+    EXPECT_FALSE(exists(scratch / "c/work/F-PROT.!LG"));
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyboardGuard, SignalAtWait,
+                         ::testing::Combine(::testing::ValuesIn(waits), ::testing::Values(SIGTERM, SIGHUP)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    signal_name(std::get<1>(info.param));
+                         });
 
 TEST_F(KeyboardGuard, EveryEndOfTheRunPutsTheTerminalBack) {
     const struct {
@@ -200,6 +248,7 @@ TEST_F(KeyboardGuard, EveryEndOfTheRunPutsTheTerminalBack) {
         int scanner_code;
         const char* keys;
         int errorlevel;
+        bool program_modified = false;  // one byte of the scheduler's own file changed
     } runs[] = {
         {"not due", {"C:\\FPROT", "/D-5"}, 0, "", 0},
         {"clean scan", {"C:\\FPROT", "/D-0"}, 0, "", 0},
@@ -207,6 +256,7 @@ TEST_F(KeyboardGuard, EveryEndOfTheRunPutsTheTerminalBack) {
         {"bad interval", {"C:\\FPROT", "/Q-1"}, 0, "\x1b", 203},
         {"bad path", {"C:\\NOWHERE\\F-PROT", "/D-0"}, 0, "x", 202},
         {"alarm panel", {"C:\\FPROT", "/D-0"}, 6, "x", 6},
+        {"modified program file", {"C:\\FPROT", "/D-0"}, 0, "x", 205, true},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(r.name);
@@ -216,6 +266,7 @@ TEST_F(KeyboardGuard, EveryEndOfTheRunPutsTheTerminalBack) {
             scanner(0);
             ASSERT_EQ(run("cadensav", {"C:\\FPROT", "/D-0"}).status, exited(0));
         }
+        if (r.program_modified) modify_scheduler();
         terminal t(program("cadensav", r.words));
         if (*r.keys != '\0') {
             ASSERT_TRUE(wait_for_key_read(t));
@@ -224,6 +275,7 @@ TEST_F(KeyboardGuard, EveryEndOfTheRunPutsTheTerminalBack) {
         EXPECT_EQ(t.wait_for_exit(), exited(r.errorlevel));
         EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
         remove_tree(scratch / "c/work/F-PROT.!LG");
+        copy_program("cadensav", scratch / "c/tools", "cadensav");
     }
 }
 

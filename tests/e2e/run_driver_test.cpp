@@ -1,25 +1,11 @@
 // The scheduler's run as a whole on Linux: where the scanner starts, the
-// banner, the self-integrity check, the console left as found.
+// banner, the self-integrity check, the panel frame.
 #include <sys/stat.h>
-#include <termios.h>
 
 #include "suite_fixture.hpp"
 
 namespace e2e {
 namespace {
-
-constexpr tcflag_t cooked = ECHO | ICANON | ISIG;
-
-// A copy of the scheduler with one byte of its text changed.
-std::string modified_copy(const scratch_dir& scratch) {
-    const std::string path = scratch / "c/tools/cadensav";
-    std::string bytes = read_file(path);
-    const auto at = bytes.find("Please Wait.");
-    EXPECT_NE(at, std::string::npos);
-    bytes[at] = 'p';
-    write_file(path, bytes, 0755);
-    return path;
-}
 
 class RunDriver : public suite_test {};
 
@@ -39,9 +25,9 @@ TEST_F(RunDriver, BannerGoesToStandardError) {
     EXPECT_EQ(r.out.find("CADENSAV"), std::string::npos);
 }
 
-TEST_F(RunDriver, ModifiedProgramFileEndsWith205AndLeavesTheTerminalAsFound) {
+TEST_F(RunDriver, ModifiedProgramFileEndsWith205AfterAKey) {
     const fake_scanner fprot = scanner(0);
-    modified_copy(scratch);
+    modify_scheduler();
     terminal t(program("cadensav", {"C:\\FPROT", "/D-0"}));
     ASSERT_TRUE(t.wait_for_text("Press any key to continue."));
     EXPECT_TRUE(t.wait_for_text("■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■"));
@@ -49,7 +35,14 @@ TEST_F(RunDriver, ModifiedProgramFileEndsWith205AndLeavesTheTerminalAsFound) {
     EXPECT_EQ(t.wait_for_exit(std::chrono::milliseconds(300)).timed_out, true);
     t.send("\x1b[A");  // an extended key ends the wait after both its codes
     EXPECT_EQ(t.wait_for_exit(), exited(205));
-    EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
+    EXPECT_EQ(fprot.runs(), 0);
+    // Its message's lines, byte for byte.
+    const run_result r = run("cadensav", {"C:\\FPROT", "/D-0"});
+    EXPECT_EQ(r.status, exited(205));
+    EXPECT_NE(r.err.find("   The CADENSAV program file has been modified.  It may carry a virus.\n"
+                         "                      Please contact your PC or LAN Manager.\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(fprot.runs(), 0);
 }
 
@@ -66,7 +59,10 @@ TEST_F(RunDriver, ProgramFileThatCannotBeReadEndsWith200) {
     cmd.as_nobody = true;
     const run_result r = run_piped(cmd);
     EXPECT_EQ(r.status, exited(200)) << r.err;
-    EXPECT_NE(r.err.find("could not be opened"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("          The program file C:\\tools\\cadensav could not be opened.\n"
+                         "                      Please contact your PC or LAN Manager.\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(fprot.runs(), 0);
 }
 
@@ -135,7 +131,6 @@ TEST_F(RunDriver, PanelBaseIsDrawnCellExact) {
     EXPECT_NE(t.text_at(11, 4, 40).find("CADENSAV"), std::string::npos);
     t.send("x");
     EXPECT_EQ(t.wait_for_exit(), exited(255));
-    EXPECT_EQ(t.settings().c_lflag & cooked, cooked);
 }
 
 }  // namespace

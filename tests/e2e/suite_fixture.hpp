@@ -40,6 +40,17 @@ protected:
         return run_piped(program(name, std::move(args)), options);
     }
 
+    // The scheduler C:\TOOLS\CADENSAV with one byte of its text changed: its
+    // self-check fails.
+    void modify_scheduler() {
+        const std::string path = scratch / "c/tools/cadensav";
+        std::string bytes = read_file(path);
+        const auto at = bytes.find("Please Wait.");
+        ASSERT_NE(at, std::string::npos);
+        bytes[at] = 'p';
+        write_file(path, bytes, 0755);
+    }
+
     // The default log: F-PROT.!LG in the start directory C:\WORK.
     std::string log() const { return scratch / "c/work/F-PROT.!LG"; }
 

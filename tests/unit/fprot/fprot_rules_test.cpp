@@ -70,6 +70,7 @@ TEST(FprotOutcome, AVirusWinsAndACleanScanIsOnlyOneThatCoveredEverything) {
         {{.files = 10, .errors = 1}, 1},
         {{.errors = 1}, 1},
         {{.self_test_failed = true}, 2},
+        {{.files = 1, .viruses = 1, .self_test_failed = true}, 3},
         {{.files = 3, .ended_by = 1}, 5},
         {{.files = 3, .errors = 1, .out_of_memory = true}, 7},
         {{.files = 3, .errors = 1, .ended_by = 15}, 5},
