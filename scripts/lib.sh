@@ -6,7 +6,8 @@ suite_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Debian packages the build and the tests need, installed only when missing.
 suite_packages=(cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev libxxhash-dev
                 faketime libfaketime attr acl util-linux groff-base
-                clamav clamav-daemon libclamav-dev)
+                clamav clamav-daemon libclamav-dev
+                prometheus prometheus-node-exporter)
 
 # install_missing_packages [--no-install-recommends] PACKAGE...
 install_missing_packages() {
