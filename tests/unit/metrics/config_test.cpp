@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -38,6 +39,9 @@ struct bad_line {
     const char* text;
     int line;
 };
+// A failing case is shown by what it is.
+void PrintTo(const bad_line& c, std::ostream* out) { *out << c.name; }
+
 
 class BadMetricsConfig : public ::testing::TestWithParam<bad_line> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -39,6 +40,9 @@ struct refused_case {
     std::string text;
     int line;
 };
+// A failing case is shown by what it is.
+void PrintTo(const refused_case& c, std::ostream* out) { *out << c.name; }
+
 
 class RefusedFrontendFile : public ::testing::TestWithParam<refused_case> {};
 

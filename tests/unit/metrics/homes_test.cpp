@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct owner_case {
     const char* path;
     const char* user;
 };
+// A failing case is shown by what it is.
+void PrintTo(const owner_case& c, std::ostream* out) { *out << c.path; }
+
 
 class ExpectedOwner : public ::testing::TestWithParam<owner_case> {};
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "harness/case_names.hpp"
@@ -40,6 +41,9 @@ struct moment_case {
     scan_stamp stamp;  // year, day of year, hour, minute, second
     std::optional<int64_t> moment;
 };
+// A failing case is shown by what it is.
+void PrintTo(const moment_case& c, std::ostream* out) { *out << c.name; }
+
 
 const moment_case moment_cases[] = {
     {"utc", "UTC", {2026, 152, 10, 15, 0}, 1780308900},
@@ -79,6 +83,9 @@ struct damaged_case {
     const char* name;
     std::string bytes;
 };
+// A failing case is shown by what it is.
+void PrintTo(const damaged_case& c, std::ostream* out) { *out << c.name; }
+
 
 std::string written() { return bytes_of(schedule::encode_log_record({2026, 152, 10, 15, 0})); }
 std::string with_byte(std::string bytes, std::size_t at, int delta) {
