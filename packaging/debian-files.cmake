@@ -37,3 +37,12 @@ copy_into("${CPACK_SUITE_PACKAGING_DIR}/copyright" "${doc}/copyright")
 # changelog is changelog.gz, not changelog.Debian.gz.
 gzip_into("${CPACK_SUITE_PACKAGING_DIR}/changelog" "${doc}/changelog.gz")
 copy_into("${CPACK_SUITE_PACKAGING_DIR}/profile" "${doc}/examples/profile")
+copy_into("${CPACK_SUITE_PACKAGING_DIR}/prometheus/cadensav.rules.yml" "${doc}/examples/cadensav.rules.yml")
+
+# The systemd units, where Debian's own packages put theirs.
+set(units "${CPACK_TEMPORARY_DIRECTORY}/lib/systemd/system")
+file(MAKE_DIRECTORY "${units}")
+file(CHMOD "${CPACK_TEMPORARY_DIRECTORY}/lib" "${CPACK_TEMPORARY_DIRECTORY}/lib/systemd" "${units}" PERMISSIONS ${folder})
+foreach(unit cadensav-metrics.service cadensav-metrics.timer cadensav-scan.service cadensav-scan.timer)
+  copy_into("${CPACK_SUITE_PACKAGING_DIR}/systemd/${unit}" "${units}/${unit}")
+endforeach()

@@ -41,12 +41,14 @@ for program in cadensav cadnq dryrunnr F-PROT fprot-engine; do
         pass
     fi
 done
+[ -x "$root/usr/sbin/cadensav-metrics" ] && pass || fail "usr/sbin/cadensav-metrics is missing or not executable"
 for program in cadensav cadnq dryrunnr F-PROT; do
     gzip -t "$root/usr/share/man/man1/$program.1.gz" 2>/dev/null && pass || fail "no compressed manual page $program.1.gz"
 done
+gzip -t "$root/usr/share/man/man8/cadensav-metrics.8.gz" 2>/dev/null && pass || fail "no compressed manual page cadensav-metrics.8.gz"
 uncompressed=$(find "$root/usr/share/man" -type f ! -name '*.gz')
 [ -z "$uncompressed" ] && pass || fail "manual pages left uncompressed: $uncompressed"
-for file in copyright changelog.gz examples/profile; do
+for file in copyright changelog.gz examples/profile examples/cadensav.rules.yml; do
     [ -s "$doc/$file" ] && pass || fail "usr/share/doc/cadensav/$file is missing"
 done
 
@@ -56,6 +58,34 @@ done
 [[ "$(dpkg-deb -f "$deb" Depends)" == *libclamav* ]] && pass || fail "Depends names no libclamav: $(dpkg-deb -f "$deb" Depends)"
 [ "$(dpkg-deb -f "$deb" Recommends)" = clamav-freshclam ] && pass || fail "Recommends is not clamav-freshclam"
 [ "$(dpkg-deb -f "$deb" Suggests)" = clamav-daemon ] && pass || fail "Suggests is not clamav-daemon"
+
+# The systemd units as installed, checked by systemd against the unpacked
+# tree with the host's own units beside them (the targets they name). A
+# warning still ends with 0: any word from the tool fails the check.
+units=(cadensav-metrics.service cadensav-metrics.timer cadensav-scan.service cadensav-scan.timer)
+for unit in "${units[@]}"; do
+    [ -f "$root/lib/systemd/system/$unit" ] && pass || fail "lib/systemd/system/$unit is missing"
+done
+cp -rn /lib/systemd/system/. "$root/lib/systemd/system/"
+run systemd-analyze verify --man=no --root="$root" "${units[@]}"
+[ "$status" -eq 0 ] && [ -z "$output" ] && pass || fail "systemd-analyze verify (ended with $status): $output"
+scan_unit=$root/lib/systemd/system/cadensav-scan.service
+for setting in Persistent=true RandomizedDelaySec= ; do
+    grep -q "^$setting" "$root/lib/systemd/system/cadensav-scan.timer" && pass || fail "cadensav-scan.timer has no $setting"
+done
+for setting in IOSchedulingClass=idle CPUSchedulingPolicy=idle TimeoutStartSec=12h \
+               Environment=FPROT_METRICS_DIR=/var/lib/cadensav WorkingDirectory=/var/lib/cadensav; do
+    grep -qx "$setting" "$scan_unit" && pass || fail "cadensav-scan.service has no $setting"
+done
+grep -q '^ConditionPathIsDirectory=/var/lib/prometheus/node-exporter$' "$root/lib/systemd/system/cadensav-metrics.timer" &&
+    pass || fail "cadensav-metrics.timer is not bound to node_exporter's textfile folder"
+control=$scratch/control
+dpkg-deb -e "$deb" "$control"
+for script in postinst prerm postrm; do
+    [ -x "$control/$script" ] && sh -n "$control/$script" && pass || fail "the $script script is missing or not shell"
+done
+grep -q "deb-systemd-helper enable 'cadensav-metrics.timer'" "$control/postinst" && pass || fail "postinst does not enable the metrics timer"
+! grep -q "deb-systemd-invoke start 'cadensav-scan" "$control/postinst" && pass || fail "postinst starts the scan timer"
 
 # The scheduler's help screen ends with 0 (205 would be a failed self-check),
 # and its banner gives the package's version.

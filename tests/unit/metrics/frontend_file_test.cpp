@@ -1,0 +1,81 @@
+#include "cadensav-metrics/frontend_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "harness/case_names.hpp"
+
+namespace {
+
+using metrics::frontend_refusal;
+using metrics::frontend_sample;
+using metrics::read_frontend_file;
+
+TEST(FrontendFile, GivesEverySampleWithItsLabelsAndValue) {
+    const auto read = read_frontend_file(
+        "# HELP fprot_scan_errorlevel The errorlevel.\n"
+        "# TYPE fprot_scan_errorlevel gauge\n"
+        "fprot_scan_errorlevel{target=\"C:\\\\ D:\\\\\"} 3\n"
+        "\n"
+        "fprot_scan_files{target=\"C:\\\\\",result=\"not_whole\"} 12\n"
+        "fprot_scan_duration_seconds{target=\"A \\\"b\\\"\\nc\"} 1.5e+02\n");
+    ASSERT_TRUE(std::holds_alternative<std::vector<frontend_sample>>(read));
+    const auto& samples = std::get<std::vector<frontend_sample>>(read);
+    ASSERT_EQ(samples.size(), 3u);
+    EXPECT_EQ(samples[0].metric, "fprot_scan_errorlevel");
+    EXPECT_EQ(samples[0].target, "C:\\ D:\\");
+    EXPECT_EQ(samples[0].value, "3");
+    EXPECT_EQ(samples[1].result, "not_whole");
+    EXPECT_EQ(samples[1].value, "12");
+    EXPECT_EQ(samples[2].target, "A \"b\"\nc");
+    EXPECT_EQ(samples[2].value, "1.5e+02");
+}
+
+struct refused_case {
+    const char* name;
+    std::string text;
+    int line;
+};
+// A failing case is shown by what it is.
+void PrintTo(const refused_case& c, std::ostream* out) { *out << c.name; }
+
+
+class RefusedFrontendFile : public ::testing::TestWithParam<refused_case> {};
+
+TEST_P(RefusedFrontendFile, IsRefusedAtTheLineAtFault) {
+    const refused_case& c = GetParam();
+    const auto read = read_frontend_file(c.text);
+    ASSERT_TRUE(std::holds_alternative<frontend_refusal>(read)) << c.text;
+    EXPECT_EQ(std::get<frontend_refusal>(read).line, c.line);
+}
+
+const std::string good = "fprot_scan_errorlevel{target=\"C:\\\\\"} 0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RefusedFrontendFile,
+    ::testing::Values(
+        refused_case{"a metric of another program", good + "node_load1{target=\"x\"} 1\n", 2},
+        refused_case{"a user label of its own", "fprot_scan_errorlevel{target=\"x\",user=\"root\"} 0\n", 1},
+        refused_case{"a target twice", "fprot_scan_errorlevel{target=\"x\",target=\"y\"} 0\n", 1},
+        refused_case{"no target", "fprot_scan_errorlevel{} 0\n", 1},
+        refused_case{"no labels", "fprot_scan_errorlevel 0\n", 1},
+        refused_case{"a result on a metric without one", "fprot_scan_errorlevel{target=\"x\",result=\"clean\"} 0\n", 1},
+        refused_case{"files without a result", "fprot_scan_files{target=\"x\"} 0\n", 1},
+        refused_case{"an unknown result", "fprot_scan_files{target=\"x\",result=\"gone\"} 0\n", 1},
+        refused_case{"an unknown escape", "fprot_scan_errorlevel{target=\"\\t\"} 0\n", 1},
+        refused_case{"an open quote", "fprot_scan_errorlevel{target=\"x} 0\n", 1},
+        refused_case{"a label value not UTF-8", "fprot_scan_errorlevel{target=\"\xff\"} 0\n", 1},
+        refused_case{"NaN", "fprot_scan_errorlevel{target=\"x\"} NaN\n", 1},
+        refused_case{"Inf", "fprot_scan_errorlevel{target=\"x\"} +Inf\n", 1},
+        refused_case{"a timestamp after the value", "fprot_scan_errorlevel{target=\"x\"} 0 1700000000000\n", 1},
+        refused_case{"a value with a trailing dot", "fprot_scan_errorlevel{target=\"x\"} 1.\n", 1},
+        refused_case{"no value", "fprot_scan_errorlevel{target=\"x\"}\n", 1},
+        refused_case{"a series twice", good + good, 2},
+        refused_case{"a last line without its end", good + "fprot_scan_duration_seconds{target=\"x\"} 1", 2}),
+    [](const auto& info) { return case_names::from_words(info.param.name); });
+
+}  // namespace
