@@ -181,7 +181,8 @@ void forward_termination_to(pid_t target);
 // or a further request came; returns when nothing of it is left but the
 // program's own exit status, which the caller reaps: until then its process
 // id, and so its group's, cannot be given to another process.
-void end_left_behind(pid_t program, bool own_group, bool program_asked, int grace_ms);
+struct child_process;
+void end_left_behind(const child_process& program, bool program_asked, int grace_ms);
 
 // The exit-time list, last registered first (process.cpp).
 void run_exit_functions();
