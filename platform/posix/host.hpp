@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <sys/stat.h>
 
+#include "platform/dos_path.hpp"
 #include "platform/posix/owned_fd.hpp"
 
 #include <memory>
@@ -119,7 +120,7 @@ std::optional<struct stat> folder_status(int drive, const real_path& folder);
 // The path through which a descriptor is used by calls that take a path.
 std::string descriptor_path(int fd);
 
-std::string upper_case(std::string_view text);
+using path::upper_case;
 
 // A host path split at '/', empty names and "." dropped.
 std::vector<std::string> host_components(std::string_view path);
