@@ -143,14 +143,6 @@ path_parts split_path(std::string_view path) {
             cut(whole.extension, extension_length)};
 }
 
-std::string upper_case(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
-
 bool directory_fits(std::string_view path) {
     const part_views whole = split_whole(skip_blanks(path));
     const path_parts parts = split_path(path);

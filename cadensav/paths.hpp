@@ -10,6 +10,7 @@
 
 #include "cadensav/command_line.hpp"
 #include "cadensav/run_end.hpp"
+#include "platform/dos_path.hpp"
 
 namespace cadensav {
 
@@ -32,7 +33,7 @@ struct path_parts {
 path_parts split_path(std::string_view path);
 
 // Letters a to z become A to Z; every other character stays as it is.
-std::string upper_case(std::string_view text);
+using dos::path::upper_case;
 
 // True when split_path keeps the path's drive and directory parts whole: neither
 // the 80-character limit nor the 65-character cut changes them.

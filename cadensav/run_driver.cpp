@@ -11,6 +11,7 @@
 #include "cadensav/log_file.hpp"
 #include "cadensav/paths.hpp"
 #include "cadensav/run_end.hpp"
+#include "cadensav/run_steps.hpp"
 #include "cadensav/texts.hpp"
 #include "platform/cp437.hpp"
 #include "platform/dos.hpp"
@@ -69,8 +70,9 @@ step_end take_run_lock(const std::string& log_path) {
     return std::nullopt;
 }
 
-// The steps in their order, from the self-integrity check to the scan's
-// outcome. Each step that can end the run hands back how, with its errorlevel.
+}  // namespace
+
+// Each step that can end the run hands back how, with its errorlevel.
 run_end run_steps(std::vector<std::string> words, const start_state& start) {
     if (auto end = check_own_file(words[0])) return *end;  // 200, 205
 
@@ -105,6 +107,8 @@ run_end run_steps(std::vector<std::string> words, const start_state& start) {
     // Outcome.
     return scan_outcome_end(errorlevel_of_scan_result(scan.result()));
 }
+
+namespace {
 
 void show_ending(const run_end& end, const start_state& start) {
     switch (end.screen) {

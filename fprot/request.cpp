@@ -2,15 +2,10 @@
 
 #include <string_view>
 
+#include "platform/dos_path.hpp"
+
 namespace fprot {
 namespace {
-
-std::string upper(std::string_view word) {
-    std::string u(word);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
 
 constexpr std::string_view report_switch = "/REPORT=";
 
@@ -25,7 +20,7 @@ request read_request(const std::vector<std::string>& words) {
             r.targets.push_back(word);
             continue;
         }
-        const std::string name = upper(word);
+        const std::string name = dos::path::upper_case(word);
         if (name == "/COMMAND") continue;
         if (name == "/HARD") {
             r.hard = true;

@@ -37,4 +37,8 @@ std::string directory_text(int drive, const std::vector<std::string>& names);
 // separators collapsed ("C:/FPROT\\F-PROT" is "C:\FPROT\F-PROT").
 std::string with_backslashes(std::string_view path);
 
+// Letters a to z become A to Z; every other byte stays as it is, as DOS
+// compares names.
+std::string upper_case(std::string_view text);
+
 }  // namespace dos::path

@@ -21,6 +21,8 @@
 namespace fprot::host {
 namespace {
 
+using dos::host::owned_fd;
+
 // Requests in flight at once: enough to keep the daemon's threads busy, well
 // below its queue.
 constexpr std::size_t window = 16;
@@ -37,15 +39,14 @@ struct daemon_configuration {
 // The configuration's text; empty when it cannot be read.
 std::string text_of(const std::string& path) {
     std::string text;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return text;
+    const owned_fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) return text;
     char block[4096];
-    for (ssize_t n; (n = ::read(fd, block, sizeof block)) != 0;) {
+    for (ssize_t n; (n = ::read(fd.get(), block, sizeof block)) != 0;) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) break;
         text.append(block, static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return text;
 }
 
@@ -75,28 +76,27 @@ daemon_configuration read_configuration(const std::string& path) {
 
 // A connect that gives up after about a second: a full backlog answers
 // EAGAIN at once, a slow one is cut by the send timeout.
-int connect_to(const std::string& socket_path, std::string& why) {
+owned_fd connect_to(const std::string& socket_path, std::string& why) {
     sockaddr_un address{};
     if (socket_path.size() >= sizeof address.sun_path) {
         why = "its socket's name is too long";
-        return -1;
+        return owned_fd();
     }
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    owned_fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) {
         why = std::strerror(errno);
-        return -1;
+        return fd;
     }
     const timeval limit{connect_wait_ms / 1000, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
         why = error == EAGAIN || error == EINPROGRESS ? "it takes no connection (its queue is full)"
                                                       : std::strerror(error);
-        ::close(fd);
-        errno = error;
-        return -1;
+        fd.reset();  // keeps errno
+        return fd;
     }
     return fd;
 }
@@ -140,14 +140,13 @@ public:
     daemon_engine(const std::string& socket_path, long long timeout_ms, const on_verdict& report)
         : socket_path_(socket_path), timeout_ms_(timeout_ms), report_(report) {}
     ~daemon_engine() override {
-        if (fd_ >= 0) ::close(fd_);
         for (const auto& [number, file] : asked_) ::close(file.fd);
     }
 
     bool start() override {
         std::string why;
         fd_ = connect_to(socket_path_, why);
-        if (fd_ < 0 || !send_all(fd_, std::string_view("zIDSESSION", 11))) {
+        if (!fd_ || !send_all(fd_.get(), std::string_view("zIDSESSION", 11))) {
             lost = "the daemon did not take the session" + (why.empty() ? std::string() : ": " + why);
             return false;
         }
@@ -172,7 +171,7 @@ public:
     }
 
     bool finish() override {
-        if (!send_all(fd_, std::string_view("zEND", 5))) return leave("the daemon took no more requests");
+        if (!send_all(fd_.get(), std::string_view("zEND", 5))) return leave("the daemon took no more requests");
         while (!asked_.empty())
             if (!take_replies()) return false;
         return true;
@@ -189,9 +188,9 @@ private:
     // The file stays open here until the daemon answers for it.
     bool send_file(int fd, std::size_t id) {
         asked_.emplace(++last_, handed_file{fd, id});
-        if (!send_all(fd_, std::string_view("zFILDES", 8))) return leave("the daemon took no more files");
+        if (!send_all(fd_.get(), std::string_view("zFILDES", 8))) return leave("the daemon took no more files");
         char one = 0;
-        if (!send_with_descriptor(fd_, &one, 1, fd)) return leave("the daemon took no more files");
+        if (!send_with_descriptor(fd_.get(), &one, 1, fd)) return leave("the daemon took no more files");
         return true;
     }
 
@@ -208,10 +207,10 @@ private:
             if ((state.ended_by = termination_seen()) != 0) return false;
             const long long left = deadline - dos::host::now_ms();
             if (left <= 0) return leave("the daemon gave no answer for " + std::to_string(timeout_ms_ / 1000) + " s");
-            pollfd p[2] = {{fd_, POLLIN, 0}, {watch_descriptor(), POLLIN, 0}};
+            pollfd p[2] = {{fd_.get(), POLLIN, 0}, {watch_descriptor(), POLLIN, 0}};
             if (::poll(p, 2, static_cast<int>(left)) <= 0 || p[0].revents == 0) continue;
             char block[65536];
-            const ssize_t n = ::recv(fd_, block, sizeof block, 0);
+            const ssize_t n = ::recv(fd_.get(), block, sizeof block, 0);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return leave("the daemon closed the session");
             replies_.append(block, static_cast<std::size_t>(n));
@@ -245,7 +244,7 @@ private:
     std::string socket_path_;
     long long timeout_ms_;
     on_verdict report_;
-    int fd_ = -1;
+    owned_fd fd_;
     long last_ = 0, self_test_id_ = 0;
     bool self_test_answered_ = false;
     std::string replies_;
@@ -260,7 +259,8 @@ daemon_choice choose_daemon(const std::string& configuration) {
     choice.database = c.database;
     if (c.socket_path.empty()) return choice;
     std::string why;
-    const int fd = connect_to(c.socket_path, why);
+    const owned_fd connection = connect_to(c.socket_path, why);
+    const int fd = connection.get();
     if (fd < 0) {
         // No daemon there at all is the usual case, and needs no word.
         if (errno != ENOENT && errno != ECONNREFUSED) choice.why_not = why;
@@ -269,7 +269,6 @@ daemon_choice choose_daemon(const std::string& configuration) {
     why = untrusted_peer(fd, c.user);
     if (why.empty()) why = ping(fd);
     if (why.empty() && !c.alerts_past_limits) why = "its configuration does not alert on content past its limits";
-    ::close(fd);
     if (why.empty())
         choice.socket_path = c.socket_path;
     else
@@ -279,7 +278,8 @@ daemon_choice choose_daemon(const std::string& configuration) {
 
 std::string daemon_version(const std::string& socket_path) {
     std::string why;
-    const int fd = connect_to(socket_path, why);
+    const owned_fd connection = connect_to(socket_path, why);
+    const int fd = connection.get();
     if (fd < 0) return {};
     std::string answer;
     if (send_all(fd, std::string_view("zVERSION", 9))) {
@@ -291,7 +291,6 @@ std::string daemon_version(const std::string& socket_path) {
             answer.append(block, static_cast<std::size_t>(n));
         }
     }
-    ::close(fd);
     const std::size_t end = answer.find('\0');
     return end == std::string::npos ? std::string() : answer.substr(0, end);
 }

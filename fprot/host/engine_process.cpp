@@ -4,9 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -18,27 +16,25 @@
 #include "fprot/host/engine_folder.hpp"
 #include "fprot/host/engine_messages.hpp"
 #include "fprot/host/termination.hpp"
-
-extern char** environ;
+#include "platform/posix/child_process.hpp"
 
 namespace fprot::host {
 namespace {
 
 namespace messages = engine_messages;
+using dos::host::owned_fd;
 constexpr const char* program_name = "fprot-engine";
 
 // The engine's file, opened in the folder of the front end's own.
-int open_engine_program() {
+owned_fd open_engine_program() {
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return -1;
+    if (n <= 0) return owned_fd();
     std::string folder(self, static_cast<std::size_t>(n));
     folder.erase(folder.rfind('/') + 1);
-    const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return -1;
-    const int fd = ::openat(dir, program_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    ::close(dir);
-    return fd;
+    const owned_fd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return owned_fd();
+    return owned_fd(::openat(dir.get(), program_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 struct reply {
@@ -61,14 +57,13 @@ public:
             state.trouble = first.detail.empty() ? "the engine did not start" : first.detail;
             return false;
         }
-        const int test = make_self_test_file();
-        if (test < 0) {
+        const owned_fd test(make_self_test_file());
+        if (!test) {
             state.trouble = "no self-test file could be made";
             return false;
         }
         const messages::request_id id = 0;
-        const bool sent = send_with_descriptor(socket_, &id, sizeof id, test);
-        ::close(test);
+        const bool sent = send_with_descriptor(socket_.get(), &id, sizeof id, test.get());
         reply answer;
         if (!sent || !await(answer)) return false;
         state.self_test_passed = answer.kind == messages::clean;
@@ -78,8 +73,8 @@ public:
 
     bool submit(int fd, std::size_t id) override {
         const messages::request_id number = ++last_;
-        const bool sent = send_with_descriptor(socket_, &number, sizeof number, fd);
-        ::close(fd);
+        const owned_fd handed(fd);
+        const bool sent = send_with_descriptor(socket_.get(), &number, sizeof number, handed.get());
         if (!sent) return lose("the engine process took no more files");
         asked_.emplace(number, id);
         while (asked_.size() >= window()) {
@@ -107,15 +102,21 @@ private:
 
     bool spawn() {
         if (!make_folder()) return false;
-        const int program = open_engine_program();
-        if (program < 0) {
+        const owned_fd program = open_engine_program();
+        if (!program) {
             state.trouble = std::string("there is no ") + program_name + " beside the front end";
             return false;
         }
         int pair[2];
         if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
-            ::close(program);
             state.trouble = "no socket for the engine";
+            return false;
+        }
+        socket_.reset(pair[0]);
+        const owned_fd engine_end(pair[1]);
+        const owned_fd null(::open("/dev/null", O_RDWR | O_CLOEXEC));
+        if (!null) {
+            state.trouble = "the engine process could not be started";
             return false;
         }
         std::vector<std::string> words = {program_name,
@@ -128,31 +129,19 @@ private:
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
-        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // Only async-signal-safe calls between fork and exec.
-            ::setpgid(0, 0);
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent) ::_exit(127);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(pair[1], messages::socket_fd);
-            ::dup2(folder_.fd(), messages::folder_fd);
-            ::sigprocmask(SIG_SETMASK, &engine_signal_mask(), nullptr);
-            ::execveat(program, "", argv.data(), environ, AT_EMPTY_PATH);
-            ::_exit(127);
-        }
-        ::close(null);
-        ::close(program);
-        ::close(pair[1]);
-        socket_ = pair[0];
-        if (pid_ < 0) {
+        dos::host::child_plan plan;
+        plan.program = program.get();
+        plan.argv = argv.data();
+        plan.mask = &engine_signal_mask();
+        plan.descriptors = {{null.get(), 0},
+                            {null.get(), 1},
+                            {engine_end.get(), messages::socket_fd},
+                            {folder_.fd(), messages::folder_fd}};
+        child_ = dos::host::start_child(plan);
+        if (child_.pid < 0) {
             state.trouble = "the engine process could not be started";
             return false;
         }
-        ::setpgid(pid_, pid_);
         return true;
     }
 
@@ -176,11 +165,11 @@ private:
                 stop(SIGKILL);
                 return false;
             }
-            pollfd p[2] = {{socket_, POLLIN, 0}, {watch_descriptor(), POLLIN, 0}};
+            pollfd p[2] = {{socket_.get(), POLLIN, 0}, {watch_descriptor(), POLLIN, 0}};
             if (::poll(p, 2, -1) < 0 && errno != EINTR) return lose("the engine process cannot be waited for");
             if (p[0].revents == 0) continue;
             char packet[messages::max_reply];
-            const ssize_t n = ::recv(socket_, packet, sizeof packet, 0);
+            const ssize_t n = ::recv(socket_.get(), packet, sizeof packet, 0);
             if (n < 0 && errno == EINTR) continue;
             if (n < static_cast<ssize_t>(sizeof r.id + 1)) return lose("the engine process ended before it answered");
             std::memcpy(&r.id, packet, sizeof r.id);
@@ -219,26 +208,21 @@ private:
 
     // Ends the engine's group (signal 0: by closing its socket) and reaps it.
     void stop(int signal_number) {
-        if (socket_ >= 0) {
-            ::close(socket_);
-            socket_ = -1;
-        }
-        if (pid_ <= 0) return;
-        if (signal_number != 0) ::kill(-pid_, signal_number);
-        int status;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        socket_.reset();
+        if (child_.pid <= 0) return;
+        if (signal_number != 0) dos::host::signal_child(child_, signal_number);
+        const pid_t group = child_.pid;
+        dos::host::reap_child(child_);
         // Whatever the engine may have left in its group, and in its folder.
-        ::kill(-pid_, SIGKILL);
-        pid_ = -1;
+        ::kill(-group, SIGKILL);
         folder_.remove();
     }
 
     settings s_;
     on_verdict report_;
     engine_folder folder_;
-    pid_t pid_ = -1;
-    int socket_ = -1;
+    dos::host::child_process child_;
+    owned_fd socket_;
     messages::request_id last_ = 0;
     std::unordered_map<messages::request_id, std::size_t> asked_;
 };

@@ -13,6 +13,7 @@
 #include <xxhash.h>
 
 #include "fprot/change_time_rule.hpp"
+#include "platform/posix/owned_fd.hpp"
 
 namespace fprot::host {
 namespace {
@@ -21,11 +22,10 @@ constexpr unsigned loop_major = 7;
 
 // "1\n" or "0\n" from a file of /sys; -1 when it cannot be read.
 int sys_flag(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
+    const dos::host::owned_fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return -1;
     char c = 0;
-    const ssize_t n = ::read(fd, &c, 1);
-    ::close(fd);
+    const ssize_t n = ::read(fd.get(), &c, 1);
     return n == 1 && (c == '0' || c == '1') ? c - '0' : -1;
 }
 

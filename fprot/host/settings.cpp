@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/posix/owned_fd.hpp"
+
 namespace fprot::host {
 namespace {
 
@@ -36,11 +38,10 @@ long long count(const char* name, long long fallback) {
 // The kernel's writeback delay (vm.dirty_expire_centisecs) and a minute more.
 long long default_settle_seconds() {
     long long centiseconds = 3000;
-    const int fd = ::open("/proc/sys/vm/dirty_expire_centisecs", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
+    const dos::host::owned_fd fd(::open("/proc/sys/vm/dirty_expire_centisecs", O_RDONLY | O_CLOEXEC));
+    if (fd) {
         char text[32] = {};
-        if (::read(fd, text, sizeof text - 1) > 0) centiseconds = std::atoll(text);
-        ::close(fd);
+        if (::read(fd.get(), text, sizeof text - 1) > 0) centiseconds = std::atoll(text);
     }
     return std::max(0LL, centiseconds) / 100 + 60;
 }
@@ -69,13 +70,9 @@ settings read_settings() {
 }
 
 int make_self_test_file() {
-    const int fd = ::memfd_create("fprot-self-test", MFD_CLOEXEC);
-    if (fd < 0) return -1;
-    if (::write(fd, "\n", 1) != 1 || ::lseek(fd, 0, SEEK_SET) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    dos::host::owned_fd fd(::memfd_create("fprot-self-test", MFD_CLOEXEC));
+    if (!fd || ::write(fd.get(), "\n", 1) != 1 || ::lseek(fd.get(), 0, SEEK_SET) != 0) return -1;
+    return fd.release();
 }
 
 }  // namespace fprot::host

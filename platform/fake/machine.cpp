@@ -7,15 +7,6 @@
 #include "platform/dos_path.hpp"
 
 namespace dos::fake {
-namespace {
-
-std::string upper(std::string name) {
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return name;
-}
-
-}  // namespace
 
 machine& the_machine() {
     static machine m;
@@ -30,7 +21,7 @@ std::optional<std::string> key_of(std::string_view path) {
     const auto names = path::resolve(m.current_directories[drive], split.rest);
     if (!names) return std::nullopt;
     std::vector<std::string> upper_names;
-    for (const std::string& name : *names) upper_names.push_back(upper(name));
+    for (const std::string& name : *names) upper_names.push_back(path::upper_case(name));
     return path::directory_text(drive, upper_names);
 }
 

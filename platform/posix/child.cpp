@@ -24,9 +24,8 @@
 #include "platform/cp437.hpp"
 #include "platform/dos.hpp"
 #include "platform/dos_path.hpp"
+#include "platform/posix/child_process.hpp"
 #include "platform/posix/host.hpp"
-
-extern char** environ;
 
 namespace dos::host {
 namespace {
@@ -86,68 +85,6 @@ job plan_job() {
     return {false, -1};  // in the background: one job, as the shell knows it
 }
 
-// Makes group the terminal's foreground; a caller in the background may do so
-// too (SIGTTOU held back meanwhile).
-void give_terminal(int tty, pid_t group) {
-    sigset_t ttou, before;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    ::sigprocmask(SIG_BLOCK, &ttou, &before);
-    ::tcsetpgrp(tty, group);
-    ::sigprocmask(SIG_SETMASK, &before, nullptr);
-}
-
-// Starts the file of the descriptor. A script's interpreter is given the
-// script as /dev/fd/N, which it opens after the start: for it alone the
-// descriptor stays open across the start.
-void start_from_descriptor(int program_fd, char** argv) {
-    ::execveat(program_fd, "", argv, environ, AT_EMPTY_PATH);
-    if (errno == ENOENT && ::fcntl(program_fd, F_SETFD, 0) == 0)
-        ::execveat(program_fd, "", argv, environ, AT_EMPTY_PATH);
-}
-
-// In the new process, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void become_program(int program_fd, char** argv, const job& j, pid_t parent, int folder_fd,
-                                 const sigset_t& defaults, int error_fd) {
-    if (j.own_group) ::setpgid(0, 0);
-    if (j.terminal >= 0) give_terminal(j.terminal, ::getpid());
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(127);  // the starter is gone already
-    for (int s = 1; s < NSIG; ++s)
-        if (sigismember(&defaults, s) == 1) ::signal(s, SIG_DFL);
-    int why = 0;
-    if (folder_fd < 0 || ::fchdir(folder_fd) != 0) {
-        why = folder_fd < 0 ? ENOENT : errno;
-    } else {
-        start_from_descriptor(program_fd, argv);
-        why = errno;
-    }
-    (void)::write(error_fd, &why, sizeof why);
-    ::_exit(127);
-}
-
-// The start's outcome: 0 once the program runs, otherwise why it did not.
-int start_error(int error_fd) {
-    int why = 0;
-    ssize_t n;
-    while ((n = ::read(error_fd, &why, sizeof why)) < 0 && errno == EINTR) {
-    }
-    return n == sizeof why ? why : 0;
-}
-
-// The pipe through which the new process says why it could not start: the
-// writing end closes at a good start, and the parent closes its own.
-struct start_pipe {
-    owned_fd read_end;
-    owned_fd write_end;
-};
-
-std::optional<start_pipe> open_start_pipe() {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
-    return start_pipe{owned_fd(ends[0]), owned_fd(ends[1])};
-}
-
 int scan_result_of(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT) ? 0x100 : 0x200;
@@ -158,19 +95,17 @@ int scan_result_of(int status) {
 // handler passes on to its group, so that the wait ends with the program);
 // then ends what is left of it, and reaps it. Returns the wait status, and
 // the signal of the request in asked.
-int wait_for_program(pid_t pid, bool own_group, int& asked) {
-    forward_termination_to(own_group ? -pid : pid);
+int wait_for_program(child_process& program, int& asked) {
+    forward_termination_to(program.own_group ? -program.pid : program.pid);
     siginfo_t info{};
     // Not reaped yet: its number stays its own, and its group's.
-    while (termination_requested() == 0 && ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 &&
-           errno == EINTR) {
+    while (termination_requested() == 0 &&
+           ::waitid(P_PID, static_cast<id_t>(program.pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
     }
     const bool program_asked = termination_requested() != 0;
     forward_termination_to(0);
-    end_left_behind(pid, own_group, program_asked, grace_ms);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    end_left_behind(program, program_asked, grace_ms);
+    const int status = reap_child(program);
     asked = termination_requested();
     return status;
 }
@@ -198,9 +133,7 @@ int run_program(std::string_view path, const std::vector<word>& arguments) {
     // scheduler's own working directory never moves: every path it opens is
     // found beneath a drive folder's descriptor, so only a child needs the DOS one.
     const host::found_handle folder = host::current_folder();
-    const int folder_fd = folder != nullptr ? folder->fd.get() : -1;
     const host::job job = host::plan_job();
-    const pid_t parent = ::getpid();
     // Whatever the program starts and leaves behind comes back to this
     // process, which can then tell when all of it is gone.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -213,25 +146,20 @@ int run_program(std::string_view path, const std::vector<word>& arguments) {
     child_default.sa_handler = SIG_DFL;
     sigemptyset(&child_default.sa_mask);
     ::sigaction(SIGCHLD, &child_default, &child_before);
-    std::optional<host::start_pipe> error_pipe = host::open_start_pipe();
-    pid_t pid = -1;
-    if (error_pipe) {
-        pid = ::fork();
-        if (pid == 0) {
-            error_pipe->read_end.reset();
-            host::become_program(program->fd.get(), argv.data(), job, parent, folder_fd, host::child_defaults(),
-                                 error_pipe->write_end.get());
-        }
-        error_pipe->write_end.reset();
-    }
+    host::child_plan plan;
+    plan.program = program->fd.get();
+    plan.argv = argv.data();
+    plan.folder = folder != nullptr ? folder->fd.get() : -1;
+    plan.own_group = job.own_group;
+    plan.terminal = job.terminal;
+    plan.defaults = &host::child_defaults();
+    host::child_process child = host::start_child(plan);
     int result = -1;
     int asked = 0;
-    if (pid > 0) {
-        if (job.own_group) ::setpgid(pid, pid);
-        if (job.terminal >= 0) host::give_terminal(job.terminal, pid);
-        const int status = host::wait_for_program(pid, job.own_group, asked);
+    if (child.pid > 0) {
+        const int status = host::wait_for_program(child, asked);
         // What the start left in the pipe: nothing once the program ran.
-        if (host::start_error(error_pipe->read_end.get()) == 0) result = host::scan_result_of(status);
+        if (host::start_error(child) == 0) result = host::scan_result_of(status);
         if (job.terminal >= 0) host::give_terminal(job.terminal, ::getpgrp());
     }
     ::sigaction(SIGCHLD, &child_before, nullptr);

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <sys/stat.h>
 
+#include "platform/dos_path.hpp"
 #include "platform/posix/owned_fd.hpp"
 
 #include <memory>
@@ -119,7 +120,7 @@ std::optional<struct stat> folder_status(int drive, const real_path& folder);
 // The path through which a descriptor is used by calls that take a path.
 std::string descriptor_path(int fd);
 
-std::string upper_case(std::string_view text);
+using path::upper_case;
 
 // A host path split at '/', empty names and "." dropped.
 std::vector<std::string> host_components(std::string_view path);
@@ -181,7 +182,8 @@ void forward_termination_to(pid_t target);
 // or a further request came; returns when nothing of it is left but the
 // program's own exit status, which the caller reaps: until then its process
 // id, and so its group's, cannot be given to another process.
-void end_left_behind(pid_t program, bool own_group, bool program_asked, int grace_ms);
+struct child_process;
+void end_left_behind(const child_process& program, bool program_asked, int grace_ms);
 
 // The exit-time list, last registered first (process.cpp).
 void run_exit_functions();

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/child_process.hpp"
 #include "platform/posix/host.hpp"
 
 namespace dos::host {
@@ -83,23 +84,6 @@ void signal_child(pid_t child, int signal_number) {
     if (signal_number != SIGKILL) ::syscall(SYS_pidfd_send_signal, fd.get(), SIGCONT, nullptr, 0);
 }
 
-bool program_ended(pid_t program) {
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
-}
-
-// The program and its group, by their number: the program is not reaped yet,
-// so the number is still its own.
-void signal_program(pid_t program, bool own_group, int signal_number) {
-    auto send = [&](pid_t target) {
-        ::kill(target, signal_number);
-        if (signal_number != SIGKILL) ::kill(target, SIGCONT);
-    };
-    if (own_group) send(-program);
-    // One that left its group is asked apart.
-    if (!program_ended(program) && (!own_group || ::getpgid(program) != program)) send(program);
-}
-
 // Reaps the children that have ended and signals those not signalled yet;
 // true when none is left.
 bool settle_children(pid_t program, int signal_number, std::vector<pid_t>& signalled) {
@@ -122,22 +106,22 @@ bool settle_children(pid_t program, int signal_number, std::vector<pid_t>& signa
 
 }  // namespace
 
-void end_left_behind(pid_t program, bool own_group, bool program_asked, int grace_ms) {
+void end_left_behind(const child_process& program, bool program_asked, int grace_ms) {
     std::vector<pid_t> signalled;
-    if (!program_asked) signal_program(program, own_group, SIGTERM);
+    if (!program_asked) signal_child(program, SIGTERM);
     const long long deadline = now_ms() + grace_ms;
     for (;;) {
-        const bool children_gone = settle_children(program, SIGTERM, signalled);
-        if (children_gone && program_ended(program)) return;
+        const bool children_gone = settle_children(program.pid, SIGTERM, signalled);
+        if (children_gone && child_ended(program)) return;
         if (now_ms() >= deadline || termination_repeated()) break;
         nap(look_ms);
     }
     // The grace time is over. A child killed now may leave children of its
     // own, which come back to this process in their turn.
     for (;;) {
-        signal_program(program, own_group, SIGKILL);
+        signal_child(program, SIGKILL);
         signalled.clear();
-        if (settle_children(program, SIGKILL, signalled) && program_ended(program)) return;
+        if (settle_children(program.pid, SIGKILL, signalled) && child_ended(program)) return;
         nap(look_ms);
     }
 }

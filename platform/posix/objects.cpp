@@ -361,13 +361,6 @@ std::vector<std::string> host_components(std::string_view path) {
     return parts;
 }
 
-std::string upper_case(std::string_view text) {
-    std::string u(text);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
-
 owned_fd open_real(int drive, const real_path& real, int flags) {
     const int root = drive_root_fd(drive);
     if (root < 0) return {};
