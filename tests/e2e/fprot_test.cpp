@@ -1409,6 +1409,24 @@ TEST_F(Remembering, AScanKilledHalfWayKeepsWhatItFinishedAndTheNextScansOnlyTheR
     EXPECT_LT(unchanged, files - 1);
 }
 
+TEST_F(Remembering, TwoRunsAtOnceOverDisjointPartsKeepEachOthersChecks) {
+    // Few enough that a minute's re-check share of them is none.
+    constexpr int files = 2000;
+    make_files("c/data/a", files);
+    make_files("c/data/b", files);
+    std::vector<std::thread> runs;
+    run_result results[2];
+    const char* parts[2] = {"C:\\DATA\\A", "C:\\DATA\\B"};
+    for (int i = 0; i < 2; ++i) runs.emplace_back([&, i] { results[i] = remembered_scan({parts[i]}, 0); });
+    for (std::thread& t : runs) t.join();
+    for (const run_result& r : results) ASSERT_EQ(r.status, exited(0)) << r.out;
+    const run_result both = remembered_scan({"C:\\DATA", "/LIST"}, 1);
+    EXPECT_EQ(both.status, exited(0)) << both.out;
+    EXPECT_EQ(read_files(both.out).size(), 0u) << both.out;
+    EXPECT_NE(both.out.find("Scanned 4,000 files (4,000 unchanged since their last check)"), std::string::npos)
+        << both.out.substr(both.out.size() - 400);
+}
+
 TEST_F(FrontEndWithDaemon, TheSecondScanOfAnUnchangedTreeHandsTheDaemonNoFile) {
     for (int i = 0; i < 5; ++i) scratch.write("c/data/f" + std::to_string(i) + ".txt", "clean\n");
     const std::string log = scratch / "clamd/clamd.log";
