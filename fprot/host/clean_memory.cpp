@@ -203,11 +203,19 @@ void clean_memory::record(const memory_entry& e) {
     confirmed_.insert(e.key);
     if (!journal_) return;
     const journal_record r{e, XXH3_64bits(&e, sizeof e)};
-    write_all(journal_.get(), &r, sizeof r);
+    if (write_all(journal_.get(), &r, sizeof r) && flush_.appended()) flush_journal();
+}
+
+void clean_memory::flush_journal() {
+    ::fdatasync(journal_.get());
+    flush_.flushed();
 }
 
 void clean_memory::save() {
-    if (!folder_ || !journal_ || ::flock(lock_.get(), LOCK_EX | LOCK_NB) != 0) return;
+    if (!folder_ || !journal_) return;
+    // Left to a later run to fold in, it stays on the disk meanwhile.
+    if (flush_.pending()) flush_journal();
+    if (::flock(lock_.get(), LOCK_EX | LOCK_NB) != 0) return;
     // What other runs appended meanwhile is in the journal.
     read_journal(entries_);
     std::vector<memory_entry> kept;

@@ -3,7 +3,9 @@
 // database it was checked with, and when. It lives in the user's cache
 // folder as "clean-files" (the memory, with a checksum) and "clean-files.journal"
 // (each check appended as it is made, each record with its own checksum, so
-// that a run broken off by any means keeps what it finished), both mode 0600;
+// that a run broken off by any means keeps what it finished; flushed to the
+// disk in batches, so that power lost loses only the last moments), both
+// mode 0600;
 // the journal is folded into the memory at the end of a run. Every run holds
 // a shared lock on "clean-files.lock" while it appends; the folding takes it
 // whole, and is left to a later run while another one is at work, so that
@@ -16,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "fprot/journal_flush.hpp"
 #include "platform/posix/owned_fd.hpp"
 
 namespace fprot::host {
@@ -70,6 +73,7 @@ public:
 
 private:
     void load();
+    void flush_journal();
     void read_journal(std::unordered_map<file_key, memory_entry, file_key_hash>& into) const;
 
     dos::host::owned_fd folder_, lock_, journal_;
@@ -80,6 +84,7 @@ private:
     std::unordered_set<file_key, file_key_hash> rechecks_, confirmed_;
     std::unordered_set<std::uint64_t> done_folders_;
     std::string distrust_;
+    journal_flush flush_;
 };
 
 }  // namespace fprot::host
