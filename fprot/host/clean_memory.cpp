@@ -201,6 +201,7 @@ void clean_memory::plan_rechecks(std::int64_t period_ns) {
 void clean_memory::record(const memory_entry& e) {
     entries_[e.key] = e;
     confirmed_.insert(e.key);
+    recorded_.insert(e.key);
     if (!journal_) return;
     const journal_record r{e, XXH3_64bits(&e, sizeof e)};
     if (write_all(journal_.get(), &r, sizeof r) && flush_.appended()) flush_journal();
@@ -222,7 +223,8 @@ void clean_memory::save() {
     kept.reserve(entries_.size());
     for (const auto& [key, e] : entries_) {
         const bool gone = done_folders_.count(e.folder) != 0 && confirmed_.count(key) == 0 && e.checked_ns < now_ns_;
-        if (!gone) kept.push_back(e);
+        const bool forgotten = forget_recorded_ && recorded_.count(key) != 0;
+        if (!gone && !forgotten) kept.push_back(e);
     }
     header h{};
     std::memcpy(h.magic, magic, sizeof magic);

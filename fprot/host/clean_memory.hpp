@@ -58,6 +58,9 @@ public:
     // A file found unchanged, or checked now (appended to the journal).
     void confirm(const file_key& key) { confirmed_.insert(key); }
     void record(const memory_entry& e);
+    // The database changed while the run went on: which one checked each
+    // file is not known, so none of the run's checks is kept.
+    void forget_this_runs_checks() { forget_recorded_ = true; }
     // A folder walked to its end: entries of files not met in it go.
     void folder_done(std::uint64_t folder) { done_folders_.insert(folder); }
 
@@ -81,7 +84,8 @@ private:
     std::int64_t previous_run_ns_ = 0;
     std::uint64_t self_tested_ = 0;
     std::unordered_map<file_key, memory_entry, file_key_hash> entries_;
-    std::unordered_set<file_key, file_key_hash> rechecks_, confirmed_;
+    std::unordered_set<file_key, file_key_hash> rechecks_, confirmed_, recorded_;
+    bool forget_recorded_ = false;
     std::unordered_set<std::uint64_t> done_folders_;
     std::string distrust_;
     journal_flush flush_;

@@ -1427,6 +1427,31 @@ TEST_F(Remembering, TwoRunsAtOnceOverDisjointPartsKeepEachOthersChecks) {
         << both.out.substr(both.out.size() - 400);
 }
 
+TEST_F(Remembering, ChecksOfARunWhoseDatabaseChangedMeanwhileAreMadeAgain) {
+    // Few enough that a minute's re-check share of them is none.
+    constexpr int files = 4000;
+    make_files("c/data", files);
+    const std::string journal = scratch / "cache/cadensav/clean-files.journal";
+    const auto recorded = [&] {
+        struct stat st;
+        return ::stat(journal.c_str(), &st) == 0 ? st.st_size / 72 : 0;
+    };
+    {
+        terminal t(remembering({"C:\\DATA"}, 0));
+        ASSERT_TRUE(eventually([&] { return recorded() >= 20; }, 30s));
+        scratch.write("db/more.ndb", "Cadensav.Test.Other:0:*:" + hex_of("another marker of the suite") + "\n");
+        // The database changed while the run was at work.
+        ASSERT_LT(recorded(), files);
+        EXPECT_EQ(t.wait_for_exit(60s), exited(0));
+    }
+    const run_result next = remembered_scan({"C:\\DATA"}, 1);
+    EXPECT_EQ(next.status, exited(0)) << next.out;
+    EXPECT_NE(next.out.find("Scanned 4,000 files: 0 infected"), std::string::npos) << next.out;
+    const run_result after = remembered_scan({"C:\\DATA"}, 2);
+    EXPECT_NE(after.out.find("Scanned 4,000 files (4,000 unchanged since their last check)"), std::string::npos)
+        << after.out;
+}
+
 TEST_F(FrontEndWithDaemon, TheSecondScanOfAnUnchangedTreeHandsTheDaemonNoFile) {
     for (int i = 0; i < 5; ++i) scratch.write("c/data/f" + std::to_string(i) + ".txt", "clean\n");
     const std::string log = scratch / "clamd/clamd.log";
