@@ -56,6 +56,9 @@ std::string untrusted_file(int fd) {
     return {};
 }
 
+// Why a name of the folder could not be opened; its last name is never followed.
+std::string open_failure() { return errno == ELOOP ? "it is a link" : std::strerror(errno); }
+
 std::string read_all(int fd) {
     std::string bytes;
     char block[65536];
@@ -91,7 +94,7 @@ clean_memory::clean_memory(dos::host::owned_fd folder, std::int64_t now_ns) : fo
     if (!folder_) return;
     lock_.reset(::openat(folder_.get(), lock_name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!lock_ || ::flock(lock_.get(), LOCK_SH) != 0) {
-        distrust_ = std::string("its lock cannot be taken: ") + std::strerror(errno);
+        distrust_ = "its lock: " + open_failure();
         folder_.reset();
         return;
     }
@@ -139,12 +142,12 @@ void clean_memory::load() {
             entries_.emplace(e.key, e);
         }
     } else if (errno != ENOENT) {
-        distrust_ = std::strerror(errno);
+        distrust_ = open_failure();
         return;
     }
     journal_.reset(::openat(folder_.get(), journal_name, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!journal_) {
-        distrust_ = std::string("its journal cannot be opened: ") + std::strerror(errno);
+        distrust_ = "its journal: " + open_failure();
         return;
     }
     if (const std::string why = untrusted_file(journal_.get()); !why.empty()) {

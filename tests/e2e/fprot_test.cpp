@@ -1452,6 +1452,73 @@ TEST_F(Remembering, ChecksOfARunWhoseDatabaseChangedMeanwhileAreMadeAgain) {
         << after.out;
 }
 
+TEST_F(Remembering, AnotherUsersLinksAndFoldersInTheCacheFolderAreNeitherReadNorWrittenThrough) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, for a cache folder another user may write in";
+    // Root's cache folder below a folder of nobody's, who plants what he can.
+    const std::string shared = scratch.make_dir("shared");
+    ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    const std::string folder = shared + "/cadensav";
+    const std::string bait = scratch.write("bait", "nobody's bytes\n", 0666);
+    ASSERT_EQ(::chown(bait.c_str(), 65534, 65534), 0);
+    const auto plant_link = [&](const std::string& name) {
+        ASSERT_EQ(::unlink((folder + "/" + name).c_str()), 0);
+        ASSERT_EQ(::symlink(bait.c_str(), (folder + "/" + name).c_str()), 0);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        std::string said;
+        // Without a cache folder to trust the front end's own engine has no
+        // folder to work in: it says so and scans nothing.
+        bool engine_has_a_folder = true;
+    } cases[] = {
+        {"the memory a link", [&] { plant_link("clean-files"); },
+         "F-PROT: the memory of clean files is not trusted: it is a link; every file is scanned."},
+        {"the journal a link", [&] { plant_link("clean-files.journal"); },
+         "F-PROT: the memory of clean files is not trusted: its journal: it is a link; every file is scanned."},
+        {"the lock a link", [&] { plant_link("clean-files.lock"); },
+         "F-PROT: the memory of clean files is not trusted: its lock: it is a link; every file is scanned."},
+        {"the folder a link to a copy of it",
+         [&] {
+             ASSERT_EQ(::rename(folder.c_str(), (scratch / "copy").c_str()), 0);
+             ASSERT_EQ(::symlink((scratch / "copy").c_str(), folder.c_str()), 0);
+         },
+         "F-PROT: no memory of clean files is kept: " + folder + ": it is no folder.", false},
+        {"the folder nobody's", [&] { ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0); },
+         "F-PROT: no memory of clean files is kept: " + folder + ": it is another user's.", false},
+        {"the folder writable by its group", [&] { ASSERT_EQ(::chmod(folder.c_str(), 0770), 0); },
+         "F-PROT: no memory of clean files is kept: " + folder + ": others may write it.", false},
+    };
+    make_files("c/data", 3);
+    long minutes = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(scratch / "copy");
+        command first = remembering({"C:\\DATA"}, minutes++);
+        first.env.set("XDG_CACHE_HOME", shared);
+        ASSERT_EQ(run_piped(first, {.timeout = 60s}).status, exited(0));
+        c.plant();
+        command second = remembering({"C:\\DATA"}, minutes++);
+        second.env.set("XDG_CACHE_HOME", shared);
+        const run_result r = run_piped(second, {.timeout = 60s});
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        if (c.engine_has_a_folder) {
+            EXPECT_EQ(r.status, exited(0)) << r.out;
+            EXPECT_NE(r.out.find(summary_of(3, 0)), std::string::npos) << r.out;
+        } else {
+            EXPECT_EQ(r.status, exited(2)) << r.out;
+            EXPECT_NE(r.out.find("F-PROT: self-test failed: " + c.said.substr(42, c.said.size() - 43)), std::string::npos)
+                << r.out;
+        }
+        // Nothing of the run's went into what the link or folder led to.
+        EXPECT_FALSE(std::filesystem::exists(scratch / "copy/clean-files.journal") &&
+                     std::filesystem::file_size(scratch / "copy/clean-files.journal") != 0);
+        EXPECT_EQ(read_file(bait), "nobody's bytes\n");
+        minutes += 10;
+    }
+}
+
 TEST_F(FrontEndWithDaemon, TheSecondScanOfAnUnchangedTreeHandsTheDaemonNoFile) {
     for (int i = 0; i < 5; ++i) scratch.write("c/data/f" + std::to_string(i) + ".txt", "clean\n");
     const std::string log = scratch / "clamd/clamd.log";
