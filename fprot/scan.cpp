@@ -415,6 +415,8 @@ void run(int argc, char** argv) {
     if (scanning && !session.started() && host::termination_seen() == 0 && memory.self_tested_database() != database)
         scanning = session.start();
     if (scanning && session.started()) session.finish();
+    // The daemon reloads on a schedule of its own, and a database folder may change under a run.
+    if (session.started() && identity() != database) memory.forget_this_runs_checks();
     progress.end();
     const host::engine_run& run = session.run();
     if (!session.started()) {

@@ -56,6 +56,9 @@ std::string untrusted_file(int fd) {
     return {};
 }
 
+// Why a name of the folder could not be opened; its last name is never followed.
+std::string open_failure() { return errno == ELOOP ? "it is a link" : std::strerror(errno); }
+
 std::string read_all(int fd) {
     std::string bytes;
     char block[65536];
@@ -91,7 +94,7 @@ clean_memory::clean_memory(dos::host::owned_fd folder, std::int64_t now_ns) : fo
     if (!folder_) return;
     lock_.reset(::openat(folder_.get(), lock_name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!lock_ || ::flock(lock_.get(), LOCK_SH) != 0) {
-        distrust_ = std::string("its lock cannot be taken: ") + std::strerror(errno);
+        distrust_ = "its lock: " + open_failure();
         folder_.reset();
         return;
     }
@@ -139,12 +142,12 @@ void clean_memory::load() {
             entries_.emplace(e.key, e);
         }
     } else if (errno != ENOENT) {
-        distrust_ = std::strerror(errno);
+        distrust_ = open_failure();
         return;
     }
     journal_.reset(::openat(folder_.get(), journal_name, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!journal_) {
-        distrust_ = std::string("its journal cannot be opened: ") + std::strerror(errno);
+        distrust_ = "its journal: " + open_failure();
         return;
     }
     if (const std::string why = untrusted_file(journal_.get()); !why.empty()) {
@@ -201,20 +204,30 @@ void clean_memory::plan_rechecks(std::int64_t period_ns) {
 void clean_memory::record(const memory_entry& e) {
     entries_[e.key] = e;
     confirmed_.insert(e.key);
+    recorded_.insert(e.key);
     if (!journal_) return;
     const journal_record r{e, XXH3_64bits(&e, sizeof e)};
-    write_all(journal_.get(), &r, sizeof r);
+    if (write_all(journal_.get(), &r, sizeof r) && flush_.appended()) flush_journal();
+}
+
+void clean_memory::flush_journal() {
+    ::fdatasync(journal_.get());
+    flush_.flushed();
 }
 
 void clean_memory::save() {
-    if (!folder_ || !journal_ || ::flock(lock_.get(), LOCK_EX | LOCK_NB) != 0) return;
+    if (!folder_ || !journal_) return;
+    // Left to a later run to fold in, it stays on the disk meanwhile.
+    if (flush_.pending()) flush_journal();
+    if (::flock(lock_.get(), LOCK_EX | LOCK_NB) != 0) return;
     // What other runs appended meanwhile is in the journal.
     read_journal(entries_);
     std::vector<memory_entry> kept;
     kept.reserve(entries_.size());
     for (const auto& [key, e] : entries_) {
         const bool gone = done_folders_.count(e.folder) != 0 && confirmed_.count(key) == 0 && e.checked_ns < now_ns_;
-        if (!gone) kept.push_back(e);
+        const bool forgotten = forget_recorded_ && recorded_.count(key) != 0;
+        if (!gone && !forgotten) kept.push_back(e);
     }
     header h{};
     std::memcpy(h.magic, magic, sizeof magic);

@@ -3,7 +3,9 @@
 // database it was checked with, and when. It lives in the user's cache
 // folder as "clean-files" (the memory, with a checksum) and "clean-files.journal"
 // (each check appended as it is made, each record with its own checksum, so
-// that a run broken off by any means keeps what it finished), both mode 0600;
+// that a run broken off by any means keeps what it finished; flushed to the
+// disk in batches, so that power lost loses only the last moments), both
+// mode 0600;
 // the journal is folded into the memory at the end of a run. Every run holds
 // a shared lock on "clean-files.lock" while it appends; the folding takes it
 // whole, and is left to a later run while another one is at work, so that
@@ -16,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "fprot/journal_flush.hpp"
 #include "platform/posix/owned_fd.hpp"
 
 namespace fprot::host {
@@ -55,6 +58,9 @@ public:
     // A file found unchanged, or checked now (appended to the journal).
     void confirm(const file_key& key) { confirmed_.insert(key); }
     void record(const memory_entry& e);
+    // The database changed while the run went on: which one checked each
+    // file is not known, so none of the run's checks is kept.
+    void forget_this_runs_checks() { forget_recorded_ = true; }
     // A folder walked to its end: entries of files not met in it go.
     void folder_done(std::uint64_t folder) { done_folders_.insert(folder); }
 
@@ -70,6 +76,7 @@ public:
 
 private:
     void load();
+    void flush_journal();
     void read_journal(std::unordered_map<file_key, memory_entry, file_key_hash>& into) const;
 
     dos::host::owned_fd folder_, lock_, journal_;
@@ -77,9 +84,11 @@ private:
     std::int64_t previous_run_ns_ = 0;
     std::uint64_t self_tested_ = 0;
     std::unordered_map<file_key, memory_entry, file_key_hash> entries_;
-    std::unordered_set<file_key, file_key_hash> rechecks_, confirmed_;
+    std::unordered_set<file_key, file_key_hash> rechecks_, confirmed_, recorded_;
+    bool forget_recorded_ = false;
     std::unordered_set<std::uint64_t> done_folders_;
     std::string distrust_;
+    journal_flush flush_;
 };
 
 }  // namespace fprot::host

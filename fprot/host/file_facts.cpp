@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
 #include "fprot/change_time_rule.hpp"
+#include "fprot/mount_source.hpp"
 #include "platform/posix/owned_fd.hpp"
 
 namespace fprot::host {
@@ -29,10 +31,29 @@ int sys_flag(const std::string& path) {
     return n == 1 && (c == '0' || c == '1') ? c - '0' : -1;
 }
 
+// The block device of a mount whose st_dev is none (btrfs, zfs), by its source.
+std::optional<dev_t> source_device(dev_t device) {
+    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char block[65536];
+    for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) text.append(block, static_cast<std::size_t>(n));
+    ::close(fd);
+    const auto source = mount_source(text, ::major(device), ::minor(device));
+    struct stat st;
+    if (!source || ::stat(source->c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || ::major(st.st_rdev) == 0)
+        return std::nullopt;
+    return st.st_rdev;
+}
+
 // The block device a file system is on: a partition's removable flag is its disk's.
 block_device device_kind(dev_t device) {
+    if (::major(device) == 0) {
+        const auto source = source_device(device);
+        if (!source) return block_device::unknown;  // no block device of its own
+        device = *source;
+    }
     if (::major(device) == loop_major) return block_device::loop;
-    if (::major(device) == 0) return block_device::unknown;  // no block device of its own
     const std::string base = "/sys/dev/block/" + std::to_string(::major(device)) + ":" + std::to_string(::minor(device));
     int removable = sys_flag(base + "/removable");
     if (removable < 0) removable = sys_flag(base + "/../removable");

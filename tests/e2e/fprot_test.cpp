@@ -1409,6 +1409,116 @@ TEST_F(Remembering, AScanKilledHalfWayKeepsWhatItFinishedAndTheNextScansOnlyTheR
     EXPECT_LT(unchanged, files - 1);
 }
 
+TEST_F(Remembering, TwoRunsAtOnceOverDisjointPartsKeepEachOthersChecks) {
+    // Few enough that a minute's re-check share of them is none.
+    constexpr int files = 2000;
+    make_files("c/data/a", files);
+    make_files("c/data/b", files);
+    std::vector<std::thread> runs;
+    run_result results[2];
+    const char* parts[2] = {"C:\\DATA\\A", "C:\\DATA\\B"};
+    for (int i = 0; i < 2; ++i) runs.emplace_back([&, i] { results[i] = remembered_scan({parts[i]}, 0); });
+    for (std::thread& t : runs) t.join();
+    for (const run_result& r : results) ASSERT_EQ(r.status, exited(0)) << r.out;
+    const run_result both = remembered_scan({"C:\\DATA", "/LIST"}, 1);
+    EXPECT_EQ(both.status, exited(0)) << both.out;
+    EXPECT_EQ(read_files(both.out).size(), 0u) << both.out;
+    EXPECT_NE(both.out.find("Scanned 4,000 files (4,000 unchanged since their last check)"), std::string::npos)
+        << both.out.substr(both.out.size() - 400);
+}
+
+TEST_F(Remembering, ChecksOfARunWhoseDatabaseChangedMeanwhileAreMadeAgain) {
+    // Few enough that a minute's re-check share of them is none.
+    constexpr int files = 4000;
+    make_files("c/data", files);
+    const std::string journal = scratch / "cache/cadensav/clean-files.journal";
+    const auto recorded = [&] {
+        struct stat st;
+        return ::stat(journal.c_str(), &st) == 0 ? st.st_size / 72 : 0;
+    };
+    {
+        terminal t(remembering({"C:\\DATA"}, 0));
+        ASSERT_TRUE(eventually([&] { return recorded() >= 20; }, 30s));
+        scratch.write("db/more.ndb", "Cadensav.Test.Other:0:*:" + hex_of("another marker of the suite") + "\n");
+        // The database changed while the run was at work.
+        ASSERT_LT(recorded(), files);
+        EXPECT_EQ(t.wait_for_exit(60s), exited(0));
+    }
+    const run_result next = remembered_scan({"C:\\DATA"}, 1);
+    EXPECT_EQ(next.status, exited(0)) << next.out;
+    EXPECT_NE(next.out.find("Scanned 4,000 files: 0 infected"), std::string::npos) << next.out;
+    const run_result after = remembered_scan({"C:\\DATA"}, 2);
+    EXPECT_NE(after.out.find("Scanned 4,000 files (4,000 unchanged since their last check)"), std::string::npos)
+        << after.out;
+}
+
+TEST_F(Remembering, AnotherUsersLinksAndFoldersInTheCacheFolderAreNeitherReadNorWrittenThrough) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, for a cache folder another user may write in";
+    // Root's cache folder below a folder of nobody's, who plants what he can.
+    const std::string shared = scratch.make_dir("shared");
+    ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    const std::string folder = shared + "/cadensav";
+    const std::string bait = scratch.write("bait", "nobody's bytes\n", 0666);
+    ASSERT_EQ(::chown(bait.c_str(), 65534, 65534), 0);
+    const auto plant_link = [&](const std::string& name) {
+        ASSERT_EQ(::unlink((folder + "/" + name).c_str()), 0);
+        ASSERT_EQ(::symlink(bait.c_str(), (folder + "/" + name).c_str()), 0);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        std::string said;
+        // Without a cache folder to trust the front end's own engine has no
+        // folder to work in: it says so and scans nothing.
+        bool engine_has_a_folder = true;
+    } cases[] = {
+        {"the memory a link", [&] { plant_link("clean-files"); },
+         "F-PROT: the memory of clean files is not trusted: it is a link; every file is scanned."},
+        {"the journal a link", [&] { plant_link("clean-files.journal"); },
+         "F-PROT: the memory of clean files is not trusted: its journal: it is a link; every file is scanned."},
+        {"the lock a link", [&] { plant_link("clean-files.lock"); },
+         "F-PROT: the memory of clean files is not trusted: its lock: it is a link; every file is scanned."},
+        {"the folder a link to a copy of it",
+         [&] {
+             ASSERT_EQ(::rename(folder.c_str(), (scratch / "copy").c_str()), 0);
+             ASSERT_EQ(::symlink((scratch / "copy").c_str(), folder.c_str()), 0);
+         },
+         "F-PROT: no memory of clean files is kept: " + folder + ": it is no folder.", false},
+        {"the folder nobody's", [&] { ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0); },
+         "F-PROT: no memory of clean files is kept: " + folder + ": it is another user's.", false},
+        {"the folder writable by its group", [&] { ASSERT_EQ(::chmod(folder.c_str(), 0770), 0); },
+         "F-PROT: no memory of clean files is kept: " + folder + ": others may write it.", false},
+    };
+    make_files("c/data", 3);
+    long minutes = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(scratch / "copy");
+        command first = remembering({"C:\\DATA"}, minutes++);
+        first.env.set("XDG_CACHE_HOME", shared);
+        ASSERT_EQ(run_piped(first, {.timeout = 60s}).status, exited(0));
+        c.plant();
+        command second = remembering({"C:\\DATA"}, minutes++);
+        second.env.set("XDG_CACHE_HOME", shared);
+        const run_result r = run_piped(second, {.timeout = 60s});
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        if (c.engine_has_a_folder) {
+            EXPECT_EQ(r.status, exited(0)) << r.out;
+            EXPECT_NE(r.out.find(summary_of(3, 0)), std::string::npos) << r.out;
+        } else {
+            EXPECT_EQ(r.status, exited(2)) << r.out;
+            EXPECT_NE(r.out.find("F-PROT: self-test failed: " + c.said.substr(42, c.said.size() - 43)), std::string::npos)
+                << r.out;
+        }
+        // Nothing of the run's went into what the link or folder led to.
+        EXPECT_FALSE(std::filesystem::exists(scratch / "copy/clean-files.journal") &&
+                     std::filesystem::file_size(scratch / "copy/clean-files.journal") != 0);
+        EXPECT_EQ(read_file(bait), "nobody's bytes\n");
+        minutes += 10;
+    }
+}
+
 TEST_F(FrontEndWithDaemon, TheSecondScanOfAnUnchangedTreeHandsTheDaemonNoFile) {
     for (int i = 0; i < 5; ++i) scratch.write("c/data/f" + std::to_string(i) + ".txt", "clean\n");
     const std::string log = scratch / "clamd/clamd.log";
