@@ -29,7 +29,10 @@ stamp() {
     mkdir -p "$folder"
     printf '#!/bin/sh\nexit 0\n' >"$folder/F-PROT"
     chmod 755 "$folder/F-PROT"
+    # The clock library comes first in a sanitizer build too, which then must
+    # not insist on its own runtime being first.
     (cd "$folder" && TZ=UTC FAKETIME="@$when" LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
         DOS_DRIVES="C=$folder" "$bin/cadensav" 'C:\F-PROT' /D-0 </dev/null >/dev/null 2>&1)
     rm "$folder/F-PROT"
 }
