@@ -316,6 +316,80 @@ void count_files(const std::vector<std::string>& tops) {
     progress.set_total(files);
 }
 
+// The report, made anew before anything else is said so that it holds every
+// line (a report that cannot be written is said first); then words that mean
+// nothing here end the run.
+void start_report(report_file& opened_report, const request& r) {
+    if (!opened_report.refusal().shown.empty()) dos::write_stdout(opened_report.refusal().shown + "\n");
+    report = &opened_report;
+    if (!r.bad_word.empty()) {
+        say(report_line{}.text("F-PROT: ").typed(r.bad_word).text(
+            " is no switch of this scanner (/HARD, /LIST, /FULL and /REPORT=file are)."));
+        dos::end_process(errorlevel_not_as_asked);
+    }
+}
+
+// Why the memory of clean files is not used this run, when it is not.
+void say_memory_state(const host::clean_memory& memory, bool remembering, const std::string& no_folder) {
+    if (!memory.distrust().empty())
+        say(report_line{}.text("F-PROT: the memory of clean files is not trusted: ").host_text(memory.distrust()).text(
+            "; every file is scanned."));
+    else if (remembering && !memory.usable())
+        say(report_line{}.text("F-PROT: no memory of clean files is kept: ").host_text(no_folder).text("."));
+}
+
+// What the walk could not read: the user's permissions, or an error.
+verdict verdict_of(const host::walk_problem& p) {
+    return {p.access_denied ? verdict::kind::unreadable : verdict::kind::error, p.why};
+}
+
+// One file the walk met: passed over when the memory knows it unchanged,
+// else handed to the engine; false once nothing more can be scanned.
+struct file_step {
+    host::clean_memory& memory;
+    host::file_systems& file_systems;
+    reporter& verdicts;
+    scan_session& session;
+
+    bool operator()(const host::walked_file& f) {
+        host::walk_problem trouble;
+        const int fd = host::open_walked(f, trouble);
+        if (fd < 0) {
+            verdicts(trouble.path, verdict_of(trouble));
+            progress.file_done();
+            return true;
+        }
+        std::optional<clean_candidate> candidate;
+        if (memory.usable()) candidate = candidate_of(fd, f.folder_fd, file_systems);
+        if (candidate) {
+            const host::memory_entry* known = memory.find(candidate->entry.key);
+            if (known != nullptr && same_facts(*known, candidate->entry) && !memory.due(known->key)) {
+                memory.confirm(known->key);
+                verdicts.unchanged(f.path, known->checked_ns);
+                progress.file_done();
+                ::close(fd);
+                return true;
+            }
+        }
+        return session.submit(fd, f.path, std::move(candidate));
+    }
+};
+
+// The closing lines: a failed self-test with its cause, a scan broken off,
+// a report that could not be written whole, and the summary.
+void say_closing_lines(const tally& t, const std::string& trouble) {
+    if (t.self_test_failed) {
+        const report_line failed = report_line{}.text("F-PROT: self-test failed: ").host_text(trouble);
+        say(failed);
+        log_line(dos::log_priority::err, failed);
+    }
+    if (t.ended_by != 0) say("F-PROT: the scan was ended before it was done.");
+    if (!report->trouble().shown.empty()) say(report->trouble());
+    const report_line summary = report_line{}.text(summary_line(t));
+    say(summary);
+    log_line(dos::log_priority::info, summary);
+}
+
 }  // namespace
 
 void run(int argc, char** argv) {
@@ -326,19 +400,12 @@ void run(int argc, char** argv) {
         dos::end_process(errorlevel_not_as_asked);
     }
     const request r = read_request(dos::texts_of(dos::command_words()));
-    // Made anew before anything is said, so that it holds every line; a
-    // report that cannot be written is said first.
     report_file opened_report(r.report);
-    if (!opened_report.refusal().shown.empty()) dos::write_stdout(opened_report.refusal().shown + "\n");
-    report = &opened_report;
-    if (!r.bad_word.empty()) {
-        say(report_line{}.text("F-PROT: ").typed(r.bad_word).text(
-            " is no switch of this scanner (/HARD, /LIST, /FULL and /REPORT=file are)."));
-        dos::end_process(errorlevel_not_as_asked);
-    }
+    start_report(opened_report, r);
     host::watch_termination();
     const host::settings settings = host::read_settings();
 
+    // The memory of clean files, and what a clean check records in it.
     tally t;
     reporter verdicts{r, t};
     const std::int64_t start_ns = wall_ns();
@@ -357,6 +424,9 @@ void run(int argc, char** argv) {
         e.checked_ns = wall_ns();
         memory.record(e);
     };
+
+    // The engine chosen (started only when the first file needs it) and the
+    // database it will check with.
     scan_session session(settings, verdicts, remember);
     session.choose();
     const auto identity = [&] {
@@ -364,43 +434,16 @@ void run(int argc, char** argv) {
         return host::database_identity(session.database(), version);
     };
     database = identity();
-    if (!memory.distrust().empty())
-        say(report_line{}.text("F-PROT: the memory of clean files is not trusted: ").host_text(memory.distrust()).text(
-            "; every file is scanned."));
-    else if (remembering && !memory.usable())
-        say(report_line{}.text("F-PROT: no memory of clean files is kept: ").host_text(no_folder).text("."));
+    say_memory_state(memory, remembering, no_folder);
     memory.plan_rechecks(r.full ? 0 : settings.recheck_days * 86400LL * 1000000000LL);
+
+    // The walk, file by file.
     host::file_systems file_systems;
+    file_step step{memory, file_systems, verdicts, session};
     bool scanning = true;
-    const auto problem = [&](const host::walk_problem& p) {
-        verdicts(p.path, {p.access_denied ? verdict::kind::unreadable : verdict::kind::error, p.why});
-    };
     const host::walk_calls calls{
-        .file =
-            [&](const host::walked_file& f) {
-                if (!scanning) return;
-                host::walk_problem trouble;
-                const int fd = host::open_walked(f, trouble);
-                if (fd < 0) {
-                    problem(trouble);
-                    progress.file_done();
-                    return;
-                }
-                std::optional<clean_candidate> candidate;
-                if (memory.usable()) candidate = candidate_of(fd, f.folder_fd, file_systems);
-                if (candidate) {
-                    const host::memory_entry* known = memory.find(candidate->entry.key);
-                    if (known != nullptr && same_facts(*known, candidate->entry) && !memory.due(known->key)) {
-                        memory.confirm(known->key);
-                        verdicts.unchanged(f.path, known->checked_ns);
-                        progress.file_done();
-                        ::close(fd);
-                        return;
-                    }
-                }
-                scanning = session.submit(fd, f.path, std::move(candidate));
-            },
-        .problem = problem,
+        .file = [&](const host::walked_file& f) { scanning = scanning && step(f); },
+        .problem = [&](const host::walk_problem& p) { verdicts(p.path, verdict_of(p)); },
         .stop = [&] { return !scanning || host::termination_seen() != 0; },
         .folder_done =
             [&](int fd, const struct stat& st) {
@@ -411,17 +454,17 @@ void run(int argc, char** argv) {
     const std::vector<std::string> tops = tops_of(r, t);
     count_files(tops);
     for (const std::string& top : tops) host::walk(top, calls);
-    // Nothing scanned: what the last self-test showed holds only for the same database.
+
+    // The engine's end: nothing scanned, what the last self-test showed holds
+    // only for the same database; the daemon reloads on a schedule of its
+    // own, and a database folder may change under a run.
     if (scanning && !session.started() && host::termination_seen() == 0 && memory.self_tested_database() != database)
         scanning = session.start();
     if (scanning && session.started()) session.finish();
-    // The daemon reloads on a schedule of its own, and a database folder may change under a run.
     if (session.started() && identity() != database) memory.forget_this_runs_checks();
     progress.end();
     const host::engine_run& run = session.run();
-    if (!session.started()) {
-        t.self_test_failed = false;
-    } else {
+    if (session.started()) {
         t.self_test_failed = !run.self_test_passed && run.ended_by == 0;
         if (run.self_test_passed) memory.self_test_passed(database);
     }
@@ -430,16 +473,8 @@ void run(int argc, char** argv) {
     t.ended_by = run.ended_by != 0 ? run.ended_by : host::termination_seen();
     const std::string trouble = run.trouble;
     session.end();
-    if (t.self_test_failed) {
-        const report_line failed = report_line{}.text("F-PROT: self-test failed: ").host_text(trouble);
-        say(failed);
-        log_line(dos::log_priority::err, failed);
-    }
-    if (t.ended_by != 0) say("F-PROT: the scan was ended before it was done.");
-    if (!report->trouble().shown.empty()) say(report->trouble());
-    const report_line summary = report_line{}.text(summary_line(t));
-    say(summary);
-    log_line(dos::log_priority::info, summary);
+
+    say_closing_lines(t, trouble);
     dos::end_process(errorlevel_of(t));
 }
 
