@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -41,6 +42,15 @@ int open_engine_program() {
     return fd;
 }
 
+// The facts the ready message carries: "VERSION BUILT".
+database_facts database_of_ready(const std::string& detail) {
+    database_facts facts;
+    char* end = nullptr;
+    facts.version = std::strtoll(detail.c_str(), &end, 10);
+    facts.built = std::strtoll(end, nullptr, 10);
+    return facts;
+}
+
 struct reply {
     messages::request_id id;
     char kind;
@@ -61,6 +71,7 @@ public:
             state.trouble = first.detail.empty() ? "the engine did not start" : first.detail;
             return false;
         }
+        state.database = database_of_ready(first.detail);
         const int test = make_self_test_file();
         if (test < 0) {
             state.trouble = "no self-test file could be made";
