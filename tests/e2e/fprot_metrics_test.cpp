@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "suite_fixture.hpp"
@@ -122,6 +123,28 @@ TEST_F(FrontEndMetrics, ATargetsSeriesStayWhenAnotherTargetIsScanned) {
     const std::string text = read_file(metrics_path());
     EXPECT_EQ(value_of(text, errorlevel_series("C:\\\\DATA")), "3") << "a clean scan hid the finding\n" << text;
     EXPECT_EQ(value_of(text, errorlevel_series("C:\\\\OTHER D:\\\\")), "0") << text;
+}
+
+TEST_F(FrontEndMetrics, ScansOfOneUserAtOnceLoseNoneOfEachOthersTargets) {
+    constexpr int targets = 8;
+    for (int i = 0; i < targets; ++i) scratch.write("c/t" + std::to_string(i) + "/a.txt", "clean\n");
+    // Rounds of scans started together, each of a target of its own.
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        ::unlink(metrics_path().c_str());
+        std::vector<std::thread> scans;
+        std::vector<exit_status> ended(targets);
+        for (int i = 0; i < targets; ++i)
+            scans.emplace_back([&, i] {
+                ended[i] = run_piped(front_end({"C:\\T" + std::to_string(i)}), {.timeout = 60s}).status;
+            });
+        for (std::thread& scan : scans) scan.join();
+        const std::string text = read_file(metrics_path());
+        for (int i = 0; i < targets; ++i) {
+            EXPECT_EQ(ended[i], exited(0));
+            EXPECT_EQ(value_of(text, errorlevel_series("C:\\\\T" + std::to_string(i))), "0") << "target " << i << " lost\n" << text;
+        }
+    }
 }
 
 TEST_F(FrontEndMetrics, AScanEndedByATerminationRequestWritesErrorlevel5) {
