@@ -19,6 +19,7 @@
 #include "fprot/host/clean_memory.hpp"
 #include "fprot/host/database_identity.hpp"
 #include "fprot/host/file_facts.hpp"
+#include "fprot/host/metrics_writer.hpp"
 #include "fprot/host/engine_process.hpp"
 #include "fprot/host/settings.hpp"
 #include "fprot/host/termination.hpp"
@@ -376,8 +377,8 @@ struct file_step {
 };
 
 // The closing lines: a failed self-test with its cause, a scan broken off,
-// a report that could not be written whole, and the summary.
-void say_closing_lines(const tally& t, const std::string& trouble) {
+// a report or a metrics file that could not be written, and the summary.
+void say_closing_lines(const tally& t, const std::string& trouble, const std::string& metrics_trouble) {
     if (t.self_test_failed) {
         const report_line failed = report_line{}.text("F-PROT: self-test failed: ").host_text(trouble);
         say(failed);
@@ -385,6 +386,8 @@ void say_closing_lines(const tally& t, const std::string& trouble) {
     }
     if (t.ended_by != 0) say("F-PROT: the scan was ended before it was done.");
     if (!report->trouble().shown.empty()) say(report->trouble());
+    if (!metrics_trouble.empty())
+        say(report_line{}.text("F-PROT: the metrics file is not written: ").host_text(metrics_trouble).text("."));
     const report_line summary = report_line{}.text(summary_line(t));
     say(summary);
     log_line(dos::log_priority::info, summary);
@@ -472,9 +475,12 @@ void run(int argc, char** argv) {
     t.out_of_memory = run.out_of_memory;
     t.ended_by = run.ended_by != 0 ? run.ended_by : host::termination_seen();
     const std::string trouble = run.trouble;
+    const std::optional<host::database_facts> database_facts = host::reported_database(run, session.daemon_socket());
     session.end();
 
-    say_closing_lines(t, trouble);
+    const std::string metrics_trouble = host::write_scan_metrics(
+        {target_of(r, dos::current_directory()), start_ns, wall_ns(), t, errorlevel_of(t), database_facts});
+    say_closing_lines(t, trouble, metrics_trouble);
     dos::end_process(errorlevel_of(t));
 }
 

@@ -122,7 +122,12 @@ int main(int argc, char** argv) {
         reply(0, messages::not_ready, why);
         return 2;
     }
-    reply(0, messages::ready, {});
+    // The database's version and build time, as the engine counts them (0 for
+    // a database that carries none), for the front end's metrics.
+    int error = 0;
+    const long long version = cl_engine_get_num(engine, CL_ENGINE_DB_VERSION, &error);
+    const long long built = cl_engine_get_num(engine, CL_ENGINE_DB_TIME, &error);
+    reply(0, messages::ready, std::to_string(version) + " " + std::to_string(built));
     std::vector<std::thread> threads;
     for (long long i = 1; i < options->threads; ++i) threads.emplace_back(scan_requests, engine);
     scan_requests(engine);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,18 @@ namespace fprot::host {
 // Called for each file the engine gave a verdict on, by the caller's number.
 using on_verdict = std::function<void(std::size_t id, const verdict& v)>;
 
+// The signature database as the engine reports it: 0 for what it carries none of.
+struct database_facts {
+    long long version = 0;
+    long long built = 0;  // seconds since the epoch
+};
+
 struct engine_run {
     bool self_test_passed = false;
     std::string trouble;  // what the engine said when it could not start or load
     bool out_of_memory = false;
     int ended_by = 0;     // the termination request that ended it
+    std::optional<database_facts> database;  // once the engine loaded it
 };
 
 // A file handed over and not yet answered.

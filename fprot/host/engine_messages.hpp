@@ -15,7 +15,7 @@ namespace fprot::engine_messages {
 using request_id = std::uint64_t;
 
 enum kind : char {
-    ready = 'R',      // the database is loaded (request 0)
+    ready = 'R',      // the database is loaded (request 0); detail: its version and build time, in decimal
     not_ready = 'N',  // it is not: the detail says why (request 0)
     clean = 'C',
     found = 'F',      // detail: the signature's name

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -37,6 +38,15 @@ owned_fd open_engine_program() {
     return owned_fd(::openat(dir.get(), program_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
 }
 
+// The facts the ready message carries: "VERSION BUILT".
+database_facts database_of_ready(const std::string& detail) {
+    database_facts facts;
+    char* end = nullptr;
+    facts.version = std::strtoll(detail.c_str(), &end, 10);
+    facts.built = std::strtoll(end, nullptr, 10);
+    return facts;
+}
+
 struct reply {
     messages::request_id id;
     char kind;
@@ -57,6 +67,7 @@ public:
             state.trouble = first.detail.empty() ? "the engine did not start" : first.detail;
             return false;
         }
+        state.database = database_of_ready(first.detail);
         const owned_fd test(make_self_test_file());
         if (!test) {
             state.trouble = "no self-test file could be made";

@@ -834,8 +834,15 @@ TEST_F(FrontEnd, AnEngineEndedMidArchiveLeavesNothingInTheTemporaryFolderAndAKil
         std::vector<std::string> found;
         if (!exists(folder)) return found;
         for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-            if (e.is_regular_file() && e.path().filename() != "lock") found.push_back(e.path());
+            if (e.is_regular_file() && e.path().filename() != "lock" && e.path().parent_path() != folder)
+                found.push_back(e.path());
         return found;
+    };
+    // The run folders; the files beside them (the metrics file) are no run's.
+    const auto run_folders = [&] {
+        std::size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(runs)) n += e.is_directory() ? 1 : 0;
+        return n;
     };
     // SIGKILL leaves its run folder, whose lock no one holds then: the run
     // after it removes it.
@@ -855,7 +862,7 @@ TEST_F(FrontEnd, AnEngineEndedMidArchiveLeavesNothingInTheTemporaryFolderAndAKil
         EXPECT_EQ(t.wait_for_exit(60s), c.signal == SIGKILL ? killed_by(SIGKILL) : exited(c.signal != 0 ? 5 : 0))
             << t.screen_text();
         EXPECT_TRUE(std::filesystem::is_empty(tmp)) << std::filesystem::directory_iterator(tmp)->path();
-        EXPECT_EQ(list_dir(runs).size(), c.run_folders_left);
+        EXPECT_EQ(run_folders(), c.run_folders_left);
     }
     EXPECT_EQ(mode_of(runs), 0700u);
 }

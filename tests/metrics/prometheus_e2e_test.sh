@@ -73,7 +73,6 @@ cp "$bin/F-PROT" "$bin/fprot-engine" "$scratch/c/"
 printf 'Cadensav.Metrics.Test:0:*:%s\n' "$(printf 'cadensav metrics marker' | od -An -tx1 | tr -d ' \n')" >"$scratch/db/test.ndb"
 echo "nothing here" >"$scratch/c/clean.txt"
 scan() {
-    local started=$SECONDS
     status=0
     # The virus panel locks the keyboard for good; its run is ended once the
     # front end has ended (the scan is over).
@@ -83,27 +82,11 @@ scan() {
     until_true scan_over "$scheduler" || true
     if kill -0 "$scheduler" 2>/dev/null && ! pgrep -P "$scheduler" >/dev/null; then kill "$scheduler"; fi
     wait "$scheduler" || status=$?
-    front_end_metrics "$2" "$started"
+    # The front end's own file, as the scan left it.
+    promtool check metrics <"$scratch/cache/fprot.prom" && pass ||
+        fail "the front end's fprot.prom does not pass promtool: $(cat "$scratch/cache/fprot.prom" 2>&1)"
 }
 scan_over() { ! kill -0 "$1" 2>/dev/null || { grep -q "F-PROT found\|virus\|Virus" "$scratch/scan.out" && ! pgrep -P "$1" >/dev/null; }; }
-
-# THE FRONT END'S OWN FILE: the front end does not write fprot.prom yet, so
-# the test writes the file its scan would have written. Once it does, drop
-# this function and read $scratch/cache/fprot.prom as the scan left it.
-front_end_metrics() {
-    local errorlevel=$1 now
-    now=$(date +%s)
-    cat >"$scratch/cache/fprot.prom.new" <<PROM
-fprot_scan_end_timestamp_seconds{target="C:\\\\"} $now
-fprot_scan_duration_seconds{target="C:\\\\"} $((SECONDS - $2))
-fprot_scan_files{target="C:\\\\",result="clean"} $([ "$errorlevel" = 3 ] && echo 3 || echo 4)
-fprot_scan_files{target="C:\\\\",result="infected"} $([ "$errorlevel" = 3 ] && echo 1 || echo 0)
-fprot_scan_errorlevel{target="C:\\\\"} $errorlevel
-fprot_database_version{target="C:\\\\"} 0
-fprot_database_timestamp_seconds{target="C:\\\\"} 0
-PROM
-    mv "$scratch/cache/fprot.prom.new" "$scratch/cache/fprot.prom"
-}
 
 printf '%s\n' "$scratch/c/F-PROT.!LG" "$scratch/cache/fprot.prom" >"$scratch/metrics.conf"
 publish() {
