@@ -5,8 +5,8 @@
 #include <set>
 #include <tuple>
 
-#include "fprot/metrics_names.hpp"
 #include "cadensav-metrics/exposition.hpp"
+#include "fprot/metrics_names.hpp"
 
 namespace metrics {
 namespace {
@@ -51,9 +51,12 @@ struct line_reader {
             if (rest.empty()) return std::nullopt;
             const char e = rest.front();
             rest.remove_prefix(1);
-            if (e == '\\' || e == '"') value += e;
-            else if (e == 'n') value += '\n';
-            else return std::nullopt;
+            if (e == '\\' || e == '"')
+                value += e;
+            else if (e == 'n')
+                value += '\n';
+            else
+                return std::nullopt;
         }
         return std::nullopt;
     }
@@ -108,8 +111,7 @@ std::variant<frontend_sample, std::string> read_sample(std::string_view line) {
             s.target = std::move(*value);
         } else if (label == names::result_label && metric->has_result && !has_result) {
             has_result = true;
-            if (std::find(names::file_results.begin(), names::file_results.end(), *value) ==
-                names::file_results.end())
+            if (std::find(names::file_results.begin(), names::file_results.end(), *value) == names::file_results.end())
                 return "an unknown result";
             s.result = std::move(*value);
         } else {

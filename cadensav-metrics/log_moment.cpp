@@ -9,10 +9,14 @@ namespace metrics {
 
 std::string_view log_state_name(log_state state) {
     switch (state) {
-        case log_state::ok: return "ok";
-        case log_state::missing: return "missing";
-        case log_state::unreadable: return "unreadable";
-        case log_state::damaged: return "damaged";
+        case log_state::ok:
+            return "ok";
+        case log_state::missing:
+            return "missing";
+        case log_state::unreadable:
+            return "unreadable";
+        case log_state::damaged:
+            return "damaged";
     }
     return "damaged";
 }
@@ -47,9 +51,8 @@ std::optional<int64_t> moment_with_flag(const std::tm& wall, int is_dst) {
 }  // namespace
 
 std::optional<int64_t> local_moment(const schedule::scan_stamp& stamp) {
-    if (stamp.year < 1980 || stamp.year > 2107 || stamp.day_of_year < 1 || stamp.day_of_year > 366 ||
-        stamp.hour < 0 || stamp.hour > 23 || stamp.minute < 0 || stamp.minute > 59 || stamp.second < 0 ||
-        stamp.second > 59)
+    if (stamp.year < 1980 || stamp.year > 2107 || stamp.day_of_year < 1 || stamp.day_of_year > 366 || stamp.hour < 0 ||
+        stamp.hour > 23 || stamp.minute < 0 || stamp.minute > 59 || stamp.second < 0 || stamp.second > 59)
         return std::nullopt;
     const month_day date = date_of(stamp.year, stamp.day_of_year);
     std::tm wall{};

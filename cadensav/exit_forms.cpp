@@ -12,8 +12,7 @@ void restore_start_directory(const start_state& start) {
 }
 
 void end_run(exit_form form, int code, const start_state& start) {
-    if (form == exit_form::full)
-        screens::pc_only::put_back_start_directory(start.start_drive, start.start_directory);
+    if (form == exit_form::full) screens::pc_only::put_back_start_directory(start.start_drive, start.start_directory);
     dos::register_at_exit(screens::remove_keyboard_guard);
     if (form != exit_form::short_form) screens::pc_only::put_back_break_setting(start.start_break);
     dos::end_process(code);

@@ -18,7 +18,7 @@ namespace cadensav {
 struct scan_plan {
     const resolved_paths& paths;
     const std::vector<dos::word>& scanner_arguments;  // entry 0 names the scanner, each word as it was typed
-    const schedule::clock_reading& due_test_clock;      // what a clean scan stamps
+    const schedule::clock_reading& due_test_clock;    // what a clean scan stamps
     const log_file& log;
     const start_state& start;
 };

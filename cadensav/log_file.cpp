@@ -43,12 +43,12 @@ run_end read_failure_end(std::string line) {
 
 run_end write_failure_end(const log_file& log) {
     if (log.log_path_given)
-        return message_screen_end(exit_form::short_form, 201,
-                                  {texts::cannot_open_named_log(log.log_path),
-                                   texts::contact_line(texts::named_log_contact_indent)});
-    return message_screen_end(exit_form::short_form, 201,
-                              {texts::cannot_open_default_log(log.log_path),
-                               texts::contact_line(texts::default_log_contact_indent)});
+        return message_screen_end(
+            exit_form::short_form, 201,
+            {texts::cannot_open_named_log(log.log_path), texts::contact_line(texts::named_log_contact_indent)});
+    return message_screen_end(
+        exit_form::short_form, 201,
+        {texts::cannot_open_default_log(log.log_path), texts::contact_line(texts::default_log_contact_indent)});
 }
 
 }  // namespace

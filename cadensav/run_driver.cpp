@@ -34,13 +34,13 @@ step_end check_own_file(const std::string& own_file) {
         case integrity::intact:
             return std::nullopt;
         case integrity::cannot_open:
-            return message_screen_end(exit_form::short_form, 200,
-                                      {texts::program_file_not_opened(own_file),
-                                       texts::contact_line(texts::contact_indent)});
+            return message_screen_end(
+                exit_form::short_form, 200,
+                {texts::program_file_not_opened(own_file), texts::contact_line(texts::contact_indent)});
         case integrity::modified:
-            return message_screen_end(exit_form::short_form, 205,
-                                      {std::string(texts::program_file_modified),
-                                       texts::contact_line(texts::contact_indent)});
+            return message_screen_end(
+                exit_form::short_form, 205,
+                {std::string(texts::program_file_modified), texts::contact_line(texts::contact_indent)});
     }
     return std::nullopt;
 }
@@ -92,7 +92,7 @@ run_end run_steps(std::vector<std::string> words, const start_state& start) {
 
     // Schedule.
     const std::string& log_path = paths.result().log_path;
-    if (auto end = take_run_lock(log_path)) return *end;               // 0
+    if (auto end = take_run_lock(log_path)) return *end;                      // 0
     const auto log = read_log_record(log_path, line.interval_position == 3);  // 200
     if (log.ends_run()) return log.end();
     const auto due = check_scan_due(interval.result(), schedule::decode_log_record(log.result().record));  // 0

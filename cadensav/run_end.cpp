@@ -6,7 +6,8 @@ run_end message_screen_end(exit_form form, int errorlevel, std::vector<std::stri
     return {errorlevel, form, ending_screen::message_screen, std::move(lines), {}};
 }
 
-run_end usage_screen_end(exit_form form, int errorlevel, std::string message_line, std::vector<std::string> echo_words) {
+run_end usage_screen_end(exit_form form, int errorlevel, std::string message_line,
+                         std::vector<std::string> echo_words) {
     return {errorlevel, form, ending_screen::usage_screen, {std::move(message_line)}, std::move(echo_words)};
 }
 

@@ -30,16 +30,21 @@ std::string_view meaning_of(int scan_result) {
 
 dos::log_priority priority_of(int scan_result) {
     switch (scan_result) {
-        case 0: return dos::log_priority::info;
+        case 0:
+            return dos::log_priority::info;
         case 3:
-        case 4: return dos::log_priority::alert;
-        default: return dos::log_priority::warning;
+        case 4:
+            return dos::log_priority::alert;
+        default:
+            return dos::log_priority::warning;
     }
 }
 
 // The paths as typed may mix separators ("C:/FPROT" with "\F-PROT" added):
 // the entries show them as DOS writes them.
-std::string scanner_part(const scan_paths& paths) { return "scanner " + dos::path::with_backslashes(paths.scanner_path); }
+std::string scanner_part(const scan_paths& paths) {
+    return "scanner " + dos::path::with_backslashes(paths.scanner_path);
+}
 std::string log_part(const scan_paths& paths) { return "log " + dos::path::with_backslashes(paths.log_path); }
 
 }  // namespace
@@ -61,8 +66,8 @@ log_entry stamp_not_written_entry(const scan_paths& paths) {
 }
 
 log_entry scanner_not_started_entry(const scan_paths& paths, int errorlevel) {
-    const std::string_view why = errorlevel == 202 ? " not started: not a scanner's name (202), "
-                                                   : " could not be started (204), ";
+    const std::string_view why =
+        errorlevel == 202 ? " not started: not a scanner's name (202), " : " could not be started (204), ";
     return {dos::log_priority::err, scanner_part(paths) + std::string(why) + log_part(paths)};
 }
 

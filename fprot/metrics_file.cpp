@@ -19,7 +19,9 @@ namespace names = metrics;
 using samples = std::map<std::pair<std::string, std::string>, std::string>;
 using series = std::map<std::string, samples>;
 
-bool is_name_char(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+bool is_name_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 bool is_number(std::string_view text) {
     if (text.empty()) return false;
@@ -189,8 +191,9 @@ std::string target_of(const request& r, std::string_view current) {
 std::string metrics_text(std::string_view old_text, const scan_metrics& scan) {
     series all = read_series(old_text);
     const auto old = all.find(scan.target);
-    const host::database_facts database =
-        scan.database ? *scan.database : old != all.end() ? old_database(old->second) : host::database_facts{};
+    const host::database_facts database = scan.database      ? *scan.database
+                                          : old != all.end() ? old_database(old->second)
+                                                             : host::database_facts{};
     all[scan.target] = samples_of(scan, database);
     std::string text = text_of(all);
     while (text.size() > names::max_file_bytes) {
@@ -213,7 +216,7 @@ host::database_facts database_of_version(std::string_view answer) {
     const long long number = std::strtoll(version.c_str(), &end, 10);
     if (version.empty() || *end != '\0' || number < 0) return facts;
     const std::string date(answer.substr(second + 1));
-    struct tm local{};
+    struct tm local {};
     const char* rest = ::strptime(date.c_str(), "%a %b %d %H:%M:%S %Y", &local);
     if (rest == nullptr) return facts;
     local.tm_isdst = -1;

@@ -34,20 +34,23 @@ struct metric {
     std::string_view name;
     std::string_view type;  // "gauge" for all of them
     std::string_view help;
-    bool has_result;        // the sample carries the result label too
+    bool has_result;  // the sample carries the result label too
 };
 
 inline constexpr std::array<metric, 6> all_metrics{{
-    {"fprot_scan_end_timestamp_seconds", "gauge", "When the last scan of the target ended, in seconds since the epoch.", false},
+    {"fprot_scan_end_timestamp_seconds", "gauge", "When the last scan of the target ended, in seconds since the epoch.",
+     false},
     {"fprot_scan_duration_seconds", "gauge", "How long the last scan of the target took, in seconds.", false},
     {"fprot_scan_files", "gauge", "Files of the last scan of the target, by result.", true},
     {"fprot_scan_errorlevel", "gauge", "The errorlevel the last scan of the target ended with.", false},
-    {"fprot_database_version", "gauge", "The version of the signature database the last scan used, 0 when it carries none.", false},
-    {"fprot_database_timestamp_seconds", "gauge", "The build time of the signature database the last scan used, 0 when it carries none.", false},
+    {"fprot_database_version", "gauge",
+     "The version of the signature database the last scan used, 0 when it carries none.", false},
+    {"fprot_database_timestamp_seconds", "gauge",
+     "The build time of the signature database the last scan used, 0 when it carries none.", false},
 }};
 
 // The values of the result label.
-inline constexpr std::array<std::string_view, 7> file_results{
-    "clean", "unchanged", "infected", "suspicious", "error", "unreadable", "not_whole"};
+inline constexpr std::array<std::string_view, 7> file_results{"clean", "unchanged",  "infected", "suspicious",
+                                                              "error", "unreadable", "not_whole"};
 
 }  // namespace fprot::metrics

@@ -23,7 +23,7 @@ std::string with_thousands(long n) {
 
 finding kind_of(std::string_view signature) {
     return begins_with(signature, "Heuristics.") || begins_with(signature, "PUA.") ? finding::suspicious
-                                                                                    : finding::virus;
+                                                                                   : finding::virus;
 }
 
 int errorlevel_of(const tally& t) {
@@ -39,10 +39,10 @@ int errorlevel_of(const tally& t) {
 std::string summary_line(const tally& t) {
     const std::string unchanged =
         t.unchanged > 0 ? " (" + with_thousands(t.unchanged) + " unchanged since their last check)" : "";
-    return "Scanned " + counted(t.files, "file", "files") + unchanged + ": " + counted(t.viruses, "infected", "infected") +
-           ", " + counted(t.suspicious, "suspicious", "suspicious") + ", " + counted(t.errors, "error", "errors") +
-           "; " + with_thousands(t.unreadable) + " not readable by this user, " + with_thousands(t.not_whole) +
-           " not scanned whole.";
+    return "Scanned " + counted(t.files, "file", "files") + unchanged + ": " +
+           counted(t.viruses, "infected", "infected") + ", " + counted(t.suspicious, "suspicious", "suspicious") +
+           ", " + counted(t.errors, "error", "errors") + "; " + with_thousands(t.unreadable) +
+           " not readable by this user, " + with_thousands(t.not_whole) + " not scanned whole.";
 }
 
 }  // namespace fprot

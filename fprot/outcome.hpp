@@ -13,16 +13,16 @@ enum class finding { virus, suspicious };
 finding kind_of(std::string_view signature);
 
 struct tally {
-    long files = 0;       // scanned, or found unchanged since a clean check
-    long unchanged = 0;   // of those, the ones found unchanged and not read
-    long viruses = 0;     // files with a virus
-    long suspicious = 0;  // files with only a suspicious finding
-    long errors = 0;      // what could not be scanned as asked
-    long unreadable = 0;  // files and folders the running user may not read
-    long not_whole = 0;   // files the engine did not scan whole (past a limit)
+    long files = 0;                 // scanned, or found unchanged since a clean check
+    long unchanged = 0;             // of those, the ones found unchanged and not read
+    long viruses = 0;               // files with a virus
+    long suspicious = 0;            // files with only a suspicious finding
+    long errors = 0;                // what could not be scanned as asked
+    long unreadable = 0;            // files and folders the running user may not read
+    long not_whole = 0;             // files the engine did not scan whole (past a limit)
     bool self_test_failed = false;  // engine or database missing, empty or damaged
     bool out_of_memory = false;
-    int ended_by = 0;     // the termination request that ended the scan, 0 when none
+    int ended_by = 0;  // the termination request that ended the scan, 0 when none
 };
 
 // 3 a virus (whatever else happened), 2 the self-test failed, 5 ended by a

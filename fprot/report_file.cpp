@@ -17,7 +17,8 @@ std::string why_not(const dos::host_paths::report_file& opened) {
         case refusal::none:
             break;
         case refusal::no_such_place:
-            return "there is no such folder, the path leads out of its drive, or the name is another user's in a folder others may write";
+            return "there is no such folder, the path leads out of its drive, or the name is another user's in a "
+                   "folder others may write";
         case refusal::unreachable:
             return "this user may not reach its folder";
         case refusal::not_a_file:
@@ -59,8 +60,10 @@ void report_file::write(const report_line& line) {
     const int error = errno;
     ::close(fd_);
     fd_ = -1;
-    trouble_.text("F-PROT: the report ").typed(dos_path_).text(" could not be written whole: ").text(
-        std::strerror(error) + std::string("."));
+    trouble_.text("F-PROT: the report ")
+        .typed(dos_path_)
+        .text(" could not be written whole: ")
+        .text(std::strerror(error) + std::string("."));
 }
 
 }  // namespace fprot

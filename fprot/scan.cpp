@@ -4,13 +4,13 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <ctime>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <new>
-#include <unistd.h>
+#include <optional>
 #include <unordered_map>
 
 #include "fprot/findings_log.hpp"
@@ -18,9 +18,9 @@
 #include "fprot/host/clamd.hpp"
 #include "fprot/host/clean_memory.hpp"
 #include "fprot/host/database_identity.hpp"
+#include "fprot/host/engine_process.hpp"
 #include "fprot/host/file_facts.hpp"
 #include "fprot/host/metrics_writer.hpp"
-#include "fprot/host/engine_process.hpp"
 #include "fprot/host/settings.hpp"
 #include "fprot/host/termination.hpp"
 #include "fprot/host/tree_walk.hpp"
@@ -77,9 +77,9 @@ std::vector<std::string> tops_of(const request& r, tally& t) {
             continue;
         }
         ++t.errors;
-        say(report_line{}.typed(word).text(
-            place.what == dos::host_paths::place::state::unreachable ? "  Not scanned: it cannot be reached"
-                                                                      : "  Not scanned: there is no such file or folder"));
+        say(report_line{}.typed(word).text(place.what == dos::host_paths::place::state::unreachable
+                                               ? "  Not scanned: it cannot be reached"
+                                               : "  Not scanned: there is no such file or folder"));
     }
     std::sort(tops.begin(), tops.end());
     std::vector<std::string> kept;
@@ -191,7 +191,7 @@ struct reporter {
         ++t.unchanged;
         if (!r.list) return;
         const time_t when = static_cast<time_t>(checked_ns / 1000000000);
-        struct tm local{};
+        struct tm local {};
         char date[16] = "?";
         if (::localtime_r(&when, &local) != nullptr) std::strftime(date, sizeof date, "%Y-%m-%d", &local);
         say(report_line{}.name(host_path).text("  OK (unchanged, checked ").text(date).text(")"));
@@ -223,7 +223,10 @@ public:
         if (daemon.why_not.empty())
             say("F-PROT: scanning with ClamAV's engine.");
         else
-            say(report_line{}.text("F-PROT: scanning with ClamAV's engine, not its daemon: ").host_text(daemon.why_not).text("."));
+            say(report_line{}
+                    .text("F-PROT: scanning with ClamAV's engine, not its daemon: ")
+                    .host_text(daemon.why_not)
+                    .text("."));
         engine_ = host::make_engine_process(settings_, verdicts());
     }
 
@@ -324,8 +327,10 @@ void start_report(report_file& opened_report, const request& r) {
     if (!opened_report.refusal().shown.empty()) dos::write_stdout(opened_report.refusal().shown + "\n");
     report = &opened_report;
     if (!r.bad_word.empty()) {
-        say(report_line{}.text("F-PROT: ").typed(r.bad_word).text(
-            " is no switch of this scanner (/HARD, /LIST, /FULL and /REPORT=file are)."));
+        say(report_line{}
+                .text("F-PROT: ")
+                .typed(r.bad_word)
+                .text(" is no switch of this scanner (/HARD, /LIST, /FULL and /REPORT=file are)."));
         dos::end_process(errorlevel_not_as_asked);
     }
 }
@@ -333,8 +338,10 @@ void start_report(report_file& opened_report, const request& r) {
 // Why the memory of clean files is not used this run, when it is not.
 void say_memory_state(const host::clean_memory& memory, bool remembering, const std::string& no_folder) {
     if (!memory.distrust().empty())
-        say(report_line{}.text("F-PROT: the memory of clean files is not trusted: ").host_text(memory.distrust()).text(
-            "; every file is scanned."));
+        say(report_line{}
+                .text("F-PROT: the memory of clean files is not trusted: ")
+                .host_text(memory.distrust())
+                .text("; every file is scanned."));
     else if (remembering && !memory.usable())
         say(report_line{}.text("F-PROT: no memory of clean files is kept: ").host_text(no_folder).text("."));
 }
@@ -420,7 +427,8 @@ void run(int argc, char** argv) {
     std::uint64_t database = 0;
     const auto remember = [&](const clean_candidate& c) {
         struct stat after;
-        if (::fstat(c.fd.get(), &after) != 0 || !same_facts(c.before, after) || ns_of(c.before.st_ctim) >= settled_before_ns)
+        if (::fstat(c.fd.get(), &after) != 0 || !same_facts(c.before, after) ||
+            ns_of(c.before.st_ctim) >= settled_before_ns)
             return;
         host::memory_entry e = c.entry;
         e.database = database;
@@ -433,7 +441,8 @@ void run(int argc, char** argv) {
     scan_session session(settings, verdicts, remember);
     session.choose();
     const auto identity = [&] {
-        const std::string version = session.daemon_socket().empty() ? "" : host::daemon_version(session.daemon_socket());
+        const std::string version =
+            session.daemon_socket().empty() ? "" : host::daemon_version(session.daemon_socket());
         return host::database_identity(session.database(), version);
     };
     database = identity();

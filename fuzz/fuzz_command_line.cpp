@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/fuzz_check.hpp"
-#include "schedule/interval.hpp"
 #include "cadensav/command_line.hpp"
 #include "cadensav/paths.hpp"
+#include "fuzz/fuzz_check.hpp"
+#include "schedule/interval.hpp"
 
 namespace fuzz {
 namespace {
@@ -35,9 +35,7 @@ std::vector<std::string> words_of(std::string_view input) {
     return words;
 }
 
-bool ends_with_separator(std::string_view text) {
-    return !text.empty() && (text.back() == '\\' || text.back() == '/');
-}
+bool ends_with_separator(std::string_view text) { return !text.empty() && (text.back() == '\\' || text.back() == '/'); }
 
 void check_checkout_path(const std::string& own_file) {
     const std::optional<std::string> path = cadensav::checkout_path_for(own_file);

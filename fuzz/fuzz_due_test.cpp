@@ -29,14 +29,13 @@ using schedule::scan_stamp;
 using schedule::scheduler_verdict;
 
 bool same(const scan_stamp& a, const scan_stamp& b) {
-    return a.year == b.year && a.day_of_year == b.day_of_year && a.hour == b.hour
-        && a.minute == b.minute && a.second == b.second;
+    return a.year == b.year && a.day_of_year == b.day_of_year && a.hour == b.hour && a.minute == b.minute &&
+           a.second == b.second;
 }
 
 bool within_clock_ranges(const scan_stamp& s) {
-    return s.year >= 1980 && s.year <= 2107 && s.day_of_year >= 1 && s.day_of_year <= 366
-        && s.hour >= 0 && s.hour <= 23 && s.minute >= 0 && s.minute <= 59 && s.second >= 0
-        && s.second <= 59;
+    return s.year >= 1980 && s.year <= 2107 && s.day_of_year >= 1 && s.day_of_year <= 366 && s.hour >= 0 &&
+           s.hour <= 23 && s.minute >= 0 && s.minute <= 59 && s.second >= 0 && s.second <= 59;
 }
 
 // Relations between the two programs that hold for every input.
@@ -49,8 +48,8 @@ void check_any_input(const interval_spec& interval, const scan_stamp& stamp, con
         if (q == quick_verdict::due) FUZZ_REQUIRE(s == scheduler_verdict::due);
     } else if (interval.mode == 't') {
         FUZZ_REQUIRE(s == scheduler_verdict::due || s == scheduler_verdict::not_due_by_time);
-        FUZZ_REQUIRE(q == quick_verdict::due || q == quick_verdict::not_due_by_time
-                     || q == quick_verdict::future_stamp);
+        FUZZ_REQUIRE(q == quick_verdict::due || q == quick_verdict::not_due_by_time ||
+                     q == quick_verdict::future_stamp);
         FUZZ_REQUIRE((s == scheduler_verdict::not_due_by_time) == (q == quick_verdict::not_due_by_time));
     } else {
         FUZZ_REQUIRE(s == scheduler_verdict::due);

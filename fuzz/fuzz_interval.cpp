@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/fuzz_check.hpp"
 #include "cadensav/texts.hpp"
+#include "fuzz/fuzz_check.hpp"
 #include "schedule/interval.hpp"
 
 namespace fuzz {
@@ -38,9 +38,7 @@ int64_t value_of(std::string_view digits) {
 
 // Range rule: at most ten characters, leading zeros included, and not above
 // the largest signed 32-bit value.
-bool fits(std::string_view digits) {
-    return digits.size() <= 10 && value_of(digits) <= INT32_MAX;
-}
+bool fits(std::string_view digits) { return digits.size() <= 10 && value_of(digits) <= INT32_MAX; }
 
 struct expectation {
     interval_failure failure;
@@ -69,14 +67,13 @@ expectation expected_for(std::string_view text) {
     const int64_t count = value_of(number);
     const int64_t minutes = value_of(minute);
     if (mode == 't' && count * 60 + minutes > INT32_MAX) return refused(interval_failure::too_large);
-    return {interval_failure::none,
-            {mode, static_cast<int32_t>(count), static_cast<int32_t>(minutes)}};
+    return {interval_failure::none, {mode, static_cast<int32_t>(count), static_cast<int32_t>(minutes)}};
 }
 
 void check_messages(interval_failure failure) {
     const std::string_view message = cadensav::texts::interval_failure_line(failure);
-    const bool early = failure == interval_failure::no_slash || failure == interval_failure::no_mode_letter
-        || failure == interval_failure::no_minus_sign;
+    const bool early = failure == interval_failure::no_slash || failure == interval_failure::no_mode_letter ||
+                       failure == interval_failure::no_minus_sign;
     FUZZ_REQUIRE(schedule::failure_undoes_checkout_substitution(failure) == early);
     if (failure == interval_failure::none) {
         FUZZ_REQUIRE(message.empty());
@@ -124,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (i.mode == 't') plain += ":" + std::to_string(i.minutes);
     const schedule::interval_parse_result again = schedule::parse_interval_parameter(plain);
     FUZZ_REQUIRE(again.failure == schedule::interval_failure::none);
-    FUZZ_REQUIRE(again.interval.mode == i.mode && again.interval.count == i.count
-                 && again.interval.minutes == i.minutes);
+    FUZZ_REQUIRE(again.interval.mode == i.mode && again.interval.count == i.count &&
+                 again.interval.minutes == i.minutes);
     return 0;
 }

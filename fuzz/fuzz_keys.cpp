@@ -23,8 +23,18 @@ using dos::keys::decoded_key;
 bool known_scan_code(int scan) {
     switch (scan) {
         case 3:  // Ctrl+@
-        case 71: case 72: case 73: case 75: case 77: case 79:
-        case 80: case 81: case 82: case 83: case 133: case 134:
+        case 71:
+        case 72:
+        case 73:
+        case 75:
+        case 77:
+        case 79:
+        case 80:
+        case 81:
+        case 82:
+        case 83:
+        case 133:
+        case 134:
             return true;
         default:
             return scan >= 59 && scan <= 68;

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/fuzz_check.hpp"
 #include "cadensav/paths.hpp"
+#include "fuzz/fuzz_check.hpp"
 
 namespace fuzz {
 namespace {
@@ -26,13 +26,9 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 bool ends_with_separator(std::string_view text) { return !text.empty() && is_separator(text.back()); }
 
-bool contains_separator(std::string_view text) {
-    return text.find_first_of("\\/") != std::string_view::npos;
-}
+bool contains_separator(std::string_view text) { return text.find_first_of("\\/") != std::string_view::npos; }
 
-bool begins_with(std::string_view text, std::string_view front) {
-    return text.substr(0, front.size()) == front;
-}
+bool begins_with(std::string_view text, std::string_view front) { return text.substr(0, front.size()) == front; }
 
 std::string_view without_leading_blanks(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -40,8 +36,7 @@ std::string_view without_leading_blanks(std::string_view text) {
 }
 
 bool same(const path_parts& a, const path_parts& b) {
-    return a.drive == b.drive && a.directory == b.directory && a.name == b.name
-        && a.extension == b.extension;
+    return a.drive == b.drive && a.directory == b.directory && a.name == b.name && a.extension == b.extension;
 }
 
 void check_split(std::string_view path) {
@@ -60,16 +55,14 @@ void check_split(std::string_view path) {
 
     // Name and extension come from the last element, split at its last dot.
     const std::size_t separator = after_drive.find_last_of("\\/");
-    const std::string_view last =
-        separator == std::string_view::npos ? after_drive : after_drive.substr(separator + 1);
+    const std::string_view last = separator == std::string_view::npos ? after_drive : after_drive.substr(separator + 1);
     FUZZ_REQUIRE(!contains_separator(parts.name) && !contains_separator(parts.extension));
     if (last == "." || last == "..") {
         FUZZ_REQUIRE(parts.name.empty() && parts.extension.empty());
     } else {
         const std::size_t dot = last.rfind('.');
         FUZZ_REQUIRE(parts.name == last.substr(0, dot).substr(0, 8));
-        FUZZ_REQUIRE(parts.extension
-                     == (dot == std::string_view::npos ? std::string_view() : last.substr(dot, 4)));
+        FUZZ_REQUIRE(parts.extension == (dot == std::string_view::npos ? std::string_view() : last.substr(dot, 4)));
         if (parts.directory.size() < cadensav::max_directory_length)
             FUZZ_REQUIRE(parts.directory.empty() || ends_with_separator(parts.directory));
     }
@@ -138,8 +131,7 @@ void check_probe_modes() {
     for (const probe_mode before : {probe_mode::first, probe_mode::file, probe_mode::folder}) {
         for (const bool directory_entered : {false, true}) {
             for (const bool whole_entered : {false, true}) {
-                const cadensav::probe_outcome o =
-                    cadensav::next_probe_mode(before, directory_entered, whole_entered);
+                const cadensav::probe_outcome o = cadensav::next_probe_mode(before, directory_entered, whole_entered);
                 if (before == probe_mode::first) {
                     FUZZ_REQUIRE(!o.directory_missing);
                     FUZZ_REQUIRE(o.mode == (whole_entered ? probe_mode::folder : probe_mode::file));

@@ -44,8 +44,7 @@ std::optional<schedule::interval_spec> expected_for(std::string_view text) {
     const std::string_view rest = text.size() > 3 ? text.substr(3) : std::string_view();
     const std::size_t colon = rest.find(':');
     const std::string_view number = rest.substr(0, colon);
-    const std::string_view minute =
-        colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    const std::string_view minute = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
     if (!valid_digits(number) || !valid_digits(minute)) return std::nullopt;
     const int64_t count = value_of(number);
     const int64_t minutes = mode == 'd' ? 0 : value_of(minute);

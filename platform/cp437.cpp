@@ -94,9 +94,7 @@ std::optional<unsigned char> byte_for(char32_t u) {
 
 }  // namespace
 
-char32_t to_unicode(unsigned char c) {
-    return unicode_of[c];
-}
+char32_t to_unicode(unsigned char c) { return unicode_of[c]; }
 
 void append_utf8(std::string& out, std::string_view cp437) {
     std::size_t size = 0;

@@ -193,8 +193,8 @@ void unmap(file_view view);
 // ---- One run at a time ------------------------------------------------------------
 
 enum class run_lock {
-    taken,                 // this process holds the lock until it ends
-    held_by_another_run,   // another process held it all the time waited
+    taken,                // this process holds the lock until it ends
+    held_by_another_run,  // another process held it all the time waited
 };
 
 // Takes the lock of a run on the file a path names (the file need not exist):

@@ -6,8 +6,7 @@ namespace {
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 bool is_name_character(unsigned char c) {
-    return c >= 0x20 && c != '?' && c != '*' && c != ':' && c != '"' && c != '<' &&
-           c != '>' && c != '|';
+    return c >= 0x20 && c != '?' && c != '*' && c != ':' && c != '"' && c != '<' && c != '>' && c != '|';
 }
 
 }  // namespace
@@ -21,8 +20,7 @@ drive_and_rest split_drive(std::string_view path) {
     return {-1, path};
 }
 
-std::optional<std::vector<std::string>> resolve(const std::vector<std::string>& base,
-                                                std::string_view rest) {
+std::optional<std::vector<std::string>> resolve(const std::vector<std::string>& base, std::string_view rest) {
     std::vector<std::string> names;
     if (rest.empty() || !is_separator(rest.front())) names = base;
     std::size_t i = 0;

@@ -22,8 +22,7 @@ drive_and_rest split_drive(std::string_view path);
 // directory). "\" and "/" both separate, doubled separators collapse, "." stays
 // and ".." goes up, but never above the root. Nothing when a name holds a
 // character no DOS name may hold (wildcards, controls, a colon).
-std::optional<std::vector<std::string>> resolve(const std::vector<std::string>& base,
-                                                std::string_view rest);
+std::optional<std::vector<std::string>> resolve(const std::vector<std::string>& base, std::string_view rest);
 
 // The files a program path may name, in the order they are tried: a name
 // without extension bare, then with ".COM", then with ".EXE"; a name with one

@@ -14,21 +14,13 @@ namespace dos::keys {
 
 namespace {
 
-constexpr decoded_key incomplete() {
-    return {false, 0, 0, {0, 0}};
-}
+constexpr decoded_key incomplete() { return {false, 0, 0, {0, 0}}; }
 
-constexpr decoded_key dropped(std::size_t consumed) {
-    return {true, consumed, 0, {0, 0}};
-}
+constexpr decoded_key dropped(std::size_t consumed) { return {true, consumed, 0, {0, 0}}; }
 
-constexpr decoded_key plain(std::size_t consumed, int code) {
-    return {true, consumed, 1, {code, 0}};
-}
+constexpr decoded_key plain(std::size_t consumed, int code) { return {true, consumed, 1, {code, 0}}; }
 
-constexpr decoded_key extended(std::size_t consumed, int scan) {
-    return {true, consumed, 2, {0, scan}};
-}
+constexpr decoded_key extended(std::size_t consumed, int scan) { return {true, consumed, 2, {0, scan}}; }
 
 constexpr unsigned char ctrl_c = 3;
 constexpr unsigned char esc = 27;
@@ -41,17 +33,32 @@ constexpr std::size_t max_sequence_body = 16;
 // rxvt's Shift (CSI) and Ctrl (SS3) arrows.
 int scan_of_letter(char final) {
     switch (final) {
-        case 'A': case 'a': return scan_up;
-        case 'B': case 'b': return scan_down;
-        case 'C': case 'c': return scan_right;
-        case 'D': case 'd': return scan_left;
-        case 'H': return scan_home;
-        case 'F': return scan_end;
-        case 'P': return scan_f1;
-        case 'Q': return scan_f1 + 1;
-        case 'R': return scan_f1 + 2;
-        case 'S': return scan_f1 + 3;
-        default: return 0;
+        case 'A':
+        case 'a':
+            return scan_up;
+        case 'B':
+        case 'b':
+            return scan_down;
+        case 'C':
+        case 'c':
+            return scan_right;
+        case 'D':
+        case 'd':
+            return scan_left;
+        case 'H':
+            return scan_home;
+        case 'F':
+            return scan_end;
+        case 'P':
+            return scan_f1;
+        case 'Q':
+            return scan_f1 + 1;
+        case 'R':
+            return scan_f1 + 2;
+        case 'S':
+            return scan_f1 + 3;
+        default:
+            return 0;
     }
 }
 
@@ -59,25 +66,46 @@ int scan_of_letter(char final) {
 // modified forms CSI n ^, CSI n $, CSI n @.
 int scan_of_number(int n) {
     switch (n) {
-        case 1: case 7: return scan_home;
-        case 2: return scan_insert;
-        case 3: return scan_delete;
-        case 4: case 8: return scan_end;
-        case 5: return scan_page_up;
-        case 6: return scan_page_down;
-        case 11: case 12: case 13: case 14: case 15: return scan_f1 + (n - 11);
-        case 17: case 18: case 19: case 20: case 21: return scan_f1 + 5 + (n - 17);
-        case 23: return scan_f11;
-        case 24: return scan_f12;
-        default: return 0;
+        case 1:
+        case 7:
+            return scan_home;
+        case 2:
+            return scan_insert;
+        case 3:
+            return scan_delete;
+        case 4:
+        case 8:
+            return scan_end;
+        case 5:
+            return scan_page_up;
+        case 6:
+            return scan_page_down;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            return scan_f1 + (n - 11);
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+            return scan_f1 + 5 + (n - 17);
+        case 23:
+            return scan_f11;
+        case 24:
+            return scan_f12;
+        default:
+            return 0;
     }
 }
 
 // The parameters of a key sequence: a number, optionally followed by ";" and a
 // modifier ("1;5", "15;2"). Either may be empty.
 struct key_parameters {
-    bool valid;        // only digits and at most one ";"
-    bool has_first;    // the first number is there
+    bool valid;      // only digits and at most one ";"
+    bool has_first;  // the first number is there
     int first;
 };
 
@@ -194,12 +222,16 @@ decoded_key decode_key(std::string_view input, bool more_may_follow) {
     if (input.empty()) return incomplete();
     const auto c = static_cast<unsigned char>(input[0]);
     switch (c) {
-        case ctrl_c: return dropped(1);
+        case ctrl_c:
+            return dropped(1);
         // Ctrl+@ (the NUL byte) is an extended key on the PC, 0 then scan code 3;
         // a lone 0 would make the program take the next key for a scan code.
-        case 0: return extended(1, 3);
-        case '\n': return plain(1, 13);
-        case 127: return plain(1, 8);
+        case 0:
+            return extended(1, 3);
+        case '\n':
+            return plain(1, 13);
+        case 127:
+            return plain(1, 8);
         case esc:
             if (input.size() == 1) return more_may_follow ? incomplete() : plain(1, esc);
             if (input[1] == '[' || input[1] == 'O') return decode_sequence(input, more_may_follow);
@@ -207,7 +239,8 @@ decoded_key decode_key(std::string_view input, bool more_may_follow) {
             // all the same, and gone.
             if (input[1] == ctrl_c) return dropped(2);
             return plain(1, esc);  // Esc itself; the next byte is a key of its own
-        default: break;
+        default:
+            break;
     }
     if (c < 0x80) return plain(1, c);
     return decode_utf8(input, more_may_follow);

@@ -30,7 +30,8 @@ inline constexpr int scan_f11 = 133;
 inline constexpr int scan_f12 = 134;
 
 struct decoded_key {
-    bool complete;         // false: the bytes so far may be the start of a longer sequence; read more (or call again with more_may_follow=false after a short pause)
+    bool complete;  // false: the bytes so far may be the start of a longer sequence; read more (or call again with
+                    // more_may_follow=false after a short pause)
     std::size_t consumed;  // bytes used from the front of input (when complete)
     int count;             // 0, 1 or 2 key codes produced (0: the bytes were dropped)
     int codes[2];

@@ -87,15 +87,24 @@ void write_stream(model& m, std::string_view text) {
         // the cell under the cursor, as the PC's teletype output does.
         const std::uint8_t fill = at(m, m.column, m.row).attribute;
         switch (ch) {
-            case '\n': next_line(m, fill); break;
-            case '\r': m.column = 0; break;
-            case '\b': if (m.column > 0) --m.column; break;
-            case '\a': break;
+            case '\n':
+                next_line(m, fill);
+                break;
+            case '\r':
+                m.column = 0;
+                break;
+            case '\b':
+                if (m.column > 0) --m.column;
+                break;
+            case '\a':
+                break;
             case '\t':
                 do put(m, ' ', true, fill);
                 while (m.column % 8 != 0);
                 break;
-            default: put(m, ch, true, fill); break;
+            default:
+                put(m, ch, true, fill);
+                break;
         }
     }
 }
@@ -103,10 +112,17 @@ void write_stream(model& m, std::string_view text) {
 void write_direct(model& m, std::string_view text) {
     for (unsigned char ch : text) {
         switch (ch) {
-            case '\n': line_feed_keep_column(m, m.attribute); break;
-            case '\r': m.column = 0; break;
-            case '\a': break;
-            default: put(m, ch, false, m.attribute); break;
+            case '\n':
+                line_feed_keep_column(m, m.attribute);
+                break;
+            case '\r':
+                m.column = 0;
+                break;
+            case '\a':
+                break;
+            default:
+                put(m, ch, false, m.attribute);
+                break;
         }
     }
 }
@@ -145,7 +161,10 @@ void render_changes(model& m, std::string& out) {
     if (m.pending_scroll > 0) {
         const int n = std::min(m.pending_scroll, rows);
         out += "\x1b[25;1H";
-        for (int i = 0; i < n; ++i) out += "\x1b" "D";
+        for (int i = 0; i < n; ++i)
+            out +=
+                "\x1b"
+                "D";
         std::copy(m.drawn.begin() + n * columns, m.drawn.end(), m.drawn.begin());
         std::copy(m.drawn_known.begin() + n * columns, m.drawn_known.end(), m.drawn_known.begin());
         std::fill(m.drawn_known.end() - n * columns, m.drawn_known.end(), false);

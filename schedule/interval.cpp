@@ -76,7 +76,8 @@ interval_parse_result parse_interval_parameter(std::string_view text) {
 }
 
 bool failure_undoes_checkout_substitution(interval_failure failure) {
-    return failure == interval_failure::no_slash || failure == interval_failure::no_mode_letter || failure == interval_failure::no_minus_sign;
+    return failure == interval_failure::no_slash || failure == interval_failure::no_mode_letter ||
+           failure == interval_failure::no_minus_sign;
 }
 
 }  // namespace schedule

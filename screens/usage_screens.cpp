@@ -38,10 +38,8 @@ constexpr auto title_box_top = make_block_line<78>(" \xDB", upper_half, full_blo
 constexpr auto title_box_bottom = make_block_line<78>(" \xDB", lower_half, full_block);
 
 constexpr std::array<std::string_view, 5> usage_header = {
-    rule,
-    "                   The CADENSAV program has aborted!",
-    "",
-    " The CADENSAV program was incorrectly called with the following command line:",
+    rule,        "                   The CADENSAV program has aborted!",
+    "",          " The CADENSAV program was incorrectly called with the following command line:",
     " CADENSAV",
 };
 
@@ -161,7 +159,10 @@ constexpr std::array<std::string_view, 19> help_screen_4 = {
 };
 
 constexpr std::array<std::span<const std::string_view>, help_screen_count> help_screens = {
-    help_screen_1, help_screen_2, help_screen_3, help_screen_4,
+    help_screen_1,
+    help_screen_2,
+    help_screen_3,
+    help_screen_4,
 };
 
 constexpr int esc = 27;
@@ -191,12 +192,10 @@ std::string usage_header_text() { return "\n\n" + join_lines(usage_header, false
 
 std::string usage_footer_text() { return join_lines(usage_footer, true) + "\n"; }
 
-std::string help_screen_text(int screen) {
-    return join_lines(help_screen_lines(screen), screen == help_screen_count);
-}
+std::string help_screen_text(int screen) { return join_lines(help_screen_lines(screen), screen == help_screen_count); }
 
-int show_usage_screen(std::string_view message_line, const std::vector<std::string>& echo_words,
-                      bool start_break, int errorlevel) {
+int show_usage_screen(std::string_view message_line, const std::vector<std::string>& echo_words, bool start_break,
+                      int errorlevel) {
     dos::write_stdout(usage_header_text());
     for (const std::string& word : echo_words) dos::write_stdout(" " + word);
     dos::write_stderr("\n" + std::string(message_line));

@@ -31,8 +31,10 @@ std::vector<std::string> files_named(const std::vector<std::string>& globs) {
     std::set<std::string> paths;
     for (const std::string& glob : globs)
         for (std::string& path : expand_glob(glob)) {
-            if (is_utf8(path)) paths.insert(std::move(path));
-            else report_error(path + ": a name that is not UTF-8, left out");
+            if (is_utf8(path))
+                paths.insert(std::move(path));
+            else
+                report_error(path + ": a name that is not UTF-8, left out");
         }
     return {paths.begin(), paths.end()};
 }
@@ -111,8 +113,10 @@ void add_frontend_files(const sources& configured, const owners& accounts, std::
 std::vector<metric_family> collect(const sources& configured) {
     const owners accounts;
     std::vector<metric_family> families{
-        {"cadensav_last_clean_scan_timestamp_seconds", "gauge",
-         "When the last clean scan the log records began, in seconds since the epoch.", {}},
+        {"cadensav_last_clean_scan_timestamp_seconds",
+         "gauge",
+         "When the last clean scan the log records began, in seconds since the epoch.",
+         {}},
         {"cadensav_log_state", "gauge", "The state of the log: 1 for the state that holds, 0 for the others.", {}},
     };
     add_logs(configured, accounts, families[0], families[1]);

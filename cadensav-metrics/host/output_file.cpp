@@ -38,8 +38,7 @@ std::string write_whole(const std::string& folder, std::string_view name, std::s
     owned_fd file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!file) return temporary + ": " + std::strerror(errno);
     const std::string base = temporary.substr(folder.size() + 1);
-    const bool written = ::fchmod(file.get(), 0644) == 0 && write_all(file.get(), text) &&
-                         ::fsync(file.get()) == 0;
+    const bool written = ::fchmod(file.get(), 0644) == 0 && write_all(file.get(), text) && ::fsync(file.get()) == 0;
     const int write_error = errno;
     if (!file.close() || !written) {
         ::unlinkat(dir.get(), base.c_str(), 0);

@@ -38,9 +38,12 @@ owner_read failed(read_status status, std::string reason) { return {status, {}, 
 owner_read failed_open(int error) {
     switch (error) {
         case ENOENT:
-        case ENOTDIR: return failed(read_status::missing, "no such file");
-        case ELOOP: return failed(read_status::unreadable, "a symbolic link");
-        default: return failed(read_status::unreadable, std::strerror(error));
+        case ENOTDIR:
+            return failed(read_status::missing, "no such file");
+        case ELOOP:
+            return failed(read_status::unreadable, "a symbolic link");
+        default:
+            return failed(read_status::unreadable, std::strerror(error));
     }
 }
 
@@ -61,7 +64,7 @@ owned_fd open_parent(std::string_view path, std::string& name, int& error) {
         // O_PATH with O_NOFOLLOW opens a link itself rather than fail: the
         // type of what was opened tells.
         owned_fd next(::openat(dir.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat st{};
+        struct stat st {};
         if (!next || ::fstat(next.get(), &st) != 0) {
             error = errno;
             return {};
@@ -88,13 +91,13 @@ owner_read read_as_owner(const std::string& path, const account& owner, std::siz
     if (!dir) return failed_open(error);
     // The type first, so that no device or FIFO is ever opened; then again on
     // what was opened, in case the name was replaced in between.
-    struct stat before{};
+    struct stat before {};
     if (::fstatat(dir.get(), name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0) return failed_open(errno);
     if (S_ISLNK(before.st_mode)) return failed_open(ELOOP);
     if (!S_ISREG(before.st_mode)) return failed(read_status::unreadable, "not a regular file");
     const owned_fd file(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file) return failed_open(errno);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(file.get(), &st) != 0) return failed(read_status::unreadable, std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return failed(read_status::unreadable, "not a regular file");
     if (st.st_uid != owner.uid) return failed(read_status::unreadable, "owned by another user");

@@ -90,7 +90,8 @@ void keep_latest(std::unordered_map<file_key, memory_entry, file_key_hash>& into
 
 }  // namespace
 
-clean_memory::clean_memory(dos::host::owned_fd folder, std::int64_t now_ns) : folder_(std::move(folder)), now_ns_(now_ns) {
+clean_memory::clean_memory(dos::host::owned_fd folder, std::int64_t now_ns)
+    : folder_(std::move(folder)), now_ns_(now_ns) {
     if (!folder_) return;
     lock_.reset(::openat(folder_.get(), lock_name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!lock_ || ::flock(lock_.get(), LOCK_SH) != 0) {
@@ -106,7 +107,8 @@ clean_memory::clean_memory(dos::host::owned_fd folder, std::int64_t now_ns) : fo
     self_tested_ = 0;
     ::unlinkat(folder_.get(), memory_name, 0);
     ::unlinkat(folder_.get(), journal_name, 0);
-    journal_.reset(::openat(folder_.get(), journal_name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    journal_.reset(
+        ::openat(folder_.get(), journal_name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
 }
 
 void clean_memory::load() {

@@ -21,8 +21,7 @@ bool send_with_descriptor(int socket_fd, const void* bytes, std::size_t size, in
     header->cmsg_len = CMSG_LEN(sizeof(int));
     std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
     ssize_t n;
-    while ((n = ::sendmsg(socket_fd, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
-    }
+    while ((n = ::sendmsg(socket_fd, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {}
     return n == static_cast<ssize_t>(size);
 }
 

@@ -28,7 +28,7 @@ struct engine_run {
     bool self_test_passed = false;
     std::string trouble;  // what the engine said when it could not start or load
     bool out_of_memory = false;
-    int ended_by = 0;     // the termination request that ended it
+    int ended_by = 0;                        // the termination request that ended it
     std::optional<database_facts> database;  // once the engine loaded it
 };
 

@@ -18,8 +18,8 @@ enum kind : char {
     ready = 'R',      // the database is loaded (request 0); detail: its version and build time, in decimal
     not_ready = 'N',  // it is not: the detail says why (request 0)
     clean = 'C',
-    found = 'F',      // detail: the signature's name
-    failed = 'E',     // detail: what went wrong
+    found = 'F',   // detail: the signature's name
+    failed = 'E',  // detail: what went wrong
 };
 
 constexpr std::size_t max_reply = 1024;

@@ -54,7 +54,8 @@ block_device device_kind(dev_t device) {
         device = *source;
     }
     if (::major(device) == loop_major) return block_device::loop;
-    const std::string base = "/sys/dev/block/" + std::to_string(::major(device)) + ":" + std::to_string(::minor(device));
+    const std::string base =
+        "/sys/dev/block/" + std::to_string(::major(device)) + ":" + std::to_string(::minor(device));
     int removable = sys_flag(base + "/removable");
     if (removable < 0) removable = sys_flag(base + "/../removable");
     if (removable < 0) return block_device::unknown;

@@ -31,9 +31,7 @@ long long number(const char* name, long long fallback) {
 }
 
 // As number(), where 0 is a value too.
-long long count(const char* name, long long fallback) {
-    return variable(name) == "0" ? 0 : number(name, fallback);
-}
+long long count(const char* name, long long fallback) { return variable(name) == "0" ? 0 : number(name, fallback); }
 
 // The kernel's writeback delay (vm.dirty_expire_centisecs) and a minute more.
 long long default_settle_seconds() {

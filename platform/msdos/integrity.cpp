@@ -38,8 +38,7 @@ integrity check_program_file(std::string_view dos_path) {
     if (!f) return integrity::cannot_open;
     integrity verdict = integrity::modified;
     unsigned char trailer[trailer_size];
-    if (f->size >= trailer_size &&
-        dos::read_at(*f, f->size - trailer_size, trailer, trailer_size) == trailer_size &&
+    if (f->size >= trailer_size && dos::read_at(*f, f->size - trailer_size, trailer, trailer_size) == trailer_size &&
         std::memcmp(trailer, trailer_magic.data(), trailer_magic.size()) == 0) {
         XXH128_canonical_t expected;
         if (hash_file(*f, f->size - trailer_size, expected) &&

@@ -51,7 +51,9 @@ void restore_break_vectors() {
 
 }  // namespace dos::host
 
-extern "C" int msdos_call_break_handler() { return dos::host::break_handler != nullptr ? dos::host::break_handler() : 0; }
+extern "C" int msdos_call_break_handler() {
+    return dos::host::break_handler != nullptr ? dos::host::break_handler() : 0;
+}
 
 namespace dos {
 

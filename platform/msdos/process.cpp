@@ -95,9 +95,10 @@ int run_program(std::string_view path, const std::vector<word>& arguments) {
     tail_block[1 + tail.size()] = '\r';
     for (std::size_t i = 1; i < 12; ++i) blank_fcb[i] = ' ';
     const std::uint16_t ds = msdos::data_segment();
-    host::exec_parameters block{0, static_cast<std::uint16_t>(host::address(tail_block)), ds,
-                                static_cast<std::uint16_t>(host::address(blank_fcb)), ds,
-                                static_cast<std::uint16_t>(host::address(blank_fcb)), ds};
+    host::exec_parameters block{0,  static_cast<std::uint16_t>(host::address(tail_block)),
+                                ds, static_cast<std::uint16_t>(host::address(blank_fcb)),
+                                ds, static_cast<std::uint16_t>(host::address(blank_fcb)),
+                                ds};
     const std::string name = host::asciiz(*file);
     if (msdos_exec(name.data(), &block) != 0) return -1;
     // The child's return code, with how it ended in the high byte: 0 normal,

@@ -39,8 +39,7 @@ constexpr int grace_ms = 5000;
 found_handle program_file(std::string_view dos_path) {
     for (const std::string& candidate : path::program_file_candidates(dos_path)) {
         found_handle object = find_object(candidate);
-        if (object != nullptr && object->what == object_state::exists && S_ISREG(object->status.st_mode))
-            return object;
+        if (object != nullptr && object->what == object_state::exists && S_ISREG(object->status.st_mode)) return object;
     }
     return nullptr;
 }
@@ -100,8 +99,7 @@ int wait_for_program(child_process& program, int& asked) {
     siginfo_t info{};
     // Not reaped yet: its number stays its own, and its group's.
     while (termination_requested() == 0 &&
-           ::waitid(P_PID, static_cast<id_t>(program.pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-    }
+           ::waitid(P_PID, static_cast<id_t>(program.pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
     const bool program_asked = termination_requested() != 0;
     forward_termination_to(0);
     end_left_behind(program, program_asked, grace_ms);
@@ -142,7 +140,8 @@ int run_program(std::string_view path, const std::vector<word>& arguments) {
     // A caller that left SIGCHLD ignored would have the kernel reap the child
     // unasked, and its result would be lost: wait with the default in force
     // (which the child then inherits too).
-    struct sigaction child_default {}, child_before;
+    struct sigaction child_default {
+    }, child_before;
     child_default.sa_handler = SIG_DFL;
     sigemptyset(&child_default.sa_mask);
     ::sigaction(SIGCHLD, &child_default, &child_before);

@@ -85,8 +85,7 @@ int start_error(child_process& child) {
     if (!child.start_report) return 0;
     int why = 0;
     ssize_t n;
-    while ((n = ::read(child.start_report.get(), &why, sizeof why)) < 0 && errno == EINTR) {
-    }
+    while ((n = ::read(child.start_report.get(), &why, sizeof why)) < 0 && errno == EINTR) {}
     child.start_report.reset();
     return n == sizeof why ? why : 0;
 }
@@ -110,8 +109,7 @@ void signal_child(const child_process& child, int signal_number) {
 int reap_child(child_process& child) {
     int status = 0;
     if (child.pid <= 0) return status;
-    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {}
     child.pid = -1;
     return status;
 }

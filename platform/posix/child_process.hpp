@@ -21,13 +21,13 @@ namespace dos::host {
 
 // How the program grows up from a copy of its starter.
 struct child_plan {
-    int program = -1;         // the file to start, open (O_PATH or read)
-    char** argv = nullptr;    // its words, nullptr at the end
+    int program = -1;       // the file to start, open (O_PATH or read)
+    char** argv = nullptr;  // its words, nullptr at the end
     // The folder it starts in, open; nothing: the starter's. A folder of -1
     // is one that could not be found: the start fails with ENOENT.
     std::optional<int> folder;
-    bool own_group = true;    // a process group of its own
-    int terminal = -1;        // the terminal whose foreground it takes, or -1
+    bool own_group = true;               // a process group of its own
+    int terminal = -1;                   // the terminal whose foreground it takes, or -1
     const sigset_t* defaults = nullptr;  // signals set back to their default
     const sigset_t* mask = nullptr;      // the signal mask it runs with; nullptr: the starter's
     // Descriptors it is handed: {starter's, program's}, e.g. {socket, 3}.

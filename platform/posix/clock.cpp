@@ -1,8 +1,8 @@
 // Date and time from the host clock (local time, through the C library so that
 // tests can set it), delays and the speaker.
 #include <errno.h>
-#include <sys/ioctl.h>
 #include <linux/kd.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 

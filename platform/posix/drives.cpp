@@ -84,7 +84,8 @@ std::optional<std::vector<std::string>> dos_names(std::string_view rest, bool ma
         if (end == std::string_view::npos) end = rest.size();
         if (end > i) {
             const std::string_view host = rest.substr(i, end - i);
-            auto name = marking_unknown ? std::optional(cp437::from_utf8_marking_unknown(host)) : cp437::from_utf8(host);
+            auto name =
+                marking_unknown ? std::optional(cp437::from_utf8_marking_unknown(host)) : cp437::from_utf8(host);
             if (!name) return std::nullopt;
             names.push_back(std::move(*name));
         }
@@ -247,9 +248,7 @@ void select_drive(int drive) {
     host::current = drive;
 }
 
-std::string current_directory() {
-    return path::directory_text(host::current, host::drives[host::current].current);
-}
+std::string current_directory() { return path::directory_text(host::current, host::drives[host::current].current); }
 
 bool change_directory(std::string_view dos_path) {
     const host::found_handle folder = host::find_object(dos_path);

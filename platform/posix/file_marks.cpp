@@ -42,8 +42,7 @@ std::optional<std::vector<char>> attribute_value(const std::string& path, const 
 // encryption), and the new inode has its own.
 constexpr unsigned flags_before_content = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL |
                                           FS_NOATIME_FL | FS_NOCOMP_FL | FS_JOURNAL_DATA_FL | FS_NOTAIL_FL |
-                                          FS_DIRSYNC_FL | FS_TOPDIR_FL | FS_NOCOW_FL | FS_DAX_FL |
-                                          FS_PROJINHERIT_FL;
+                                          FS_DIRSYNC_FL | FS_TOPDIR_FL | FS_NOCOW_FL | FS_DAX_FL | FS_PROJINHERIT_FL;
 constexpr unsigned flags_after_rename = FS_IMMUTABLE_FL | FS_APPEND_FL;
 
 // Sets the wanted ones of the flags in mask, the others of the file as they
@@ -88,8 +87,6 @@ bool take_flags_before_content(int to_fd, unsigned old_flags) {
     return take_flags(to_fd, old_flags, flags_before_content);
 }
 
-bool take_flags_after_rename(int to_fd, unsigned old_flags) {
-    return take_flags(to_fd, old_flags, flags_after_rename);
-}
+bool take_flags_after_rename(int to_fd, unsigned old_flags) { return take_flags(to_fd, old_flags, flags_after_rename); }
 
 }  // namespace dos::host

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <signal.h>
-#include <termios.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include "platform/dos_path.hpp"
 #include "platform/posix/owned_fd.hpp"

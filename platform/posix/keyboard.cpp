@@ -5,8 +5,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/dos.hpp"
 #include "platform/byte_input.hpp"
+#include "platform/dos.hpp"
 #include "platform/keys.hpp"
 #include "platform/posix/host.hpp"
 
@@ -21,7 +21,7 @@ termios settings_before_hook;
 bool settings_before_hook_kept = false;
 struct sigaction int_before_hook, quit_before_hook;
 
-int next_code = -1;       // second code of an extended key
+int next_code = -1;           // second code of an extended key
 bool keyboard_taken = false;  // the keyboard lock keeps key mode between reads
 
 // One byte of standard input, waiting at most timeout_ms (-1: as long as it

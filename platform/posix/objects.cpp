@@ -95,7 +95,8 @@ bool planted_file(int drive, const real_path& real, const struct stat& object) {
     const real_path folder_path(real.begin(), real.end() - 1);
     const owned_fd dir = open_real(drive, folder_path, O_PATH | O_DIRECTORY);
     if (!dir) return true;
-    struct stat folder {}, here {};
+    struct stat folder {
+    }, here{};
     const bool same = ::fstat(dir.get(), &folder) == 0 &&
                       ::fstatat(dir.get(), real.back().c_str(), &here, AT_SYMLINK_NOFOLLOW) == 0 &&
                       here.st_dev == object.st_dev && here.st_ino == object.st_ino;
@@ -192,7 +193,8 @@ struct walk {
         const owned_fd dir = open_real(drive, result.real, O_PATH | O_DIRECTORY);
         if (!dir) return std::nullopt;
         const owned_fd link(::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat folder {}, status {};
+        struct stat folder {
+        }, status{};
         const bool counts = link && ::fstat(dir.get(), &folder) == 0 && ::fstat(link.get(), &status) == 0 &&
                             S_ISLNK(status.st_mode) && owner_counts(status.st_uid, folder);
         char target[4096];
@@ -289,9 +291,9 @@ struct walk {
         if (!here || !S_ISDIR(here_status.st_mode)) return;
         const std::string key = key_of(drive, matching, dos_names, dos_done);
         if (found.count(key) != 0) return;
-        found.emplace(key, std::make_shared<found_object>(found_object{object_state::exists, drive, result.names,
-                                                                       result.real, true, std::move(here),
-                                                                       here_status, result.through_link}));
+        found.emplace(
+            key, std::make_shared<found_object>(found_object{object_state::exists, drive, result.names, result.real,
+                                                             true, std::move(here), here_status, result.through_link}));
     }
 
     void run() {
@@ -409,7 +411,8 @@ owned_fd open_as_written(std::string_view dos_path, int flags) {
     owned_fd fd = open_real(drive, first_attempt(w), flags);
     // A file of another owner may not count where it stands: find_object tells.
     struct stat st {};
-    if (fd && (w.result.through_link || ::fstat(fd.get(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_uid != ::geteuid())))
+    if (fd &&
+        (w.result.through_link || ::fstat(fd.get(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_uid != ::geteuid())))
         return {};
     return fd;
 }
@@ -444,8 +447,8 @@ found_handle find_object(std::string_view dos_path, match matching) {
         std::vector<std::string> host_names = w.result.names;
         host_names.insert(host_names.end(), names->begin() + static_cast<long>(w.dos_done), names->end());
         const bool through_link = w.result.through_link;
-        w.result = {object_state::exists, drive, std::move(host_names), std::move(attempt), true, std::move(fd), st,
-                    through_link};
+        w.result = {object_state::exists, drive, std::move(host_names), std::move(attempt), true,
+                    std::move(fd),        st,    through_link};
     } else if (errno == ENOENT && matching == match::exact) {
         // A name as written is not there: that is all an exact look asks.
         w.result.what = object_state::absent;

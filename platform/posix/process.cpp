@@ -64,7 +64,8 @@ void install_fatal_signal_handlers() {
 // limit fails and says so instead. A program that is started gets back the
 // defaults the caller gave.
 void ignore_write_signals() {
-    struct sigaction ignore {}, before;
+    struct sigaction ignore {
+    }, before;
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigemptyset(&defaults_for_child);
@@ -87,7 +88,8 @@ std::string start(int argc, char** argv) {
     if (n <= 0) return "the program's own file cannot be found";
     own[n] = '\0';
     const auto own_dos = host::own_file_dos_form(own);
-    if (!own_dos) return std::string("the program file ") + own + " lies on no drive, and no drive letter is free for its folder";
+    if (!own_dos)
+        return std::string("the program file ") + own + " lies on no drive, and no drive letter is free for its folder";
     host::words[0].text = *own_dos;
     return {};
 }
@@ -98,8 +100,7 @@ void register_at_exit(exit_function fn) {
     // Something is to be undone at the end now: a termination request ends
     // the process through this list from here on.
     host::watch_termination_requests();
-    if (host::exit_function_count < host::exit_functions.size())
-        host::exit_functions[host::exit_function_count++] = fn;
+    if (host::exit_function_count < host::exit_functions.size()) host::exit_functions[host::exit_function_count++] = fn;
 }
 
 void end_process(int code) {

@@ -42,11 +42,11 @@ constexpr int retry_ms = 10;
 // How long a holder tries to mark itself scanning while a waiting run looks.
 constexpr int mark_tries = 100;
 
-owned_fd lock_folder;             // the lock folder, once opened
-owned_fd held_lock;               // the lock this process holds, until it ends
-owned_fd scanning_mark;           // the lock that says this process scans, until it ends
-std::string lock_file_name;       // the digest of the log this process holds the lock of
-std::string trouble;              // why the run goes on without a lock
+owned_fd lock_folder;        // the lock folder, once opened
+owned_fd held_lock;          // the lock this process holds, until it ends
+owned_fd scanning_mark;      // the lock that says this process scans, until it ends
+std::string lock_file_name;  // the digest of the log this process holds the lock of
+std::string trouble;         // why the run goes on without a lock
 
 std::string identity_of(const struct stat& status) {
     char identity[64];

@@ -27,7 +27,7 @@ namespace {
 
 volatile sig_atomic_t requested_signal = 0;
 volatile sig_atomic_t ending = 0;
-volatile sig_atomic_t repeated = 0;  // a further request came after the first
+volatile sig_atomic_t repeated = 0;        // a further request came after the first
 volatile sig_atomic_t forward_target = 0;  // a started program's pid or -group, 0 when none runs
 int wake_pipe[2] = {-1, -1};
 
@@ -90,8 +90,7 @@ int wake_fd() {
 void drain_wakes() {
     char bytes[64];
     if (wake_pipe[0] >= 0)
-        while (::read(wake_pipe[0], bytes, sizeof bytes) > 0) {
-        }
+        while (::read(wake_pipe[0], bytes, sizeof bytes) > 0) {}
 }
 
 int termination_requested() { return requested_signal; }

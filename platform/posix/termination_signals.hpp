@@ -12,8 +12,8 @@
 
 namespace dos::host {
 
-inline constexpr int named_termination_signals[] = {SIGTERM, SIGHUP,  SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM,
-                                                     SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGXCPU};
+inline constexpr int named_termination_signals[] = {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM,
+                                                    SIGPROF, SIGIO,  SIGPWR,  SIGSTKFLT, SIGXCPU};
 
 template <typename Each>
 void for_each_termination_signal(Each each) {

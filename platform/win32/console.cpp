@@ -26,11 +26,11 @@ struct console_state {
     CONSOLE_CURSOR_INFO cursor{};
 };
 
-HANDLE out_handle = nullptr;   // standard output
-HANDLE err_handle = nullptr;   // standard error
+HANDLE out_handle = nullptr;  // standard output
+HANDLE err_handle = nullptr;  // standard error
 bool stdout_is_console = false;
 bool stderr_is_console = false;
-HANDLE input_console = nullptr;  // standard input, when it is the console
+HANDLE input_console = nullptr;               // standard input, when it is the console
 HANDLE screen_handle = INVALID_HANDLE_VALUE;  // the console's screen buffer, for direct writes
 bool found_kept = false;
 console_state found;
@@ -176,8 +176,8 @@ void start_console() {
     const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
     input_console = is_console(in) ? in : nullptr;
     // The console itself, also with both streams redirected, as /dev/tty.
-    screen_handle = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, 0, nullptr);
+    screen_handle = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
     if (!is_console(screen_handle)) {
         if (screen_handle != INVALID_HANDLE_VALUE) ::CloseHandle(screen_handle);
         screen_handle = INVALID_HANDLE_VALUE;
@@ -240,7 +240,8 @@ void set_cursor(int column, int row) {
     }
     // Before the first clear: a position in the visible window.
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (::GetConsoleScreenBufferInfo(host::screen_handle, &info)) host::origin = {info.srWindow.Left, info.srWindow.Top};
+    if (::GetConsoleScreenBufferInfo(host::screen_handle, &info))
+        host::origin = {info.srWindow.Left, info.srWindow.Top};
     ::SetConsoleCursorPosition(host::screen_handle, host::cell_position(column - 1, row - 1));
 }
 

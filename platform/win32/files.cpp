@@ -23,7 +23,8 @@ HANDLE handle_of(file f) { return reinterpret_cast<HANDLE>(::_get_osfhandle(f.ha
 }  // namespace
 
 bool is_disk_file(const std::wstring& path) {
-    const HANDLE h = ::CreateFileW(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h =
+        ::CreateFileW(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     const bool disk = ::GetFileType(h) == FILE_TYPE_DISK;
     ::CloseHandle(h);
@@ -43,8 +44,8 @@ find_result find_first(std::string_view path, name_match) {
     if (search == INVALID_HANDLE_VALUE)
         return ::GetLastError() == ERROR_ACCESS_DENIED ? find_result::access_denied : find_result::not_found;
     ::FindClose(search);
-    constexpr DWORD not_plain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                FILE_ATTRIBUTE_DEVICE;
+    constexpr DWORD not_plain =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
     if ((found.dwFileAttributes & not_plain) != 0) return find_result::not_found;
     // A device name (NUL, CON) is found in every folder, with no length, but is
     // no file: only an empty entry is opened to tell.

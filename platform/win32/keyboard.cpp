@@ -13,7 +13,7 @@ bool break_flag = false;
 int (*break_handler)() = nullptr;
 
 bool hook_installed = false;
-bool ignore_flag_set = false;   // SetConsoleCtrlHandler(NULL, TRUE) by the hook
+bool ignore_flag_set = false;  // SetConsoleCtrlHandler(NULL, TRUE) by the hook
 DWORD mode_before_hook = 0;
 bool mode_before_hook_kept = false;
 
@@ -64,18 +64,30 @@ void watch_control_events() {
 // The PC's scan code of a key that gives no character, by its virtual key.
 int extended_scan_code(WORD virtual_key) {
     switch (virtual_key) {
-        case VK_HOME: return keys::scan_home;
-        case VK_UP: return keys::scan_up;
-        case VK_PRIOR: return keys::scan_page_up;
-        case VK_LEFT: return keys::scan_left;
-        case VK_RIGHT: return keys::scan_right;
-        case VK_END: return keys::scan_end;
-        case VK_DOWN: return keys::scan_down;
-        case VK_NEXT: return keys::scan_page_down;
-        case VK_INSERT: return keys::scan_insert;
-        case VK_DELETE: return keys::scan_delete;
-        case VK_F11: return keys::scan_f11;
-        case VK_F12: return keys::scan_f12;
+        case VK_HOME:
+            return keys::scan_home;
+        case VK_UP:
+            return keys::scan_up;
+        case VK_PRIOR:
+            return keys::scan_page_up;
+        case VK_LEFT:
+            return keys::scan_left;
+        case VK_RIGHT:
+            return keys::scan_right;
+        case VK_END:
+            return keys::scan_end;
+        case VK_DOWN:
+            return keys::scan_down;
+        case VK_NEXT:
+            return keys::scan_page_down;
+        case VK_INSERT:
+            return keys::scan_insert;
+        case VK_DELETE:
+            return keys::scan_delete;
+        case VK_F11:
+            return keys::scan_f11;
+        case VK_F12:
+            return keys::scan_f12;
         default:
             if (virtual_key >= VK_F1 && virtual_key <= VK_F10) return keys::scan_f1 + (virtual_key - VK_F1);
             return 0;
@@ -89,11 +101,16 @@ int code_of(const KEY_EVENT_RECORD& key, int& second) {
     second = -1;
     if (!key.bKeyDown) return -1;
     switch (key.wVirtualKeyCode) {
-        case VK_RETURN: return 13;
-        case VK_BACK: return 8;
-        case VK_TAB: return 9;
-        case VK_ESCAPE: return 27;  // Wine gives it no character
-        default: break;
+        case VK_RETURN:
+            return 13;
+        case VK_BACK:
+            return 8;
+        case VK_TAB:
+            return 9;
+        case VK_ESCAPE:
+            return 27;  // Wine gives it no character
+        default:
+            break;
     }
     const wchar_t c = key.uChar.UnicodeChar;
     if (c == 0) {
@@ -183,8 +200,8 @@ void install_keyboard_hook() {
 
 void remove_keyboard_hook() {
     if (!hook_installed) return;
-    if (mode_before_hook_kept) set_input_mode((input_mode() & ~DWORD{ENABLE_PROCESSED_INPUT}) |
-                                              (mode_before_hook & ENABLE_PROCESSED_INPUT));
+    if (mode_before_hook_kept)
+        set_input_mode((input_mode() & ~DWORD{ENABLE_PROCESSED_INPUT}) | (mode_before_hook & ENABLE_PROCESSED_INPUT));
     if (ignore_flag_set) ::SetConsoleCtrlHandler(nullptr, FALSE);
     ignore_flag_set = false;
     mode_before_hook_kept = false;

@@ -38,13 +38,12 @@ std::wstring name_for(std::string_view dos_path) {
     dos_place folder = *place;
     const std::wstring leaf = upper(wide(folder.names.back()));
     folder.names.pop_back();
-    const HANDLE h =
-        ::CreateFileW(system_path(folder).c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h = ::CreateFileW(system_path(folder).c_str(), 0, share_all, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     BY_HANDLE_FILE_INFORMATION info;
     if (h != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(h, &info)) {
         wchar_t identity[64];
-        ::wsprintfW(identity, L"%08lx:%08lx%08lx:", info.dwVolumeSerialNumber, info.nFileIndexHigh,
-                    info.nFileIndexLow);
+        ::wsprintfW(identity, L"%08lx:%08lx%08lx:", info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
         name += identity;
     } else {
         name += upper(system_path(folder)) + L":";

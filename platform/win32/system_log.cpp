@@ -11,9 +11,14 @@ void system_log(std::string_view ident, log_priority priority, std::string_view 
     WORD type = EVENTLOG_INFORMATION_TYPE;
     switch (priority) {
         case log_priority::alert:
-        case log_priority::err: type = EVENTLOG_ERROR_TYPE; break;
-        case log_priority::warning: type = EVENTLOG_WARNING_TYPE; break;
-        case log_priority::info: break;
+        case log_priority::err:
+            type = EVENTLOG_ERROR_TYPE;
+            break;
+        case log_priority::warning:
+            type = EVENTLOG_WARNING_TYPE;
+            break;
+        case log_priority::info:
+            break;
     }
     const std::wstring message = host::wide(text);
     const wchar_t* strings[] = {message.c_str()};

@@ -76,9 +76,12 @@ enum class input_end { closed, dev_null, empty_pipe };
 
 std::string input_end_name(input_end e) {
     switch (e) {
-        case input_end::closed: return "Closed";
-        case input_end::dev_null: return "DevNull";
-        case input_end::empty_pipe: return "EmptyPipe";
+        case input_end::closed:
+            return "Closed";
+        case input_end::dev_null:
+            return "DevNull";
+        case input_end::empty_pipe:
+            return "EmptyPipe";
     }
     return "";
 }
@@ -101,9 +104,15 @@ struct background_run {
         if (pid == 0) {
             ::setsid();
             switch (input) {
-                case input_end::closed: ::close(0); break;
-                case input_end::dev_null: ::dup2(null_fd, 0); break;
-                case input_end::empty_pipe: ::dup2(in[0], 0); break;
+                case input_end::closed:
+                    ::close(0);
+                    break;
+                case input_end::dev_null:
+                    ::dup2(null_fd, 0);
+                    break;
+                case input_end::empty_pipe:
+                    ::dup2(in[0], 0);
+                    break;
             }
             ::dup2(null_fd, 1);
             ::dup2(null_fd, 2);
@@ -136,8 +145,7 @@ struct background_run {
         ::kill(pid, SIGKILL);
         if (!reaped) {
             int status;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         }
         detail::release_child(plan, pid);
     }
@@ -258,8 +266,10 @@ TEST_P(LogKinds, EndCleanly) {
 INSTANTIATE_TEST_SUITE_P(
     FaultSuite, LogKinds,
     ::testing::Values(log_case{"NullDevice", [](FaultSuite&) {}, {"C:\\FPROT", "E:\\NULL", "/D-0"}, log_after::no_file},
-                      log_case{"EmptyFile", [](FaultSuite& s) { s.scratch.write("c/work/F-PROT.!LG", ""); },
-                               {"C:\\FPROT", "/D-1"}, log_after::stamped}),
+                      log_case{"EmptyFile",
+                               [](FaultSuite& s) { s.scratch.write("c/work/F-PROT.!LG", ""); },
+                               {"C:\\FPROT", "/D-1"},
+                               log_after::stamped}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A log of 7 bytes is read as those bytes and 13 zero bytes, by both programs.
@@ -317,7 +327,7 @@ TEST_F(FaultSuite, RandomLogGetsAVerdictFromBothProgramsAndOnlyACleanScanRewrite
         const char* interval;
     };
     const noise_case cases[] = {{1, "/T-1"}, {2, "/T-1"},  {3, "/T-36"}, {4, "/T-0:30"}, {5, "/D-1"},
-                                {6, "/D-1"}, {7, "/D-30"}, {8, "/D-0"},  {9, "/T-1"},   {10, "/D-2"}};
+                                {6, "/D-1"}, {7, "/D-30"}, {8, "/D-0"},  {9, "/T-1"},    {10, "/D-2"}};
     for (const noise_case& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.seed) + " " + c.interval);
         std::mt19937 random(c.seed);
@@ -355,9 +365,9 @@ TEST_F(FaultSuite, RandomLogGetsAVerdictFromBothProgramsAndOnlyACleanScanRewrite
 
 struct reach_case {
     const char* name;
-    mode_t mode;        // of the root-owned log
-    std::string line;   // the scheduler's message
-    int quick_code;     // the quick checker's answer
+    mode_t mode;       // of the root-owned log
+    std::string line;  // the scheduler's message
+    int quick_code;    // the quick checker's answer
     std::string quick_line;
 };
 void PrintTo(const reach_case& c, std::ostream* out) { *out << c.name; }
@@ -390,14 +400,14 @@ TEST_P(LogOutOfReach, SchedulerEndsWith200AndTheCheckerAnswers) {
     EXPECT_NE(q.out.find(c.quick_line), std::string::npos) << q.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FaultSuite, LogOutOfReach,
-    ::testing::Values(reach_case{"Unreadable", 0200, " Cannot open the Log File C:\\WORK\\F-PROT.!LG\n", 1,
-                                 quick_not_found},
-                      reach_case{"ReadOnlyAndNotOurs", 0444,
-                                 "Could not make C:\\WORK\\F-PROT.!LG a read and write file\n", 0,
-                                 quick_date_not_exceeded}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FaultSuite, LogOutOfReach,
+                         ::testing::Values(reach_case{"Unreadable", 0200,
+                                                      " Cannot open the Log File C:\\WORK\\F-PROT.!LG\n", 1,
+                                                      quick_not_found},
+                                           reach_case{"ReadOnlyAndNotOurs", 0444,
+                                                      "Could not make C:\\WORK\\F-PROT.!LG a read and write file\n", 0,
+                                                      quick_date_not_exceeded}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Scanner paths that cannot be started --------------------------------------
 
@@ -437,13 +447,12 @@ INSTANTIATE_TEST_SUITE_P(
                          "C:\\FPROT\\F-PROT", "C:\\FPROT\\F-PROT\\F-PROT"},
         unstartable_case{"NotExecutable", [](FaultSuite& s) { set_mode(s.scanner(0).path, 0644); }, "C:\\FPROT",
                          "C:\\FPROT\\F-PROT"},
-        unstartable_case{"DanglingSymlink",
-                         [](FaultSuite& s) {
-                             EXPECT_EQ(::symlink((s.scratch / "c/fprot/GONE").c_str(),
-                                                 (s.scratch / "c/fprot/F-PROT").c_str()),
-                                       0);
-                         },
-                         "C:\\FPROT", "C:\\FPROT\\F-PROT"},
+        unstartable_case{
+            "DanglingSymlink",
+            [](FaultSuite& s) {
+                EXPECT_EQ(::symlink((s.scratch / "c/fprot/GONE").c_str(), (s.scratch / "c/fprot/F-PROT").c_str()), 0);
+            },
+            "C:\\FPROT", "C:\\FPROT\\F-PROT"},
         unstartable_case{"EmptyExecutable", [](FaultSuite& s) { s.scratch.write("c/fprot/F-PROT", "", 0755); },
                          "C:\\FPROT", "C:\\FPROT\\F-PROT"},
         unstartable_case{"MissingInterpreter",
@@ -557,8 +566,8 @@ INSTANTIATE_TEST_SUITE_P(
     FaultSuite, QuickOddLogs,
     ::testing::Values(quick_case{"DefaultLogIsAFolder", [](FaultSuite& s) { s.scratch.make_dir("c/work/F-PROT.!LG"); },
                                  "C:\\WORK\\F-PROT.!LG", 1, quick_not_found},
-                      quick_case{"Pipe", [](FaultSuite& s) { make_fifo(s.default_log()); }, "C:\\WORK\\F-PROT.!LG",
-                                 1, quick_not_found},
+                      quick_case{"Pipe", [](FaultSuite& s) { make_fifo(s.default_log()); }, "C:\\WORK\\F-PROT.!LG", 1,
+                                 quick_not_found},
                       quick_case{"NullDevice", [](FaultSuite&) {}, "E:\\NULL", 1, quick_not_found},
                       quick_case{"FullDevice", [](FaultSuite&) {}, "E:\\FULL", 1, quick_not_found},
                       quick_case{"ZeroDevice", [](FaultSuite&) {}, "E:\\ZERO", 1, quick_not_found}),

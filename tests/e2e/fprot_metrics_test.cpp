@@ -98,7 +98,7 @@ TEST_F(FrontEndMetrics, EveryScanEndsWithItsTargetsSeriesInTheCacheFolder) {
         EXPECT_EQ(value_of(text, "fprot_database_version{target=\"C:\\\\DATA\"}"), "0") << text;
         const double ended = std::stod(value_of(text, "fprot_scan_end_timestamp_seconds{target=\"C:\\\\DATA\"}"));
         // The front end's clock starts at the fixture's fixed moment and runs on.
-        struct tm fixed{};
+        struct tm fixed {};
         ASSERT_NE(::strptime(clock.c_str(), "%Y-%m-%d %H:%M:%S", &fixed), nullptr);
         EXPECT_NEAR(ended, static_cast<double>(::timegm(&fixed)), 60.0) << text;
         struct stat st;
@@ -107,8 +107,8 @@ TEST_F(FrontEndMetrics, EveryScanEndsWithItsTargetsSeriesInTheCacheFolder) {
         EXPECT_EQ(st.st_mode & 07777, 0644u);
         EXPECT_EQ(::access((scratch / "cache/cadensav/fprot.prom.new").c_str(), F_OK), -1) << "the new file was left";
         if (::access("/usr/bin/promtool", X_OK) == 0) {
-            const run_result check = run_piped({.program = "/usr/bin/promtool", .args = {"check", "metrics"}},
-                                               {.input = text});
+            const run_result check =
+                run_piped({.program = "/usr/bin/promtool", .args = {"check", "metrics"}}, {.input = text});
             EXPECT_EQ(check.status, exited(0)) << check.out << check.err << text;
             EXPECT_EQ(check.out + check.err, "") << text;
         }
@@ -135,14 +135,15 @@ TEST_F(FrontEndMetrics, ScansOfOneUserAtOnceLoseNoneOfEachOthersTargets) {
         std::vector<std::thread> scans;
         std::vector<exit_status> ended(targets);
         for (int i = 0; i < targets; ++i)
-            scans.emplace_back([&, i] {
-                ended[i] = run_piped(front_end({"C:\\T" + std::to_string(i)}), {.timeout = 60s}).status;
-            });
+            scans.emplace_back(
+                [&, i] { ended[i] = run_piped(front_end({"C:\\T" + std::to_string(i)}), {.timeout = 60s}).status; });
         for (std::thread& scan : scans) scan.join();
         const std::string text = read_file(metrics_path());
         for (int i = 0; i < targets; ++i) {
             EXPECT_EQ(ended[i], exited(0));
-            EXPECT_EQ(value_of(text, errorlevel_series("C:\\\\T" + std::to_string(i))), "0") << "target " << i << " lost\n" << text;
+            EXPECT_EQ(value_of(text, errorlevel_series("C:\\\\T" + std::to_string(i))), "0")
+                << "target " << i << " lost\n"
+                << text;
         }
     }
 }

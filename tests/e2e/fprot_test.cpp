@@ -3,33 +3,33 @@
 // is kept anywhere): a body signature for a marker string of the suite's own,
 // a hash signature, and a heuristic one. Each case checks the errorlevel the
 // scheduler's panels read and the lines that name what was found.
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/fs.h>
 #include <pwd.h>
 #include <signal.h>
 #include <stdio.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
-#include <dirent.h>
-#include <time.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
-#include <ctime>
-#include <functional>
 #include <array>
 #include <atomic>
-#include <optional>
 #include <cstdint>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -207,28 +207,58 @@ TEST_F(FrontEnd, EachKindOfFindingGivesItsErrorlevelAndLine) {
         int errorlevel;
         std::vector<std::string> lines;  // each on the standard output
     } cases[] = {
-        {"clean tree", {{"a.txt", "clean\n"}, {"sub/b.txt", "clean too\n"}}, {"C:\\DATA"}, 0,
+        {"clean tree",
+         {{"a.txt", "clean\n"}, {"sub/b.txt", "clean too\n"}},
+         {"C:\\DATA"},
+         0,
          {"Scanned 2 files: 0 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."}},
-        {"infected plain file", {{"a.txt", "clean\n"}, {"sub/bad.txt", infected_text()}}, {"C:\\DATA"}, 3,
+        {"infected plain file",
+         {{"a.txt", "clean\n"}, {"sub/bad.txt", infected_text()}},
+         {"C:\\DATA"},
+         3,
          {"C:\\data\\sub\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL",
           "Scanned 2 files: 1 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."}},
-        {"infected zip", {{"bad.zip", zip_of({{"inner.txt", infected_text()}})}}, {"C:\\DATA"}, 3,
+        {"infected zip",
+         {{"bad.zip", zip_of({{"inner.txt", infected_text()}})}},
+         {"C:\\DATA"},
+         3,
          {"C:\\data\\bad.zip  Infection: Cadensav.Test.Virus.UNOFFICIAL"}},
-        {"infected nested zip", {{"nest.zip", zip_of({{"inner.zip", zip_of({{"deep.txt", infected_text()}})}})}},
-         {"C:\\DATA"}, 3, {"C:\\data\\nest.zip  Infection: Cadensav.Test.Virus.UNOFFICIAL"}},
-        {"hash signature", {{"known.txt", hashed_content}}, {"C:\\DATA"}, 3,
+        {"infected nested zip",
+         {{"nest.zip", zip_of({{"inner.zip", zip_of({{"deep.txt", infected_text()}})}})}},
+         {"C:\\DATA"},
+         3,
+         {"C:\\data\\nest.zip  Infection: Cadensav.Test.Virus.UNOFFICIAL"}},
+        {"hash signature",
+         {{"known.txt", hashed_content}},
+         {"C:\\DATA"},
+         3,
          {"C:\\data\\known.txt  Infection: Cadensav.Test.Hashed.UNOFFICIAL"}},
-        {"suspicious only", {{"odd.txt", "y " + suspicious_marker + " y\n"}}, {"C:\\DATA"}, 8,
+        {"suspicious only",
+         {{"odd.txt", "y " + suspicious_marker + " y\n"}},
+         {"C:\\DATA"},
+         8,
          {"C:\\data\\odd.txt  Suspicious: Heuristics.Cadensav.Test.Suspicious.UNOFFICIAL",
           "Scanned 1 file: 0 infected, 1 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."}},
-        {"a virus wins over the suspicious", {{"odd.txt", "y " + suspicious_marker + " y\n"}, {"bad.txt", infected_text()}},
-         {"C:\\DATA"}, 3, {"Scanned 2 files: 1 infected, 1 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."}},
-        {"missing path", {{"a.txt", "clean\n"}}, {"C:\\NOWHERE", "C:\\DATA"}, 1,
+        {"a virus wins over the suspicious",
+         {{"odd.txt", "y " + suspicious_marker + " y\n"}, {"bad.txt", infected_text()}},
+         {"C:\\DATA"},
+         3,
+         {"Scanned 2 files: 1 infected, 1 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."}},
+        {"missing path",
+         {{"a.txt", "clean\n"}},
+         {"C:\\NOWHERE", "C:\\DATA"},
+         1,
          {"C:\\NOWHERE  Not scanned: there is no such file or folder",
           "Scanned 1 file: 0 infected, 0 suspicious, 1 error; 0 not readable by this user, 0 not scanned whole."}},
-        {"unknown switch", {{"a.txt", "clean\n"}}, {"C:\\DATA", "/NOMEM"}, 1,
+        {"unknown switch",
+         {{"a.txt", "clean\n"}},
+         {"C:\\DATA", "/NOMEM"},
+         1,
          {"F-PROT: /NOMEM is no switch of this scanner (/HARD, /LIST, /FULL and /REPORT=file are)."}},
-        {"every file listed", {{"a.txt", "clean\n"}, {"bad.txt", infected_text()}}, {"c:\\data", "/list"}, 3,
+        {"every file listed",
+         {{"a.txt", "clean\n"}, {"bad.txt", infected_text()}},
+         {"c:\\data", "/list"},
+         3,
          {"C:\\data\\a.txt  OK", "C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL"}},
     };
     for (const auto& c : cases) {
@@ -275,16 +305,19 @@ open(sys.argv[1] + "/many.zip", "wb").write(zipped([("m%d.txt" % i, "clean") for
             // The marker past the limit: found only when scanned whole.
             scratch.write("c/data/big.bin", std::string(200000, 'z') + infected_text());
         } else {
-            ASSERT_EQ(run_piped({.program = "/usr/bin/python3", .args = {"-c", make_zips, data, infected_text()}}).status,
-                      exited(0));
-            ASSERT_EQ(::unlink((data + "/" + (std::string(c.file) == "many.zip" ? "nested.zip" : "many.zip")).c_str()), 0);
+            ASSERT_EQ(
+                run_piped({.program = "/usr/bin/python3", .args = {"-c", make_zips, data, infected_text()}}).status,
+                exited(0));
+            ASSERT_EQ(::unlink((data + "/" + (std::string(c.file) == "many.zip" ? "nested.zip" : "many.zip")).c_str()),
+                      0);
         }
         command cmd = front_end({"C:\\DATA"});
         cmd.env.set(c.variable, c.value);
         const run_result r = run_piped(cmd, {.timeout = 60s});
         EXPECT_EQ(r.status, exited(0)) << r.out << r.err;
-        EXPECT_NE(r.out.find(std::string("C:\\data\\") + c.file + "  Not scanned whole: over the " + c.limit + " limit\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.out.find(std::string("C:\\data\\") + c.file + "  Not scanned whole: over the " + c.limit + " limit\n"),
+            std::string::npos)
             << r.out;
         // Under the default limits the same file is scanned whole.
         if (std::string(c.file) != "many.zip") {
@@ -375,17 +408,32 @@ TEST_F(FrontEnd, WhatTheUserMayNotReadIsListedAndCountedButIsNoError) {
         int errorlevel;
         std::vector<std::string> lines;
     } cases[] = {
-        {"a file and a folder of root's alone", {{"a.txt", "clean\n"}}, {"C:\\DATA"}, 0,
+        {"a file and a folder of root's alone",
+         {{"a.txt", "clean\n"}},
+         {"C:\\DATA"},
+         0,
          {"C:\\data\\private  Not scanned: access denied", "C:\\data\\secret.txt  Not scanned: access denied",
           "Scanned 1 file: 0 infected, 0 suspicious, 0 errors; 2 not readable by this user, 0 not scanned whole."}},
-        {"named on its own", {}, {"C:\\DATA\\SECRET.TXT", "C:\\DATA\\PRIVATE"}, 0,
+        {"named on its own",
+         {},
+         {"C:\\DATA\\SECRET.TXT", "C:\\DATA\\PRIVATE"},
+         0,
          {"Scanned 0 files: 0 infected, 0 suspicious, 0 errors; 2 not readable by this user, 0 not scanned whole."}},
-        {"another error stays one", {{"a.txt", "clean\n"}}, {"C:\\NOWHERE", "C:\\DATA"}, 1,
+        {"another error stays one",
+         {{"a.txt", "clean\n"}},
+         {"C:\\NOWHERE", "C:\\DATA"},
+         1,
          {"C:\\NOWHERE  Not scanned: there is no such file or folder",
           "Scanned 1 file: 0 infected, 0 suspicious, 1 error; 2 not readable by this user, 0 not scanned whole."}},
-        {"a virus beside it still wins", {{"bad.txt", infected_text()}}, {"C:\\DATA"}, 3,
+        {"a virus beside it still wins",
+         {{"bad.txt", infected_text()}},
+         {"C:\\DATA"},
+         3,
          {"Scanned 1 file: 1 infected, 0 suspicious, 0 errors; 2 not readable by this user, 0 not scanned whole."}},
-        {"suspicious beside it", {{"odd.txt", "y " + suspicious_marker + " y\n"}}, {"C:\\DATA"}, 8,
+        {"suspicious beside it",
+         {{"odd.txt", "y " + suspicious_marker + " y\n"}},
+         {"C:\\DATA"},
+         8,
          {"Scanned 1 file: 0 infected, 1 suspicious, 0 errors; 2 not readable by this user, 0 not scanned whole."}},
     };
     for (const auto& c : cases) {
@@ -400,7 +448,8 @@ TEST_F(FrontEnd, WhatTheUserMayNotReadIsListedAndCountedButIsNoError) {
         run_as_nobody(cmd, scratch);
         const run_result r = run_piped(cmd, {.timeout = 60s});
         EXPECT_EQ(r.status, exited(c.errorlevel)) << r.out << r.err;
-        for (const std::string& line : c.lines) EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
         EXPECT_EQ(r.out.find("inside.txt"), std::string::npos) << r.out;
     }
 }
@@ -448,7 +497,10 @@ const std::vector<name_case>& hostile_names() {
     static const std::vector<name_case> cases = {
         {"escape sequence", "e\x1B[2Jx.txt", "e?[2Jx.txt", "e%1B[2Jx.txt"},
         {"carriage return", "over\rwrite.txt", "over?write.txt", "over%0Dwrite.txt"},
-        {"C1 control", "c1\xC2\x9B" "2J.txt", "c1?2J.txt", "c1%C2%9B2J.txt"},
+        {"C1 control",
+         "c1\xC2\x9B"
+         "2J.txt",
+         "c1?2J.txt", "c1%C2%9B2J.txt"},
         {"right-to-left override", "bidi\xE2\x80\xAEtxt.exe", "bidi?txt.exe", "bidi%E2%80%AEtxt.exe"},
         {"isolate", "iso\xE2\x81\xA6x.txt", "iso?x.txt", "iso%E2%81%A6x.txt"},
         {"bytes that are no UTF-8", "bad\xFF\xFEutf.txt", "bad??utf.txt", "bad%FF%FEutf.txt"},
@@ -503,7 +555,9 @@ TEST_F(FrontEnd, NamesShowEveryControlAsAMarkAndTheReportKeepsThemExactAndEscape
     // A new one is the user's alone.
     const run_result fresh = scan({"C:\\DATA", "/report=c:\\work\\new.rpt"});
     EXPECT_EQ(fresh.status, exited(3)) << fresh.out;
-    EXPECT_EQ(read_file(scratch / "c/work/new.rpt").size(), report.size()) << read_file(scratch / "c/work/new.rpt") << "----\n" << report;
+    EXPECT_EQ(read_file(scratch / "c/work/new.rpt").size(), report.size())
+        << read_file(scratch / "c/work/new.rpt") << "----\n"
+        << report;
     EXPECT_EQ(mode_of(scratch / "c/work/new.rpt"), 0600u);
 }
 
@@ -590,15 +644,19 @@ TEST_F(FrontEnd, FindingsWhatWasNotReadASelfTestFailureAndTheSummaryGoToTheSyste
         std::string database;
         std::vector<std::pair<int, std::string>> entries;  // in the order sent
     } cases[] = {
-        {"a scan with findings", scratch / "db",
+        {"a scan with findings",
+         scratch / "db",
          {{alert, "C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL"},
           {alert, "C:\\data\\e?[2Jx.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL"},
           {warning, "C:\\data\\odd.txt  Suspicious: Heuristics.Cadensav.Test.Suspicious.UNOFFICIAL"},
           {warning, "C:\\data\\secret.txt  Not scanned: access denied"},
-          {info, "Scanned 4 files: 2 infected, 1 suspicious, 0 errors; 1 not readable by this user, 0 not scanned whole."}}},
-        {"a missing database", scratch / "no-such-db",
+          {info,
+           "Scanned 4 files: 2 infected, 1 suspicious, 0 errors; 1 not readable by this user, 0 not scanned whole."}}},
+        {"a missing database",
+         scratch / "no-such-db",
          {{err, "F-PROT: self-test failed: "},
-          {info, "Scanned 0 files: 0 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."}}},
+          {info,
+           "Scanned 0 files: 0 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."}}},
     };
     std::size_t seen = 0;
     for (const auto& c : cases) {
@@ -640,7 +698,8 @@ TEST_F(FrontEnd, OnATerminalTheProgressLineIsDrawnTakenAwayBeforeEachFindingAndG
     write_many_files(scratch, infected_text());
     terminal t(front_end({"C:\\DATA", "/REPORT=C:\\WORK\\SCAN.RPT"}));
     EXPECT_EQ(t.wait_for_exit(60s), exited(3)) << t.screen_text();
-    EXPECT_NE(t.received().find("\r\x1b[KScanning: 0 of 3,002 files (0%)"), std::string::npos) << t.received().substr(0, 400);
+    EXPECT_NE(t.received().find("\r\x1b[KScanning: 0 of 3,002 files (0%)"), std::string::npos)
+        << t.received().substr(0, 400);
     std::vector<int> finding_rows;
     int summary_row = -1;
     for (int row = 1; row <= 25; ++row) {
@@ -650,7 +709,8 @@ TEST_F(FrontEnd, OnATerminalTheProgressLineIsDrawnTakenAwayBeforeEachFindingAndG
             finding_rows.push_back(row);
             const std::string tail = ".txt  Infection: Cadensav.Test.Virus.UNOFFICIAL";
             EXPECT_TRUE(text == "C:\\data\\bad1" + tail || text == "C:\\data\\bad2" + tail)
-                << "the row holds more than the finding\n" << t.screen_text();
+                << "the row holds more than the finding\n"
+                << t.screen_text();
         }
         if (text.rfind("Scanned 3,002 files:", 0) == 0) summary_row = row;
     }
@@ -717,8 +777,7 @@ TEST_F(FrontEnd, TerminationRequestEndsTheScanWith5AndLeavesNoEngineRunning) {
         terminal t(cmd);
         ASSERT_TRUE(t.wait_for_text("scanning with ClamAV's engine."));
         // The engine runs: a second process in the front end's session.
-        ASSERT_TRUE(eventually([&] { return detail::session_members(t.pid()).size() >= 2; }, 10s))
-            << t.screen_text();
+        ASSERT_TRUE(eventually([&] { return detail::session_members(t.pid()).size() >= 2; }, 10s)) << t.screen_text();
         const auto asked = std::chrono::steady_clock::now();
         t.kill(signal);
         if (signal == SIGKILL) {
@@ -731,7 +790,8 @@ TEST_F(FrontEnd, TerminationRequestEndsTheScanWith5AndLeavesNoEngineRunning) {
             EXPECT_TRUE(t.wait_for_text("F-PROT: the scan was ended before it was done."));
         }
         // At once: the engine's own scan would end within seconds anyway.
-        EXPECT_TRUE(eventually([&] { return detail::session_members(t.pid()).empty(); }, 1s)) << "an engine outlived it";
+        EXPECT_TRUE(eventually([&] { return detail::session_members(t.pid()).empty(); }, 1s))
+            << "an engine outlived it";
     }
 }
 
@@ -877,10 +937,10 @@ protected:
         if (::access(clamd.c_str(), X_OK) != 0) GTEST_SKIP() << "ClamAV's daemon is not installed (" << clamd << ")";
         const std::string home = scratch.make_dir("clamd", 0755);
         socket_path = home + "/clamd.sock";
-        configuration = scratch.write("clamd/clamd.conf", "LocalSocket " + socket_path + "\nPidFile " + home +
-                                                              "/clamd.pid\nDatabaseDirectory " + (scratch / "db") +
-                                                              "\nLogFile " + home + "/clamd.log\nTemporaryDirectory " +
-                                                              home + "\nForeground yes\nAlertExceedsMax yes\nLogClean yes\n");
+        configuration = scratch.write(
+            "clamd/clamd.conf", "LocalSocket " + socket_path + "\nPidFile " + home + "/clamd.pid\nDatabaseDirectory " +
+                                    (scratch / "db") + "\nLogFile " + home + "/clamd.log\nTemporaryDirectory " + home +
+                                    "\nForeground yes\nAlertExceedsMax yes\nLogClean yes\n");
         daemon_pid = ::fork();
         if (daemon_pid == 0) {
             ::setsid();
@@ -918,8 +978,7 @@ TEST_F(FrontEndWithDaemon, DaemonScansWhatTheUserMayRead) {
     scratch.write("c/data/sub/bad.zip", zip_of({{"inner.txt", infected_text()}}));
     const run_result infected = run_piped(through_daemon({"C:\\DATA"}), {.timeout = 60s});
     EXPECT_EQ(infected.status, exited(3)) << infected.out << infected.err;
-    EXPECT_NE(infected.out.find("C:\\data\\sub\\bad.zip  Infection: Cadensav.Test.Virus.UNOFFICIAL"),
-              std::string::npos)
+    EXPECT_NE(infected.out.find("C:\\data\\sub\\bad.zip  Infection: Cadensav.Test.Virus.UNOFFICIAL"), std::string::npos)
         << infected.out;
     if (!running_as_root()) return;
     // Passed by descriptor, a file is read with the user's rights, not the daemon's.
@@ -966,8 +1025,9 @@ TEST_F(FrontEnd, SchedulerStampsTheLogAfterACleanRealScanAndLocksAfterAFinding) 
         // The scheduler's two entries, the front end's summary between them.
         EXPECT_EQ(system_log->datagrams().size(), 3u);
         EXPECT_EQ(entry_at(1).ident, "F-PROT");
-        EXPECT_EQ(entry_at(1).text,
-                  "Scanned 1 file: 0 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole.");
+        EXPECT_EQ(
+            entry_at(1).text,
+            "Scanned 1 file: 0 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole.");
         EXPECT_EQ(last_entry_text(),
                   "scanner C:\\FPROT\\F-PROT: errorlevel 0, no viruses found, log C:\\WORK\\F-PROT.!LG stamped");
     }
@@ -1110,8 +1170,8 @@ TEST_F(FrontEndWithDaemon, ADaemonNotToTrustIsLeftForTheFrontEndsOwnEngineAndThe
         std::string why;
     } cases[] = {
         {"a daemon of nobody's answering PONG", "LocalSocket " + shared + "/fake.sock\nAlertExceedsMax yes\n",
-         [&] { return std::make_unique<fake_daemon>(shared + "/fake.sock", fake_daemon::kind::pong_as_nobody); },
-         false, "not its daemon: it runs as user 65534, neither root nor clamav."},
+         [&] { return std::make_unique<fake_daemon>(shared + "/fake.sock", fake_daemon::kind::pong_as_nobody); }, false,
+         "not its daemon: it runs as user 65534, neither root nor clamav."},
         {"a daemon whose queue is full", "LocalSocket " + shared + "/full.sock\nAlertExceedsMax yes\n",
          [&] { return std::make_unique<fake_daemon>(shared + "/full.sock", fake_daemon::kind::full_queue); }, false,
          "not its daemon: it takes no connection (its queue is full)."},
@@ -1124,7 +1184,8 @@ TEST_F(FrontEndWithDaemon, ADaemonNotToTrustIsLeftForTheFrontEndsOwnEngineAndThe
         SCOPED_TRACE(c.name);
         const auto listener = c.listener ? c.listener() : nullptr;
         if (c.listener) {
-            ASSERT_TRUE(eventually([&] { return exists(c.configuration.substr(12, c.configuration.find('\n') - 12)); }, 10s));
+            ASSERT_TRUE(
+                eventually([&] { return exists(c.configuration.substr(12, c.configuration.find('\n') - 12)); }, 10s));
         }
         if (c.stop_the_real_one) ::kill(daemon_pid, SIGSTOP);
         command cmd = through_daemon({"C:\\DATA"});
@@ -1134,8 +1195,10 @@ TEST_F(FrontEndWithDaemon, ADaemonNotToTrustIsLeftForTheFrontEndsOwnEngineAndThe
         const run_result r = run_piped(cmd, {.timeout = 60s});
         if (c.stop_the_real_one) ::kill(daemon_pid, SIGCONT);
         EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
-        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "F-PROT: scanning with ClamAV's engine, " + c.why + "\n") << r.out;
-        EXPECT_NE(r.out.find("C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "F-PROT: scanning with ClamAV's engine, " + c.why + "\n")
+            << r.out;
+        EXPECT_NE(r.out.find("C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL"), std::string::npos)
+            << r.out;
     }
 }
 
@@ -1167,8 +1230,12 @@ TEST_F(FrontEnd, ADaemonThatStopsAnsweringIsLeftAfterTheTimeoutAndTheFrontEndsOw
                   "F-PROT: scanning with ClamAV's daemon.\n"
                   "F-PROT: the daemon gave no answer for 1 s; ClamAV's engine scans the rest.\n")
             << r.out;
-        EXPECT_NE(r.out.find("C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL\n"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("Scanned 2 files: 1 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL\n"), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("Scanned 2 files: 1 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not "
+                             "scanned whole."),
+                  std::string::npos)
+            << r.out;
     }
 }
 
@@ -1182,7 +1249,7 @@ protected:
         command cmd = front_end(std::move(words));
         cmd.env.set("FPROT_RECHECK_DAYS", "7").set("FPROT_SETTLE_SECONDS", "0");
         const time_t when = ::time(nullptr) + 86400 + minutes * 60;
-        struct tm utc{};
+        struct tm utc {};
         ::gmtime_r(&when, &utc);
         char text[32];
         std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
@@ -1195,7 +1262,8 @@ protected:
     }
     std::string memory_file() const { return scratch / "cache/cadensav/clean-files"; }
     void make_files(const std::string& folder, int count) {
-        for (int i = 0; i < count; ++i) scratch.write(folder + "/f" + std::to_string(i) + ".txt", "clean " + std::to_string(i) + "\n");
+        for (int i = 0; i < count; ++i)
+            scratch.write(folder + "/f" + std::to_string(i) + ".txt", "clean " + std::to_string(i) + "\n");
     }
 };
 
@@ -1204,7 +1272,8 @@ std::vector<std::string> read_files(const std::string& out) {
     std::vector<std::string> names;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);)
-        if (line.size() > 4 && line.compare(line.size() - 4, 4, "  OK") == 0) names.push_back(line.substr(0, line.size() - 4));
+        if (line.size() > 4 && line.compare(line.size() - 4, 4, "  OK") == 0)
+            names.push_back(line.substr(0, line.size() - 4));
     return names;
 }
 
@@ -1390,10 +1459,12 @@ TEST_F(Remembering, AScanKilledHalfWayKeepsWhatItFinishedAndTheNextScansOnlyTheR
     const std::string journal = scratch / "cache/cadensav/clean-files.journal";
     {
         terminal t(remembering({"C:\\DATA"}, 0));
-        ASSERT_TRUE(eventually([&] {
-            struct stat st;
-            return ::stat(journal.c_str(), &st) == 0 && st.st_size >= 72 * 20;
-        }, 30s));
+        ASSERT_TRUE(eventually(
+            [&] {
+                struct stat st;
+                return ::stat(journal.c_str(), &st) == 0 && st.st_size >= 72 * 20;
+            },
+            30s));
         t.kill(SIGKILL);
         EXPECT_EQ(t.wait_for_exit(10s), killed_by(SIGKILL));
     }
@@ -1515,7 +1586,8 @@ TEST_F(Remembering, AnotherUsersLinksAndFoldersInTheCacheFolderAreNeitherReadNor
             EXPECT_NE(r.out.find(summary_of(3, 0)), std::string::npos) << r.out;
         } else {
             EXPECT_EQ(r.status, exited(2)) << r.out;
-            EXPECT_NE(r.out.find("F-PROT: self-test failed: " + c.said.substr(42, c.said.size() - 43)), std::string::npos)
+            EXPECT_NE(r.out.find("F-PROT: self-test failed: " + c.said.substr(42, c.said.size() - 43)),
+                      std::string::npos)
                 << r.out;
         }
         // Nothing of the run's went into what the link or folder led to.
@@ -1577,7 +1649,8 @@ TEST_F(FrontEnd, TargetsAreScannedEachOnceWhateverTheirNamesBeginWith) {
         EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
         for (const std::string& file : c.found)
             EXPECT_NE(r.out.find(file + "  Infection: Cadensav.Test.Virus.UNOFFICIAL\n"), std::string::npos)
-                << file << "\n" << r.out;
+                << file << "\n"
+                << r.out;
         EXPECT_NE(r.out.find("Scanned " + std::to_string(c.files) + " files: " + std::to_string(c.found.size()) +
                              " infected, 0 suspicious, 0 errors;"),
                   std::string::npos)

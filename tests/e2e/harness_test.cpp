@@ -114,10 +114,8 @@ TEST(HarnessTerminal, SeesTheTerminalSettingsAProgramLeavesBehind) {
         bool echo, canonical, signals;
     };
     const case_t cases[] = {
-        {"true", true, true, true},
-        {"stty -echo -icanon -isig; stty echo icanon isig", true, true, true},
-        {"stty -echo", false, true, true},
-        {"stty -icanon", true, false, true},
+        {"true", true, true, true},        {"stty -echo -icanon -isig; stty echo icanon isig", true, true, true},
+        {"stty -echo", false, true, true}, {"stty -icanon", true, false, true},
         {"stty -isig", true, true, false},
     };
     for (const auto& c : cases) {
@@ -298,8 +296,7 @@ TEST(HarnessFakeScanner, DiesOfItsSignalEvenWhenStartedWithItIgnored) {
     e2e::scratch_dir dir;
     const auto scanner = e2e::make_fake_scanner(dir.path(), dir.path(), {.name = "SCAN.EXE", .signal = SIGINT});
     // As started by a program whose keyboard guard ignores SIGINT.
-    const auto r =
-        e2e::run_piped({.program = "/bin/sh", .args = {"-c", "trap '' INT; exec \"$0\" /X", scanner.path}});
+    const auto r = e2e::run_piped({.program = "/bin/sh", .args = {"-c", "trap '' INT; exec \"$0\" /X", scanner.path}});
     EXPECT_EQ(r.status, e2e::killed_by(SIGINT)) << r.err;
     EXPECT_EQ(scanner.args(), std::vector<std::string>{"/X"});
     EXPECT_EQ(scanner.runs(), 1);

@@ -68,8 +68,8 @@ TEST_F(HostEdges, ExactNameComesFirstOnEveryLookupSoTheLogReadIsTheLogWritten) {
 
 TEST_F(HostEdges, ScannerResultSurvivesACallerThatIgnoresChildSignals) {
     const fake_scanner fprot = scanner(7);
-    const exit_status end = run_forked(program("cadensav", {"C:\\FPROT", "/D-0"}), -1,
-                                       [] { ::signal(SIGCHLD, SIG_IGN); });
+    const exit_status end =
+        run_forked(program("cadensav", {"C:\\FPROT", "/D-0"}), -1, [] { ::signal(SIGCHLD, SIG_IGN); });
     EXPECT_EQ(end, exited(7)) << "the scanner ran and ended with 7";
     EXPECT_EQ(fprot.runs(), 1);
 }
@@ -78,8 +78,8 @@ TEST_F(HostEdges, QuickCheckerWritingToAClosedPipeEndsWithItsErrorlevel) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     ::close(fds[0]);  // nobody will read the answer
-    const exit_status end = run_forked(program("cadnq", {"C:\\WORK\\NONE.!LG", "/D-1"}), fds[1],
-                                       [] { ::signal(SIGPIPE, SIG_DFL); });
+    const exit_status end =
+        run_forked(program("cadnq", {"C:\\WORK\\NONE.!LG", "/D-1"}), fds[1], [] { ::signal(SIGPIPE, SIG_DFL); });
     ::close(fds[1]);
     EXPECT_EQ(end, exited(1)) << "a failed write is a result, not the end of the process";
 }

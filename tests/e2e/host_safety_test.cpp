@@ -60,7 +60,8 @@ void give_to_nobody(const std::string& path) { ASSERT_EQ(::lchown(path.c_str(), 
 
 std::vector<run_result> run_together(const std::vector<command>& commands) {
     std::vector<std::future<run_result>> started;
-    for (const command& cmd : commands) started.push_back(std::async(std::launch::async, [cmd] { return run_piped(cmd); }));
+    for (const command& cmd : commands)
+        started.push_back(std::async(std::launch::async, [cmd] { return run_piped(cmd); }));
     std::vector<run_result> results;
     for (auto& f : started) results.push_back(f.get());
     return results;
@@ -117,7 +118,8 @@ protected:
         std::string script = script_start;
         for (int s : signals) {
             const std::string n = std::to_string(s);
-            script += "trap 'echo " + n + " >> " + quoted(signals_record()) + (holds_out ? "" : "; exit 1") + "' " + n + "\n";
+            script +=
+                "trap 'echo " + n + " >> " + quoted(signals_record()) + (holds_out ? "" : "; exit 1") + "' " + n + "\n";
         }
         script += holds_out ? "(trap '' TERM; exec sleep 60) &\n" : "sleep 60 &\n";
         script += "sleeper=$!\necho $$ $sleeper > " + quoted(pids_record()) + "\n";
@@ -125,7 +127,9 @@ protected:
         scratch.write("c/fprot/F-PROT", script, 0755);
     }
 
-    std::vector<int> noted_pids() const { return exists(pids_record()) ? numbers_in(read_file(pids_record())) : std::vector<int>{}; }
+    std::vector<int> noted_pids() const {
+        return exists(pids_record()) ? numbers_in(read_file(pids_record())) : std::vector<int>{};
+    }
 };
 
 // ---- The stamp written whole, or not at all ------------------------------------
@@ -255,7 +259,8 @@ TEST_F(StampKeeps, TheExactModeTheAclAndEveryAttributeTheRunMayCopy) {
     const std::string before = stamp_at("2026-05-01 10:00:00");
     set_mode(log(), 0644);
     const run_result acl = run_tool("/usr/bin/setfacl", {"-m", "u:nobody:rw-,g::r--,m::rw-", log()});
-    ASSERT_EQ(acl.status, exited(0)) << acl.err << " (does " << scratch / "" << " take ACLs?)";
+    ASSERT_EQ(acl.status, exited(0)) << acl.err << " (does " << scratch / ""
+                                     << " take ACLs?)";
     const mode_t mode = mode_of(log());
     const std::optional<std::string> access_acl = xattr(log(), "system.posix_acl_access");
     ASSERT_TRUE(access_acl);
@@ -280,7 +285,8 @@ TEST_F(StampKeeps, TheExactModeTheAclAndEveryAttributeTheRunMayCopy) {
 TEST_F(StampKeeps, TheInodeFlagsItMaySet) {
     stamp_at("2026-05-01 10:00:00");
     if (!add_flags(log(), FS_NODUMP_FL | FS_NOATIME_FL))
-        GTEST_SKIP() << "the scratch folder's file system (see stat -f " << scratch / "" << ") keeps no chattr flags";
+        GTEST_SKIP() << "the scratch folder's file system (see stat -f " << scratch / ""
+                     << ") keeps no chattr flags";
     const int flags = *flags_of(log());
     const file_identity old = identity_of(log());
     const fake_scanner fprot = scanner(0);
@@ -292,7 +298,8 @@ TEST_F(StampKeeps, TheInodeFlagsItMaySet) {
 
 TEST_F(StampKeeps, ANewLogKeepsTheFlagsItsFolderGivesIt) {
     if (!add_flags(scratch / "c/work", FS_NODUMP_FL))
-        GTEST_SKIP() << "the scratch folder's file system (see stat -f " << scratch / "" << ") keeps no chattr flags";
+        GTEST_SKIP() << "the scratch folder's file system (see stat -f " << scratch / ""
+                     << ") keeps no chattr flags";
     stamp_at(default_clock);
     EXPECT_NE(flags_of(log()).value_or(0) & FS_NODUMP_FL, 0);
 }
@@ -306,7 +313,8 @@ TEST_F(StampKeeps, ALogTheKernelKeepsFromChangeIsLeftWithItsFlag) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string before = stamp_at("2026-05-01 10:00:00");
-        if (!add_flags(log(), c.flag)) GTEST_SKIP() << "the scratch folder's file system keeps no " << c.name << " flag";
+        if (!add_flags(log(), c.flag))
+            GTEST_SKIP() << "the scratch folder's file system keeps no " << c.name << " flag";
         const fake_scanner fprot = scanner(0);
         const run_result r = stamp_again();
         const int flags = flags_of(log()).value_or(0);
@@ -371,9 +379,9 @@ TEST_F(HostSafety, FilesOfAnotherUserAtTheNamesBesideTheLogAreLeftAlone) {
 
 struct failing_write {
     const char* name;
-    int links;          // names of the log: 2 makes the record go in place
+    int links;  // names of the log: 2 makes the record go in place
     std::size_t old_size;
-    const char* faults; // SUITE_FAULTS
+    const char* faults;  // SUITE_FAULTS
     long file_size_limit;
 };
 
@@ -491,7 +499,8 @@ TEST_F(HostSafety, RunsInTwoPidNamespacesOnASharedFolderNeverLeaveTheLogEmptyOrM
         command cmd = program("cadensav", {"C:\\FPROT", "/D-0"});
         cmd.args.insert(cmd.args.begin(), {"--pid", "--fork", "--net", cmd.program});
         cmd.program = "/usr/bin/unshare";
-        cmd.private_mounts = {{scratch.make_dir(run_folder), "/run"}, {scratch.make_dir(run_folder + "-shm"), "/dev/shm"}};
+        cmd.private_mounts = {{scratch.make_dir(run_folder), "/run"},
+                              {scratch.make_dir(run_folder + "-shm"), "/dev/shm"}};
         return cmd;
     };
     std::atomic<int> writers{2};
@@ -547,7 +556,8 @@ std::pair<int, int> scans_and_turned_away(const std::vector<run_result>& results
 
 TEST_F(HostSafety, RunsStartedTogetherOnADueLogScanOnce) {
     const fake_scanner fprot = sleeping_scanner(1);
-    const std::vector<run_result> results = run_together(std::vector<command>(8, program("cadensav", {"C:\\FPROT", "/D-1"})));
+    const std::vector<run_result> results =
+        run_together(std::vector<command>(8, program("cadensav", {"C:\\FPROT", "/D-1"})));
     const auto [clean, turned_away] = scans_and_turned_away(results);
     EXPECT_EQ(clean, 1);
     EXPECT_EQ(turned_away, 7);
@@ -681,7 +691,8 @@ TEST_F(HostSafety, AnotherUserHoldingWhatItCanReachNeitherStopsNorDoublesTheRun)
     const squatter other(scratch / "c/work", "F-PROT.!LG");
     ASSERT_EQ(other.names_bound(), 2);
     EXPECT_FALSE(other.opened_lock_folder());
-    const std::vector<run_result> results = run_together(std::vector<command>(4, program("cadensav", {"C:\\FPROT", "/D-1"})));
+    const std::vector<run_result> results =
+        run_together(std::vector<command>(4, program("cadensav", {"C:\\FPROT", "/D-1"})));
     const auto [clean, turned_away] = scans_and_turned_away(results);
     EXPECT_EQ(clean, 1);
     EXPECT_EQ(turned_away, 3);
@@ -785,7 +796,8 @@ TEST_F(HostSafety, LockFolderThatIsNotTheRunsOwnAloneIsNotUsed) {
         for (const run_result& r : results) {
             EXPECT_EQ(r.status, exited(0)) << r.err;
             const std::size_t line = r.err.find("CADENSAV: ");
-            const std::string said = line == std::string::npos ? "" : r.err.substr(line, r.err.find('\n', line) + 1 - line);
+            const std::string said =
+                line == std::string::npos ? "" : r.err.substr(line, r.err.find('\n', line) + 1 - line);
             EXPECT_EQ(said, c.complaint) << r.err;
         }
         // Without the lock, nothing keeps the runs apart.
@@ -836,8 +848,8 @@ INSTANTIATE_TEST_SUITE_P(HostSafety, TerminationDuringScan,
 class TerminationRequest : public HostSafety, public ::testing::WithParamInterface<int> {};
 
 std::vector<int> termination_signals() {
-    std::vector<int> signals = {SIGTERM, SIGHUP,  SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM,
-                                SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGXCPU};
+    std::vector<int> signals = {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM,
+                                SIGPROF, SIGIO,  SIGPWR,  SIGSTKFLT, SIGXCPU};
     for (int s : {SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) signals.push_back(s);
     return signals;
 }
@@ -1065,9 +1077,12 @@ enum class shared_folder { sticky_for_all, writable_by_group, writable_through_a
 
 std::string folder_kind_name(shared_folder kind) {
     switch (kind) {
-        case shared_folder::sticky_for_all: return "StickyForAll";
-        case shared_folder::writable_by_group: return "WritableByGroup";
-        case shared_folder::writable_through_acl: return "WritableThroughAcl";
+        case shared_folder::sticky_for_all:
+            return "StickyForAll";
+        case shared_folder::writable_by_group:
+            return "WritableByGroup";
+        case shared_folder::writable_through_acl:
+            return "WritableThroughAcl";
     }
     return "Unknown";
 }
@@ -1081,8 +1096,12 @@ protected:
     void make_shared(const std::string& name) {
         const std::string folder = scratch.make_dir("c/" + name);
         switch (std::get<0>(GetParam())) {
-            case shared_folder::sticky_for_all: set_mode(folder, 01777); break;
-            case shared_folder::writable_by_group: set_mode(folder, 0775); break;
+            case shared_folder::sticky_for_all:
+                set_mode(folder, 01777);
+                break;
+            case shared_folder::writable_by_group:
+                set_mode(folder, 0775);
+                break;
             case shared_folder::writable_through_acl: {
                 const run_result r = run_piped({.program = "/usr/bin/setfacl", .args = {"-m", "u:nobody:rwx", folder}});
                 ASSERT_EQ(r.status, exited(0)) << r.err;
@@ -1123,8 +1142,7 @@ TEST_P(PlantedInASharedFolder, IsNoLogAndIsNeverWrittenThrough) {
              give_to_nobody(at);
          },
          [&](const std::string&) { EXPECT_TRUE(disk.untouched()); }},
-        {"block device of root's",
-         [&](const std::string& at) { disk.make_node(at); },
+        {"block device of root's", [&](const std::string& at) { disk.make_node(at); },
          [&](const std::string&) { EXPECT_TRUE(disk.untouched()); }},
         {"dangling link",
          [&](const std::string& at) {
@@ -1227,17 +1245,14 @@ TEST_F(HostSafety, DevicesAreWrittenOnlyWhenNamedPlainlyOrTheNullDevice) {
     ASSERT_EQ(::mknod((scratch / "c/dev/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
     ASSERT_EQ(::mknod((scratch / "c/dev/zero").c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
     disk.make_node(scratch / "c/dev/disk");
-    for (const char* name : {"null", "zero", "disk"}) link("../dev/" + std::string(name), "c/work/" + std::string(name) + ".lg");
+    for (const char* name : {"null", "zero", "disk"})
+        link("../dev/" + std::string(name), "c/work/" + std::string(name) + ".lg");
     const struct {
         const char* log;
         int errorlevel;
     } cases[] = {
-        {"C:\\DEV\\NULL", 0},
-        {"C:\\WORK\\NULL.LG", 0},
-        {"C:\\DEV\\ZERO", 0},
-        {"C:\\WORK\\ZERO.LG", 201},
-        {"C:\\DEV\\DISK", 201},
-        {"C:\\WORK\\DISK.LG", 201},
+        {"C:\\DEV\\NULL", 0},       {"C:\\WORK\\NULL.LG", 0}, {"C:\\DEV\\ZERO", 0},
+        {"C:\\WORK\\ZERO.LG", 201}, {"C:\\DEV\\DISK", 201},   {"C:\\WORK\\DISK.LG", 201},
     };
     const fake_scanner fprot = scanner(0);
     for (const auto& c : cases) {
@@ -1325,15 +1340,21 @@ TEST_F(HostSafety, LogThatCannotBeWrittenAfterACleanScanEndsWith201) {
     };
     const std::string default_log = scratch / "c/work/F-PROT.!LG";
     const unwritable_log cases[] = {
-        {"named log on a full device", {"C:\\FPROT", "E:\\FULL", "/D-0"}, left::no_file,
+        {"named log on a full device",
+         {"C:\\FPROT", "E:\\FULL", "/D-0"},
+         left::no_file,
          "          Cannot open the Log File E:\\FULL\n",
          "                       Please contact your PC or LAN Manager.\n"},
         // Found as no log, so the scan is due; the write cannot open a folder.
-        {"default log that is a folder", {"C:\\FPROT", "/D-1"}, left::empty_folder,
+        {"default log that is a folder",
+         {"C:\\FPROT", "/D-1"},
+         left::empty_folder,
          "          Can not open the Log File C:\\WORK\\F-PROT.!LG\n",
          "                        Please contact your PC or LAN Manager.\n"},
         // A pipe is no file either, and as nobody reads it the write cannot open it.
-        {"default log that is a pipe", {"C:\\FPROT", "/D-1"}, left::pipe,
+        {"default log that is a pipe",
+         {"C:\\FPROT", "/D-1"},
+         left::pipe,
          "          Can not open the Log File C:\\WORK\\F-PROT.!LG\n",
          "                        Please contact your PC or LAN Manager.\n"},
     };

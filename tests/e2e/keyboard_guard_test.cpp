@@ -20,8 +20,7 @@ using namespace std::chrono_literals;
 
 constexpr tcflag_t cooked = ECHO | ICANON | ISIG;
 
-const std::string footer_key_line =
-    "█               Press any other key to display the CADENSAV Help Screens.     █";
+const std::string footer_key_line = "█               Press any other key to display the CADENSAV Help Screens.     █";
 const std::string pause_prompt = "CADENSAV has stopped for a key to be pressed.";
 const std::string dryrunnr_prompt = "Errorlevel to return (0 to 255):";
 
@@ -176,8 +175,12 @@ const std::string virus_line = "The F-PROT program found a virus!";
 
 const wait_case waits[] = {
     {"MessageScreen", {"Q:\\FPROT", "/D-0"}, 0, "There is no Q: drive.", waiting_at::message_screen, false},
-    {"MessageScreenOfAPath", {"C:\\NOWHERE\\F-PROT", "/D-0"}, 0, "Press any key to continue.",
-     waiting_at::message_screen, false},
+    {"MessageScreenOfAPath",
+     {"C:\\NOWHERE\\F-PROT", "/D-0"},
+     0,
+     "Press any key to continue.",
+     waiting_at::message_screen,
+     false},
     {"PausePrompt", {"C:\\FPROT", "/D-0"}, 7, pause_prompt, waiting_at::pause_prompt, true},
     {"UsageScreen", {"/H"}, 0, footer_key_line, waiting_at::usage_screen, false},
     {"HelpScreen", {"/H"}, 0, "Screen 1 of 4.", waiting_at::help_screen, true},
@@ -228,8 +231,8 @@ TEST_P(SignalAtWait, EndsByThatSignalWithTheTerminalAsFound) {
             << testing::PrintToString(t.received().substr(t.received().size() - 40));
         EXPECT_EQ(t.cursor(), (position{1, 25}));
     }
-    const bool scanned = w.at != waiting_at::message_screen && w.at != waiting_at::usage_screen &&
-                         w.at != waiting_at::help_screen;
+    const bool scanned =
+        w.at != waiting_at::message_screen && w.at != waiting_at::usage_screen && w.at != waiting_at::help_screen;
     EXPECT_EQ(fprot.runs(), scanned ? 1 : 0);
     EXPECT_FALSE(exists(scratch / "c/work/F-PROT.!LG"));
 }
@@ -284,8 +287,7 @@ TEST_F(KeyboardGuard, SignalsNobodyHandlesStillPutTheTerminalBack) {
         SCOPED_TRACE(sig);
         terminal t(program("cadensav", {"/H"}));
         ASSERT_TRUE(t.wait_for_text("To clear this display, press <Esc>."));
-        ASSERT_TRUE(t.wait_until([&] { return (t.settings().c_lflag & (ECHO | ICANON)) == 0; }))
-            << "no key read began";
+        ASSERT_TRUE(t.wait_until([&] { return (t.settings().c_lflag & (ECHO | ICANON)) == 0; })) << "no key read began";
         t.kill(sig);
         const exit_status end = t.wait_for_exit();
         EXPECT_TRUE(end.signal == sig || end.code == 128 + sig) << end;

@@ -6,11 +6,9 @@
 namespace e2e {
 namespace {
 
-const std::string error_bar =
-    "■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■\n";
+const std::string error_bar = "■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■\n";
 const std::string key_prompt = "\n                           Press any key to continue.\n";
-const std::string could_not_execute =
-    "     Please contact your PC or LAN Manager.  F-PROT.EXE could not execute.\n";
+const std::string could_not_execute = "     Please contact your PC or LAN Manager.  F-PROT.EXE could not execute.\n";
 
 std::string not_the_scanner(const std::string& scanner_path) {
     return error_bar + "     The file parameter " + scanner_path + " is not the \"F-PROT\" program.\n" +
@@ -121,7 +119,7 @@ TEST_F(ScannerLaunch, OnlyTheScannersOrTheCheckoutProgramsNameIsRun) {
         {"C:\\FPROT\\SCAN.EXE", "SCAN.EXE", false},
         {"C:\\FPROT\\FPROT.EXE", "FPROT.EXE", false},
         {"C:\\FPROT\\F-PROTX.EXE", "F-PROTX.EXE", false},
-        {"C:\\FPROT\\F-PROT.BAT", "F-PROT.BAT", true},    // the extension is not looked at
+        {"C:\\FPROT\\F-PROT.BAT", "F-PROT.BAT", true},  // the extension is not looked at
         {"C:\\FPROT\\DRYRUNNR.EXE", "DRYRUNNR.EXE", true},
         {"C:\\FPROT\\DRYRUNNRX.EXE", "DRYRUNNRX.EXE", true},  // names are cut to eight characters
     };

@@ -21,7 +21,8 @@ std::string linux_host::dos_name(const std::string& scratch_path) const {
     std::string name;
     name += static_cast<char>(std::toupper(static_cast<unsigned char>(scratch_path.at(0))));
     name += ':';
-    for (char c : scratch_path.substr(1)) name += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char c : scratch_path.substr(1))
+        name += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return name.size() == 2 ? name + "\\" : name;
 }
 

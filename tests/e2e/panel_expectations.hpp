@@ -12,8 +12,7 @@
 
 namespace e2e {
 
-inline const std::string pause_bar =
-    "■■■■■  PAUSE  ■■■■■■  PAUSE  ■■■■■■  PAUSE  ■■■■■■  PAUSE  ■■■■■■  PAUSE  ■■■■■";
+inline const std::string pause_bar = "■■■■■  PAUSE  ■■■■■■  PAUSE  ■■■■■■  PAUSE  ■■■■■■  PAUSE  ■■■■■■  PAUSE  ■■■■■";
 inline const std::string stop_line = "   CADENSAV has stopped for a key to be pressed.  Press any key to continue.";
 
 struct panel_line {
@@ -28,35 +27,32 @@ inline const std::string alert_row = "     ALERT!     ALERT!     ALERT!     ALER
 inline const std::string aborted = "               Virus scanning was aborted.                ";
 inline const std::string notify = "           *  Notify your PC or LAN Manager  *            ";
 
-inline const panel panel_1 = {{7, error_row},
-                       {9, "      The F-PROT program had an unrecoverable error.      "},
-                       {11, aborted},
-                       {13, notify}};
-inline const panel panel_2 = {{7, error_row},
-                       {9, "           The F-PROT program self-test failed!           "},
-                       {11, aborted},
-                       {13, notify}};
+inline const panel panel_1 = {
+    {7, error_row}, {9, "      The F-PROT program had an unrecoverable error.      "}, {11, aborted}, {13, notify}};
+inline const panel panel_2 = {
+    {7, error_row}, {9, "           The F-PROT program self-test failed!           "}, {11, aborted}, {13, notify}};
 inline const panel panel_3 = {{7, virus_row},
-                       {9, "            The F-PROT program found a virus!             "},
-                       {11, notify},
-                       {13, "  Reboot from uninfected, write-protected boot diskette.  "}};
+                              {9, "            The F-PROT program found a virus!             "},
+                              {11, notify},
+                              {13, "  Reboot from uninfected, write-protected boot diskette.  "}};
 inline const panel panel_4 = {{7, virus_row},
-                       {9, "   The F-PROT program found a virus signature in memory!  "},
-                       {11, notify},
-                       {13, "  Reboot from uninfected, write protected boot diskette.  "}};
+                              {9, "   The F-PROT program found a virus signature in memory!  "},
+                              {11, notify},
+                              {13, "  Reboot from uninfected, write protected boot diskette.  "}};
 inline const panel panel_5 = {{7, error_row},
-                       {9, "       The F-PROT program was aborted by the USER.        "},
-                       {11, "        The <Ctrl>-C key combination was pressed.         "},
-                       {13, "               Do not abort virus scanning.               "}};
-inline const panel panel_6 = {{7, alert_row}, {9, "             At least one virus was removed.              "}, {12, notify}};
+                              {9, "       The F-PROT program was aborted by the USER.        "},
+                              {11, "        The <Ctrl>-C key combination was pressed.         "},
+                              {13, "               Do not abort virus scanning.               "}};
+inline const panel panel_6 = {
+    {7, alert_row}, {9, "             At least one virus was removed.              "}, {12, notify}};
 inline const panel panel_7 = {
     {7, error_row}, {9, "  There was not enough computer memory to run F-PROT.EXE  "}, {11, notify}};
 inline const panel panel_8 = {{7, alert_row},
-                       {9, "         At least one suspicious file was found.          "},
-                       {11, "            There were no virus infections.               "}};
+                              {9, "         At least one suspicious file was found.          "},
+                              {11, "            There were no virus infections.               "}};
 inline const panel undefined_code = {{7, "       There is no defined error code screen for the      "},
-                              {9, "        error code returned by the F-PROT program.        "},
-                              {12, " Obtain a more recent copy of CADENSAV or order CADENPRO. "}};
+                                     {9, "        error code returned by the F-PROT program.        "},
+                                     {12, " Obtain a more recent copy of CADENSAV or order CADENPRO. "}};
 
 // The box rows 6 to 16 between the frame: the panel's lines at column 11 in
 // white on blue, every other row blank; and the error code in its place.

@@ -11,8 +11,7 @@
 namespace e2e {
 namespace {
 
-const std::string error_bar =
-    "■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■\n";
+const std::string error_bar = "■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■■  ERROR  ■■■■■\n";
 const std::string key_prompt = "\n                           Press any key to continue.\n";
 const std::string check_line = "                     Please check the command line parameters.\n";
 const std::string contact_22 = "                      Please contact your PC or LAN Manager.\n";
@@ -59,7 +58,8 @@ protected:
         const std::string records = scratch.make_dir("records/" + std::to_string(++record_folders));
         set_mode(records, 0777);
         scratch.make_dir(p.parent_path().string());
-        return make_fake_scanner(scratch / p.parent_path().string(), records, {.name = p.filename().string(), .exit_code = exit_code});
+        return make_fake_scanner(scratch / p.parent_path().string(), records,
+                                 {.name = p.filename().string(), .exit_code = exit_code});
     }
 
     int record_folders = 0;
@@ -76,15 +76,27 @@ struct resolution_case {
 
 TEST_F(PathResolution, EveryWordLayoutRunsItsScannerAndWritesItsLogFile) {
     const std::vector<resolution_case> cases = {
-        {{"C:\\FPROT", "/D-1"}, {}, {"c/fprot/F-PROT", "c/F-PROT", "c/work/F-PROT"}, "c/fprot/F-PROT",
+        {{"C:\\FPROT", "/D-1"},
+         {},
+         {"c/fprot/F-PROT", "c/F-PROT", "c/work/F-PROT"},
+         "c/fprot/F-PROT",
          "c/work/F-PROT.!LG"},
         // Names are matched without regard to case; the log file is created upper-cased.
-        {{"c:\\fprot\\f-prot.exe", "d:\\keep\\log.1", "/T-36"}, {}, {"c/fprot/F-PROT", "c/fprot/F-PROT.EXE"},
-         "c/fprot/F-PROT.EXE", "d/keep/LOG.1"},
-        {{"C:\\FPROT\\", "C:\\KEEP", "/D-2"}, {}, {"c/fprot/F-PROT", "c/F-PROT", "c/keep/F-PROT"},
-         "c/fprot/F-PROT", "c/keep/F-PROT.!LG"},
-        {{"FPROT", "LOG.!LG", "/D-1"}, {"c/work/FPROT"}, {"c/work/FPROT/F-PROT", "c/fprot/F-PROT"},
-         "c/work/FPROT/F-PROT", "c/work/LOG.!LG"},
+        {{"c:\\fprot\\f-prot.exe", "d:\\keep\\log.1", "/T-36"},
+         {},
+         {"c/fprot/F-PROT", "c/fprot/F-PROT.EXE"},
+         "c/fprot/F-PROT.EXE",
+         "d/keep/LOG.1"},
+        {{"C:\\FPROT\\", "C:\\KEEP", "/D-2"},
+         {},
+         {"c/fprot/F-PROT", "c/F-PROT", "c/keep/F-PROT"},
+         "c/fprot/F-PROT",
+         "c/keep/F-PROT.!LG"},
+        {{"FPROT", "LOG.!LG", "/D-1"},
+         {"c/work/FPROT"},
+         {"c/work/FPROT/F-PROT", "c/fprot/F-PROT"},
+         "c/work/FPROT/F-PROT",
+         "c/work/LOG.!LG"},
         {{"C:", "D:", "/D-1"}, {}, {"c/F-PROT", "c/fprot/F-PROT", "d/F-PROT"}, "c/F-PROT", "d/F-PROT.!LG"},
         // The checkout program takes the scanner's place and names the log file.
         {{"C:\\X", "/D-1"}, {}, {"c/fprot/F-PROT", "c/F-PROT"}, "", "c/work/DRYRUNNR.!LG", true},
@@ -128,10 +140,10 @@ TEST_F(PathResolution, ScannerWordNamingAFileThatIsNoDirectoryIsTakenAsTheProgra
     const fake_scanner fprot = scanner(0);
     const run_result r = run("cadensav", {"FPROT", "LOG.!LG", "/D-1"});
     EXPECT_EQ(r.status, exited(202)) << r.err;
-    EXPECT_NE(r.err.find(message_screen(
-                  {"     The file parameter C:\\WORK\\FPROT is not the \"F-PROT\" program.\n",
-                   "     Please contact your PC or LAN Manager.  F-PROT.EXE could not execute.\n"})),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find(message_screen({"     The file parameter C:\\WORK\\FPROT is not the \"F-PROT\" program.\n",
+                                   "     Please contact your PC or LAN Manager.  F-PROT.EXE could not execute.\n"})),
+        std::string::npos)
         << r.err;
     EXPECT_EQ(fprot_file.runs(), 0);
     EXPECT_EQ(fprot.runs(), 0);
@@ -162,8 +174,7 @@ TEST_F(PathResolution, MissingDriveOrDirectoryEndsWith202AndItsMessageAndRunsNot
         {{"q:", "/D-1"}, message_screen(drive_missing("Q:"))},
         {{"C:\\FPROT", "Q:\\LOG.1", "/D-1"}, message_screen(drive_missing("Q:"))},
         {{"C:\\NONE\\F-PROT.EXE", "/D-1"}, message_screen(directory_missing("\\NONE"))},
-        {{"C:\\FPROT\\NONE\\DEEPER\\F-PROT", "/D-1"},
-         message_screen(directory_missing("\\FPROT\\NONE\\DEEPER"))},
+        {{"C:\\FPROT\\NONE\\DEEPER\\F-PROT", "/D-1"}, message_screen(directory_missing("\\FPROT\\NONE\\DEEPER"))},
         {{"NONE\\F-PROT", "/D-1"}, message_screen(directory_missing("\\WORK\\NONE"))},
         {{"C:\\FPROT", "C:\\NONE\\LOG.1", "/D-1"}, message_screen(directory_missing("\\NONE"))},
         // The log path is probed before the scanner path is probed again.
@@ -209,7 +220,8 @@ TEST_F(PathResolution, APathInAMessageLineShowsEveryControlAsAMark) {
         SCOPED_TRACE(n.what);
         const std::vector<refusal_case> cases = {
             {{"C:\\NO" + n.typed + "\\F-PROT", "/D-1"}, message_screen(directory_missing("\\NO" + n.shown))},
-            {{"C:\\FPROT", "C:\\NO" + n.typed + "\\LOG.1", "/D-1"}, message_screen(directory_missing("\\NO" + n.shown))},
+            {{"C:\\FPROT", "C:\\NO" + n.typed + "\\LOG.1", "/D-1"},
+             message_screen(directory_missing("\\NO" + n.shown))},
         };
         for (const refusal_case& c : cases) {
             const run_result r = run("cadensav", c.words);
@@ -247,10 +259,10 @@ TEST_F(PathResolution, PathsOfMoreThan79CharactersAreRefusedWith202AndASeventyNi
     scratch.make_dir(host_dir + "/X/LASTNAME");
     ASSERT_EQ(folder_75.size(), 75u);
 
-    const std::string scanner_too_long =
-        message_screen({"       The F-PROT path is too long.  Please check the command line parameters.\n", contact_22});
-    const std::string log_too_long =
-        message_screen({"     The log file path is too long.  Please check the command line parameters.\n", contact_22});
+    const std::string scanner_too_long = message_screen(
+        {"       The F-PROT path is too long.  Please check the command line parameters.\n", contact_22});
+    const std::string log_too_long = message_screen(
+        {"     The log file path is too long.  Please check the command line parameters.\n", contact_22});
     const std::vector<refusal_case> cases = {
         {{"C:" + dos_dir + "DRYRUNNRXYZ.EXE", "/D-0"}, scanner_too_long},
         {{std::string(72, 'A'), "/D-0"}, scanner_too_long},  // C:\WORK\ before it makes 80

@@ -17,7 +17,6 @@ protected:
         return run("cadnq", std::move(args));
     }
 
-
     void expect_answer(const run_result& r, const std::string& lines, int errorlevel) {
         EXPECT_EQ(r.status, exited(errorlevel)) << r.err;
         EXPECT_EQ(r.out, lines);
@@ -78,8 +77,8 @@ TEST_F(QuickChecker, AnswersWithItsLinesAndAgreesWithTheScheduler) {
         const run_result s = scheduler_at(c.asked, c.args[0]);
         EXPECT_EQ(s.status, exited(0)) << s.err;
         if (c.errorlevel == 0) {
-            EXPECT_EQ(s.out, c.args[0][1] == 'T' || c.args[0][1] == 't' ? scheduler_time_not_due
-                                                                          : scheduler_date_not_due);
+            EXPECT_EQ(s.out,
+                      c.args[0][1] == 'T' || c.args[0][1] == 't' ? scheduler_time_not_due : scheduler_date_not_due);
             EXPECT_EQ(fprot.runs(), 0);
         } else {
             EXPECT_EQ(s.out, scheduler_clean);
@@ -167,8 +166,8 @@ TEST_F(QuickChecker, ReadOnlyLogIsReadAndLeftReadOnly) {
 TEST_F(QuickChecker, LogFoundThroughRelativeAndCaseBlindPaths) {
     const std::string record = stamp_at("2026-06-01 10:15:00");
     scratch.write("d/keep/LOG.1", record);
-    for (const char* word : {"F-PROT.!LG", "f-prot.!lg", "C:F-PROT.!LG", "..\\WORK\\F-PROT.!LG",
-                             "C:/work//F-PROT.!LG", "D:\\KEEP\\LOG.1", "D:KEEP\\LOG.1"}) {
+    for (const char* word : {"F-PROT.!LG", "f-prot.!lg", "C:F-PROT.!LG", "..\\WORK\\F-PROT.!LG", "C:/work//F-PROT.!LG",
+                             "D:\\KEEP\\LOG.1", "D:KEEP\\LOG.1"}) {
         SCOPED_TRACE(word);
         expect_answer(quick_with("2026-06-01 10:16:00", {word, "/D-1"}), quick_date_not_exceeded, 0);
     }

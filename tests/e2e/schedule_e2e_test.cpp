@@ -180,9 +180,8 @@ TEST_F(ScheduleEndToEnd, LogFileOfAnyContentGetsAVerdictTheQuickCheckerSharesAnd
         {"the first 19 bytes of a record", real.substr(0, 19), false},
         // Keys that would divide by zero or overflow: read like a missing log.
         {"second field -1", std::string(16, '\0') + std::string(4, '\xff'), true},
-        {"day code INT32_MIN with second -2", std::string("\x00\x00\x00\x80", 4) + std::string(12, '\0') +
-                                                  std::string("\xfe\xff\xff\xff", 4),
-         true},
+        {"day code INT32_MIN with second -2",
+         std::string("\x00\x00\x00\x80", 4) + std::string(12, '\0') + std::string("\xfe\xff\xff\xff", 4), true},
     };
     std::mt19937 random(20260601);
     for (int i = 0; i < 8; ++i) {

@@ -15,15 +15,13 @@ namespace e2e {
 class suite_test : public ::testing::Test {
 protected:
     suite_test() {
-        for (const char* dir : {"c/work", "c/fprot", "c/keep", "c/tools", "d/keep", "records"})
-            scratch.make_dir(dir);
+        for (const char* dir : {"c/work", "c/fprot", "c/keep", "c/tools", "d/keep", "records"}) scratch.make_dir(dir);
         set_mode(scratch / "records", 0777);
         for (const char* program : {"cadensav", "cadnq"}) copy_program(program, scratch / "c/tools", program);
     }
 
     // The fake scanner C:\FPROT\F-PROT, ending with the given code.
-    fake_scanner scanner(int exit_code = 0, const std::string& folder = "c/fprot",
-                         const std::string& name = "F-PROT") {
+    fake_scanner scanner(int exit_code = 0, const std::string& folder = "c/fprot", const std::string& name = "F-PROT") {
         return make_fake_scanner(scratch / folder, scratch / "records", {.name = name, .exit_code = exit_code});
     }
 

@@ -64,13 +64,16 @@ struct outcome_case {
 TEST_F(SystemLog, ADueScanLeavesOneEntryAsTheScannerStartsAndOneWithItsOutcome) {
     const std::vector<outcome_case> cases = {
         {0, info, "scanner C:\\FPROT\\F-PROT: errorlevel 0, no viruses found, log C:\\WORK\\F-PROT.!LG stamped"},
-        {1, warning, "scanner C:\\FPROT\\F-PROT: errorlevel 1, unrecoverable error, scan aborted, log C:\\WORK\\F-PROT.!LG"},
-        {2, warning, "scanner C:\\FPROT\\F-PROT: errorlevel 2, self-test failed, scan aborted, log C:\\WORK\\F-PROT.!LG"},
+        {1, warning,
+         "scanner C:\\FPROT\\F-PROT: errorlevel 1, unrecoverable error, scan aborted, log C:\\WORK\\F-PROT.!LG"},
+        {2, warning,
+         "scanner C:\\FPROT\\F-PROT: errorlevel 2, self-test failed, scan aborted, log C:\\WORK\\F-PROT.!LG"},
         {5, warning, "scanner C:\\FPROT\\F-PROT: errorlevel 5, aborted by the user, log C:\\WORK\\F-PROT.!LG"},
         {6, warning, "scanner C:\\FPROT\\F-PROT: errorlevel 6, at least one virus removed, log C:\\WORK\\F-PROT.!LG"},
         {7, warning, "scanner C:\\FPROT\\F-PROT: errorlevel 7, not enough memory, log C:\\WORK\\F-PROT.!LG"},
         {8, warning,
-         "scanner C:\\FPROT\\F-PROT: errorlevel 8, suspicious file found, no virus infections, log C:\\WORK\\F-PROT.!LG"},
+         "scanner C:\\FPROT\\F-PROT: errorlevel 8, suspicious file found, no virus infections, log "
+         "C:\\WORK\\F-PROT.!LG"},
         {9, warning, "scanner C:\\FPROT\\F-PROT: errorlevel 9, undefined error code, log C:\\WORK\\F-PROT.!LG"},
     };
     for (const outcome_case& c : cases) {
@@ -97,8 +100,8 @@ TEST_F(SystemLog, AVirusIsAnAlertSentBeforeTheKeyboardLock) {
         ASSERT_EQ(all.size(), 2u);
         EXPECT_EQ(all[1].severity, alert);
         EXPECT_EQ(all[1].text, "scanner C:\\FPROT\\F-PROT: errorlevel " + std::to_string(code) + ", " +
-                                            (code == 3 ? "virus found" : "virus signature in memory") +
-                                            ", log C:\\WORK\\F-PROT.!LG");
+                                   (code == 3 ? "virus found" : "virus signature in memory") +
+                                   ", log C:\\WORK\\F-PROT.!LG");
         EXPECT_TRUE(t.wait_for_exit(1s).timed_out) << "the lock holds";
     }
 }
@@ -132,7 +135,8 @@ TEST_F(SystemLog, PathsTypedWithSlashesAreShownInDosForm) {
     const std::vector<log_datagram> all = next_entries(2);
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].text, starting);
-    EXPECT_EQ(all[1].text, "scanner C:\\FPROT\\F-PROT: errorlevel 0, no viruses found, log C:\\WORK\\F-PROT.!LG stamped");
+    EXPECT_EQ(all[1].text,
+              "scanner C:\\FPROT\\F-PROT: errorlevel 0, no viruses found, log C:\\WORK\\F-PROT.!LG stamped");
 }
 
 TEST_F(SystemLog, AScannerRefusedByItsNameIsAnErrorAndNothingStarts) {
@@ -142,8 +146,7 @@ TEST_F(SystemLog, AScannerRefusedByItsNameIsAnErrorAndNothingStarts) {
     const std::vector<log_datagram> all = next_entries(1);
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].severity, err);
-    EXPECT_EQ(all[0].text,
-              "scanner C:\\FPROT\\OTHER not started: not a scanner's name (202), log C:\\WORK\\OTHER.!LG");
+    EXPECT_EQ(all[0].text, "scanner C:\\FPROT\\OTHER not started: not a scanner's name (202), log C:\\WORK\\OTHER.!LG");
 }
 
 TEST_F(SystemLog, ACleanScanWhoseStampCannotBeWrittenIsAnError) {

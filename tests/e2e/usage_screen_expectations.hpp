@@ -44,8 +44,8 @@ inline const std::vector<std::string> footer_lines = {
 };
 
 inline std::string title(int screen) {
-    const std::string text = "CADENSAV program HELP                                    Screen " +
-                             std::to_string(screen) + " of 4.";
+    const std::string text =
+        "CADENSAV program HELP                                    Screen " + std::to_string(screen) + " of 4.";
     return (screen == 1 ? "   " : "    ") + text;
 }
 
@@ -149,8 +149,8 @@ inline bool shows_help_screen(const terminal& t, int screen) {
 inline void expect_help_screen(terminal& t, int screen) {
     SCOPED_TRACE("help screen " + std::to_string(screen));
     // The cursor where the screen's text left it.
-    const position cursor = screen == 4 ? position{1, 20}
-                                        : position{static_cast<int>(key_line.size()) + 1, help_screen_lines[screen - 1]};
+    const position cursor =
+        screen == 4 ? position{1, 20} : position{static_cast<int>(key_line.size()) + 1, help_screen_lines[screen - 1]};
     // A terminal that draws in its own time may move the cursor after the text.
     t.wait_until([&] { return shows_help_screen(t, screen) && t.cursor() == cursor; });
     for (const help_line& line : help_lines)
@@ -176,8 +176,7 @@ inline std::vector<std::string> usage_rows(const std::string& echo, const std::s
 
 inline bool shows_usage_screen(const terminal& t, const std::vector<std::string>& rows) {
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (t.text_at(1, static_cast<int>(i) + 1, screen_columns) != full_row(rows[i]))
-            return false;
+        if (t.text_at(1, static_cast<int>(i) + 1, screen_columns) != full_row(rows[i])) return false;
     return true;
 }
 

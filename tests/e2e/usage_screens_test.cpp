@@ -134,7 +134,8 @@ TEST_F(UsageScreens, BadIntervalShowsItsReasonAndEscEndsWith203) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.interval);
         terminal t(program("cadensav", {"C:\\FPROT", c.interval}));
-        const std::vector<std::string> rows = usage_rows(std::string(" C:\\FPROT ") + c.interval + " /COMMAND", c.message);
+        const std::vector<std::string> rows =
+            usage_rows(std::string(" C:\\FPROT ") + c.interval + " /COMMAND", c.message);
         ASSERT_TRUE(t.wait_until([&] { return shows_usage_screen(t, rows); }));
         EXPECT_EQ(t.text_at(1, 11, 80), c.message + "  ");
         t.send("\x1b");
@@ -150,11 +151,7 @@ TEST_F(UsageScreens, RedirectedOutputTakesTheScreensAndTheMessageStaysOnTheTermi
         const char* keys;
         int shown;
     } cases[] = {
-        {"\x1b", 0},
-        {"x\x1b", 1},
-        {"xy\x1b", 2},
-        {"xyz\x1b", 3},
-        {"wxyz", 4},
+        {"\x1b", 0}, {"x\x1b", 1}, {"xy\x1b", 2}, {"xyz\x1b", 3}, {"wxyz", 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);

@@ -10,8 +10,8 @@ namespace e2e {
 struct fake_scanner_spec {
     std::string name = "F-PROT";  // file name of the script
     int exit_code = 0;
-    int signal = 0;               // if set, it ends by this signal instead (whatever dispositions it inherited)
-    int sleep_seconds = 0;        // sleeps this long (in a child process of its own) before it ends
+    int signal = 0;                    // if set, it ends by this signal instead (whatever dispositions it inherited)
+    int sleep_seconds = 0;             // sleeps this long (in a child process of its own) before it ends
     bool ignores_termination = false;  // SIGTERM and SIGHUP ignored, by it and by its sleep
     std::string leaves_on_terminal{};  // bytes it writes to its standard output as it ends
 };

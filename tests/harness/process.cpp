@@ -8,14 +8,14 @@
 #include <grp.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
-#include <sys/prctl.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <stddef.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <stddef.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,7 +39,8 @@ exit_status from_wait_status(int status) {
 
 std::ostream& operator<<(std::ostream& out, const exit_status& status) {
     if (status.timed_out) return out << "timed out";
-    if (status.signal != 0) return out << "killed by signal " << status.signal << " (" << ::strsignal(status.signal) << ")";
+    if (status.signal != 0)
+        return out << "killed by signal " << status.signal << " (" << ::strsignal(status.signal) << ")";
     if (status.code >= 0) return out << "exit code " << status.code;
     return out << "not started";
 }
@@ -215,11 +216,16 @@ std::string read_start_error(int error_fd, const child_plan& plan) {
     if (n != static_cast<ssize_t>(sizeof failure)) return {};
     const std::string why = std::strerror(failure.error);
     switch (failure.stage) {
-        case stage_cwd: return "chdir " + plan.cwd + ": " + why;
-        case stage_user: return "switching to user " + std::to_string(plan.uid) + ": " + why;
-        case stage_limits: return "setting the limits: " + why;
-        case stage_mounts: return "binding the private mounts: " + why;
-        default: return "execve " + plan.program + ": " + why;
+        case stage_cwd:
+            return "chdir " + plan.cwd + ": " + why;
+        case stage_user:
+            return "switching to user " + std::to_string(plan.uid) + ": " + why;
+        case stage_limits:
+            return "setting the limits: " + why;
+        case stage_mounts:
+            return "binding the private mounts: " + why;
+        default:
+            return "execve " + plan.program + ": " + why;
     }
 }
 
@@ -331,8 +337,10 @@ run_result run_piped(const command& cmd, const piped_options& options) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setsid();
-        if (options.close_stdin) ::close(0);
-        else ::dup2(options.input ? in[0] : null_fd, 0);
+        if (options.close_stdin)
+            ::close(0);
+        else
+            ::dup2(options.input ? in[0] : null_fd, 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
         detail::exec_child(plan, status_pipe[1]);
@@ -404,8 +412,7 @@ run_result run_piped(const command& cmd, const piped_options& options) {
     if (!reaped) {
         detail::kill_session(pid);
         ::kill(pid, SIGKILL);
-        while (::waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {}
         result.status = exit_status{-1, 0, true};
     } else if (start_error.empty()) {
         result.status = from_wait_status(wait_status);

@@ -26,14 +26,14 @@ struct bind_mount {
 
 // What to start and how.
 struct command {
-    std::string program{};           // host path of the file to execute (no PATH search)
-    std::vector<std::string> args{}; // argv[1...]
+    std::string program{};            // host path of the file to execute (no PATH search)
+    std::vector<std::string> args{};  // argv[1...]
     environment env = environment::standard();
-    std::string cwd{};               // working directory; empty: this process's
-    bool as_nobody = false;          // run as nobody:nogroup without supplementary groups (needs root)
-    std::string argv0{};             // argv[0]; empty: program
-    long file_size_limit = -1;       // the soft limit on file size in bytes (RLIMIT_FSIZE); -1: as inherited
-    bool without_openat2 = false;    // openat2 fails with ENOSYS, as on a kernel before 5.6 (seccomp)
+    std::string cwd{};             // working directory; empty: this process's
+    bool as_nobody = false;        // run as nobody:nogroup without supplementary groups (needs root)
+    std::string argv0{};           // argv[0]; empty: program
+    long file_size_limit = -1;     // the soft limit on file size in bytes (RLIMIT_FSIZE); -1: as inherited
+    bool without_openat2 = false;  // openat2 fails with ENOSYS, as on a kernel before 5.6 (seccomp)
     // Bound in this order in a mount namespace of the program's own, which no
     // other process sees (needs root).
     std::vector<bind_mount> private_mounts{};
@@ -55,7 +55,7 @@ std::ostream& operator<<(std::ostream& out, const exit_status& status);
 struct piped_options {
     std::optional<std::string> input{};  // these bytes on standard input, then its end; unset: /dev/null
     bool close_stdin = false;            // start with descriptor 0 closed instead
-    std::chrono::milliseconds timeout = default_timeout;    // then the program is killed: status.timed_out
+    std::chrono::milliseconds timeout = default_timeout;  // then the program is killed: status.timed_out
 };
 
 struct run_result {

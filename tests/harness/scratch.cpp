@@ -155,7 +155,8 @@ std::optional<std::string> dos_attrib(const std::string& path) {
     char buffer[256];
     const ssize_t n = ::lgetxattr(path.c_str(), dos_attrib_name, buffer, sizeof buffer);
     if (n < 0) {
-        if (errno != ENODATA) ADD_FAILURE() << "getxattr " << dos_attrib_name << " on " << path << ": " << error_text(errno);
+        if (errno != ENODATA)
+            ADD_FAILURE() << "getxattr " << dos_attrib_name << " on " << path << ": " << error_text(errno);
         return std::nullopt;
     }
     return std::string(buffer, static_cast<std::size_t>(n));

@@ -152,8 +152,7 @@ terminal::~terminal() {
             detail::kill_session(pid_);
             ::kill(pid_, SIGKILL);
             int status;
-            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
             detail::release_child(plan_, pid_);
         } else {
             detail::kill_session(pid_);  // whatever it left running on this terminal
@@ -233,7 +232,8 @@ void terminal::send(std::string_view keys) {
             return ::testing::AssertionFailure() << "condition not met and the program has ended" << describe();
         const int left = ms_left(deadline);
         if (left == 0)
-            return ::testing::AssertionFailure() << "condition not met within " << timeout.count() << " ms" << describe();
+            return ::testing::AssertionFailure()
+                   << "condition not met within " << timeout.count() << " ms" << describe();
         // Looked at again in short steps too: a condition need not wait for output
         // (the terminal's modes, a file).
         pump(std::min(left, condition_look_ms));
@@ -329,8 +329,10 @@ termios terminal::settings() const {
 std::string terminal::describe() const {
     std::ostringstream text;
     text << "\nprogram: ";
-    if (reaped_) text << status_;
-    else text << "running";
+    if (reaped_)
+        text << status_;
+    else
+        text << "running";
     text << "; cursor at " << cursor() << "\nscreen:\n";
     for (int row = 1; row <= screen_rows; ++row) {
         char number[8];

@@ -36,8 +36,8 @@ struct position {
 std::ostream& operator<<(std::ostream& out, const position& p);
 
 struct screen_cell {
-    char32_t ch = U' ';   // a cell never written reads as a blank
-    int foreground = 7;   // PC colour number, -1 for a colour no PC has
+    char32_t ch = U' ';  // a cell never written reads as a blank
+    int foreground = 7;  // PC colour number, -1 for a colour no PC has
     int background = 0;
     bool blink = false;
 };

@@ -23,18 +23,27 @@ inline constexpr char down_arrow = '\x19';
 // BIOS key words for typed text: '0'-'9', Enter, Esc, Ctrl+C, the down
 // arrow, and a few letters.
 inline std::string bios_keys(std::string_view typed) {
-    static constexpr const char* digits[] = {"0B30", "0231", "0332", "0433", "0534", "0635", "0736", "0837", "0938", "0A39"};
+    static constexpr const char* digits[] = {"0B30", "0231", "0332", "0433", "0534",
+                                             "0635", "0736", "0837", "0938", "0A39"};
     std::string keys = "K=";
     for (char c : typed) {
         if (keys.size() > 2) keys += ",";
-        if (c >= '0' && c <= '9') keys += digits[c - '0'];
-        else if (c == '\r') keys += "1C0D";
-        else if (c == '\x03') keys += "2E03";
-        else if (c == '\x1b') keys += "011B";
-        else if (c == 'x') keys += "2D78";
-        else if (c == 'q') keys += "1071";
-        else if (c == down_arrow) keys += "5000";
-        else ADD_FAILURE() << "no BIOS key for " << int(c);
+        if (c >= '0' && c <= '9')
+            keys += digits[c - '0'];
+        else if (c == '\r')
+            keys += "1C0D";
+        else if (c == '\x03')
+            keys += "2E03";
+        else if (c == '\x1b')
+            keys += "011B";
+        else if (c == 'x')
+            keys += "2D78";
+        else if (c == 'q')
+            keys += "1071";
+        else if (c == down_arrow)
+            keys += "5000";
+        else
+            ADD_FAILURE() << "no BIOS key for " << int(c);
     }
     return keys;
 }
@@ -71,13 +80,16 @@ protected:
     // One case: PROGRAM with its words, run with its output in files, after
     // the keys are put in the BIOS buffer.
     void add_case(const std::string& name, const std::string& typed, const std::string& program_and_words) {
-        batch.push_back("DOSTEST RUN " + name + (typed.empty() ? "" : " " + bios_keys(typed)) + " " + program_and_words);
+        batch.push_back("DOSTEST RUN " + name + (typed.empty() ? "" : " " + bios_keys(typed)) + " " +
+                        program_and_words);
     }
     // A case run from another drive: its output files stay in C:\, so the
     // program is named by its full path (C:\CADENSAV.EXE).
-    void add_case_from(char drive, const std::string& name, const std::string& typed, const std::string& program_and_words) {
+    void add_case_from(char drive, const std::string& name, const std::string& typed,
+                       const std::string& program_and_words) {
         batch.push_back(std::string(1, drive) + ":");
-        batch.push_back("C:\\DOSTEST RUN C:\\" + name + (typed.empty() ? "" : " " + bios_keys(typed)) + " " + program_and_words);
+        batch.push_back("C:\\DOSTEST RUN C:\\" + name + (typed.empty() ? "" : " " + bios_keys(typed)) + " " +
+                        program_and_words);
         batch.push_back("C:");
     }
     // The same on the console, cleared first so that the program starts on a
@@ -85,7 +97,8 @@ protected:
     // there (errorlevel 254), or as the program ends.
     void add_screen_case(const std::string& name, const std::string& typed, const std::string& program_and_words) {
         batch.push_back("CLS");
-        batch.push_back("DOSTEST SCREEN " + name + (typed.empty() ? "" : " " + bios_keys(typed)) + " " + program_and_words);
+        batch.push_back("DOSTEST SCREEN " + name + (typed.empty() ? "" : " " + bios_keys(typed)) + " " +
+                        program_and_words);
     }
 
     // Runs the batch in one DOSBox; a case that hangs ends DOSBox by the timeout.
@@ -99,9 +112,13 @@ protected:
         command cmd;
         cmd.program = "/usr/bin/timeout";
         cmd.args = {"60", "/usr/bin/dosbox", "-conf", scratch / "dosbox.conf", "-c", "mount c " + scratch / ""};
-        if (!read_only_drive.empty()) cmd.args.insert(cmd.args.end(), {"-c", "mount d " + scratch / read_only_drive + " -t cdrom"});
+        if (!read_only_drive.empty())
+            cmd.args.insert(cmd.args.end(), {"-c", "mount d " + scratch / read_only_drive + " -t cdrom"});
         cmd.args.insert(cmd.args.end(), {"-c", "c:", "-c", "RUN.BAT"});
-        cmd.env.fixed_clock(clock).set("SDL_VIDEODRIVER", "dummy").set("SDL_AUDIODRIVER", "dummy").set("HOME", scratch / "");
+        cmd.env.fixed_clock(clock)
+            .set("SDL_VIDEODRIVER", "dummy")
+            .set("SDL_AUDIODRIVER", "dummy")
+            .set("HOME", scratch / "");
         cmd.cwd = scratch / "";
         run_piped(cmd, {.timeout = std::chrono::seconds(90)});
     }
@@ -114,8 +131,8 @@ protected:
     }
 
     // A Linux program in the scratch folder (drive C:), its clock at `clock`.
-    run_result linux_program(const std::string& name, const std::vector<std::string>& words, const std::string& input = "",
-                             const std::string& clock = default_clock) {
+    run_result linux_program(const std::string& name, const std::vector<std::string>& words,
+                             const std::string& input = "", const std::string& clock = default_clock) {
         command cmd;
         cmd.program = program_path(name);
         cmd.args = words;
@@ -159,9 +176,11 @@ protected:
         const std::string cells = read_file(scratch / (name + ".SCR"));
         const std::string cursor = read_file(scratch / (name + ".CUR"));
         dos::screen::model m;
-        for (int i = 0; i < dos::screen::columns * dos::screen::rows && static_cast<std::size_t>(2 * i + 1) < cells.size(); ++i)
+        for (int i = 0;
+             i < dos::screen::columns * dos::screen::rows && static_cast<std::size_t>(2 * i + 1) < cells.size(); ++i)
             m.screen[i] = {static_cast<std::uint8_t>(cells[2 * i]), static_cast<std::uint8_t>(cells[2 * i + 1])};
-        if (cursor.size() == 2) m.column = static_cast<unsigned char>(cursor[0]), m.row = static_cast<unsigned char>(cursor[1]);
+        if (cursor.size() == 2)
+            m.column = static_cast<unsigned char>(cursor[0]), m.row = static_cast<unsigned char>(cursor[1]);
         std::string ansi = "\x1b[2J";
         dos::screen::render_changes(m, ansi);
         const std::string file = scratch.write(name + ".ANS", ansi);

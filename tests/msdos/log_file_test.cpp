@@ -40,8 +40,10 @@ TEST_F(MsdosLogFile, ALogOnAReadOnlyDriveEndsWith200BeforeTheScanOr201AfterIt) {
          true},
     };
     for (const auto& c : cases) {
-        if (c.drive == 'C') add_case(c.name, c.typed, c.line);
-        else add_case_from(c.drive, c.name, c.typed, c.line);
+        if (c.drive == 'C')
+            add_case(c.name, c.typed, c.line);
+        else
+            add_case_from(c.drive, c.name, c.typed, c.line);
     }
     add_case("QUICK", "", "CADNQ.EXE D:\\STAMPED.!LG /D-1");
     run_batch();

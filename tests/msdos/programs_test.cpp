@@ -111,7 +111,7 @@ TEST_F(MsdosPrograms, EachResultShowsItsPanelAndHandsBackItsErrorlevel) {
     const struct {
         int code;
         const panel* lines;
-    } cases[] = {{1, &panel_1}, {2, &panel_2}, {5, &panel_5}, {6, &panel_6},
+    } cases[] = {{1, &panel_1}, {2, &panel_2}, {5, &panel_5},       {6, &panel_6},
                  {7, &panel_7}, {8, &panel_8}, {9, &undefined_code}};
     for (const auto& c : cases) {
         const std::string code = std::to_string(c.code);
@@ -162,7 +162,10 @@ TEST_F(MsdosPrograms, AScanThatStaysResidentShowsItsTerminationTypeOnTheUndefine
 TEST_F(MsdosPrograms, AVirusLocksTheKeyboardAndCtrlCEndsNeitherTheRunNorTheScan) {
     // Keys, Ctrl+C and Esc do not end the lock: it still waits when they are used up.
     add_screen_case("LOCK", "3\rxq\x03\r\x1b", "CADENSAV.EXE C:\\FPROT /D-0");
-    add_case("CTRLC", "\x03" "0\r", "CADENSAV.EXE C:\\FPROT /D-0");
+    add_case("CTRLC",
+             "\x03"
+             "0\r",
+             "CADENSAV.EXE C:\\FPROT /D-0");
     run_batch();
     EXPECT_EQ(result("LOCK").errorlevel, 254) << "ended by the tool when the keys ran out";
     expect_panel(*screen("LOCK"), "3", panel_3);

@@ -20,7 +20,8 @@ void expect_usage_screen(terminal& t, const std::vector<std::string>& rows) {
 TEST_F(MsdosUsageScreens, HelpRequestDrawsTheUsageScreenAndTheKeysLeadThroughTheHelpScreens) {
     // The keys before each screen: none before the usage screen.
     const std::string keys[] = {"", "x", "x\r", std::string("x\r") + down_arrow, std::string("x\r") + down_arrow + "7"};
-    for (int screen = 0; screen <= 4; ++screen) add_screen_case("H" + std::to_string(screen), keys[screen], "CADENSAV.EXE /H");
+    for (int screen = 0; screen <= 4; ++screen)
+        add_screen_case("H" + std::to_string(screen), keys[screen], "CADENSAV.EXE /H");
     add_screen_case("ESC", "\x1b", "CADENSAV.EXE /H");
     add_screen_case("BAD", "\x1b", "CADENSAV.EXE C:\\FPROT /X-5");
     run_batch();

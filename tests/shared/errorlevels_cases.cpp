@@ -35,10 +35,16 @@ TEST_P(ErrorlevelsOnEachHost, TheSchedulersOwnErrorsEndWithTheirErrorlevelsAndRu
     scratch.write("c/fprot/OTHER.EXE", "", 0755);
     const std::string fprot = host().dos_name("c/fprot");
     const std::vector<own_error> cases = {
-        {"a log on a full device", {fprot, host().full_device(), "/D-0"}, 201,
-         "Cannot open the Log File " + in_capitals(host().full_device()), true},
-        {"a scanner by another name", {fprot + "\\OTHER.EXE", "/D-0"}, 202,
-         "The file parameter " + host().shown_name("c/fprot") + "\\OTHER.EXE is not the \"F-PROT\" program.", false},
+        {"a log on a full device",
+         {fprot, host().full_device(), "/D-0"},
+         201,
+         "Cannot open the Log File " + in_capitals(host().full_device()),
+         true},
+        {"a scanner by another name",
+         {fprot + "\\OTHER.EXE", "/D-0"},
+         202,
+         "The file parameter " + host().shown_name("c/fprot") + "\\OTHER.EXE is not the \"F-PROT\" program.",
+         false},
         {"a bad interval", {fprot, "/D-X"}, 203, "The CADENSAV program has aborted!", false},
         {"no scanner in its folder", {host().dos_name("c/empty"), "/D-0"}, 204, "could not be found.", false},
     };
@@ -81,7 +87,8 @@ TEST_P(ErrorlevelsOnEachHost, CommandTailOf126CharactersRunsAnd127IsNotStarted) 
 
     const host_run too_long = host().run("cadensav", {host().dos_name("c/fprot"), "/D-0", first + "a", second});
     EXPECT_EQ(too_long.result.status, exited(204)) << too_long.result.err;
-    EXPECT_NE(too_long.result.err.find("The file " + host().shown_name("c/fprot") + "\\F-PROT could not be found."), std::string::npos)
+    EXPECT_NE(too_long.result.err.find("The file " + host().shown_name("c/fprot") + "\\F-PROT could not be found."),
+              std::string::npos)
         << too_long.result.err;
     EXPECT_FALSE(too_long.scanned);
 }

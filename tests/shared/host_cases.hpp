@@ -43,7 +43,7 @@ class ScheduleOnEachHost : public on_each_host {};
 }  // namespace e2e
 
 // Runs every shared suite on `kind`, a host_kind.
-#define SUITE_SHARED_CASES_ON(kind)                                                                             \
+#define SUITE_SHARED_CASES_ON(kind)                                                                    \
     INSTANTIATE_TEST_SUITE_P(, ErrorlevelsOnEachHost, ::testing::Values(kind), ::e2e::host_case_name); \
     INSTANTIATE_TEST_SUITE_P(, PanelsOnEachHost, ::testing::Values(kind), ::e2e::host_case_name);      \
     INSTANTIATE_TEST_SUITE_P(, ScheduleOnEachHost, ::testing::Values(kind), ::e2e::host_case_name)

@@ -28,7 +28,7 @@ inline std::string in_capitals(std::string text) {
 // What one run of a program left, as every host can tell it.
 struct host_run {
     run_result result;
-    bool scanned = false;                     // the scanner was started
+    bool scanned = false;                      // the scanner was started
     std::vector<std::string> scanner_words{};  // the words it was started with, when it was
 };
 

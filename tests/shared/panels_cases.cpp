@@ -18,15 +18,15 @@ TEST_P(PanelsOnEachHost, EachResultShowsItsLinesAndThePausePromptThenHandsBackTh
     const struct {
         int code;
         const panel* lines;
-    } cases[] = {{1, &panel_1}, {2, &panel_2}, {5, &panel_5}, {6, &panel_6},
+    } cases[] = {{1, &panel_1}, {2, &panel_2}, {5, &panel_5},        {6, &panel_6},
                  {7, &panel_7}, {8, &panel_8}, {9, &undefined_code}, {204, &undefined_code}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         host().scanner_ends_with(c.code);
         const auto t = host().scheduler_on_terminal({host().dos_name("c/fprot"), "/D-0"});
-        ASSERT_TRUE(t->wait_until(
-            [&] { return t->row_text(23) == stop_line && t->text_at(11, 9, 58) == c.lines->at(1).text; },
-            host().patience()))
+        ASSERT_TRUE(
+            t->wait_until([&] { return t->row_text(23) == stop_line && t->text_at(11, 9, 58) == c.lines->at(1).text; },
+                          host().patience()))
             << t->screen_text();
         expect_frame(*t);
         expect_panel(*t, std::to_string(c.code), *c.lines);

@@ -18,6 +18,7 @@ int main() {
     if (fd < 0) return 2;
     char text[32];
     const int n = ::snprintf(text, sizeof text, "%d\n", static_cast<int>(::getpid()));
-    if (::write(fd, text, static_cast<size_t>(n)) != n || ::close(fd) != 0 || ::rename(temporary, record) != 0) return 2;
+    if (::write(fd, text, static_cast<size_t>(n)) != n || ::close(fd) != 0 || ::rename(temporary, record) != 0)
+        return 2;
     for (;;) ::pause();
 }

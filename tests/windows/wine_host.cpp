@@ -11,7 +11,8 @@ namespace e2e {
 std::string wine_host::missing() const {
     if (::access("/usr/bin/wine", X_OK) != 0) return "Wine (/usr/bin/wine)";
     for (const char* name : {"CADENSAV.EXE", "CADNQ.EXE", "DRYRUNNR.EXE"})
-        if (!exists(windows_program_path(name))) return windows_program_path(name) + " (scripts/build-windows makes it)";
+        if (!exists(windows_program_path(name)))
+            return windows_program_path(name) + " (scripts/build-windows makes it)";
     return "";
 }
 
@@ -37,7 +38,8 @@ command wine_host::windows(const std::string& name, std::vector<std::string> arg
     cmd.args = {scratch / ("c/tools/" + name)};
     cmd.args.insert(cmd.args.end(), args.begin(), args.end());
     cmd.cwd = scratch / "c/work";
-    cmd.env.fixed_clock(clock)
+    cmd.env
+        .fixed_clock(clock)
         // The clock library would show Wine its own files' times shifted,
         // and Wine would then take its prefix for out of date.
         .set("NO_FAKE_STAT", "1")

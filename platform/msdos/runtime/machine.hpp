@@ -66,7 +66,9 @@ inline std::uint8_t port_in(std::uint16_t port) {
     return v;
 }
 
-inline void port_out(std::uint16_t port, std::uint8_t value) { asm volatile("outb %0, %w1" : : "a"(value), "Nd"(port)); }
+inline void port_out(std::uint16_t port, std::uint8_t value) {
+    asm volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
+}
 
 inline std::uint16_t data_segment() {
     std::uint16_t s;

@@ -226,10 +226,10 @@ TEST(ScannerWords, KeepTheTypedFormOfEachWordTheUserTyped) {
     const std::optional<std::string> none;
     const struct {
         const char* name;
-        words_t typed_texts;            // as the command words' texts
-        typed_t typed_forms;            // the typed form of each typed word
-        bool checkout_beside;           // word 1 replaced by the checkout program
-        typed_t scanner_gets;           // entries 1 on
+        words_t typed_texts;   // as the command words' texts
+        typed_t typed_forms;   // the typed form of each typed word
+        bool checkout_beside;  // word 1 replaced by the checkout program
+        typed_t scanner_gets;  // entries 1 on
     } cases[] = {
         {"characters without a text form",
          {"C:\\FPROT", "/D-1", "?", "caf\x82"},
@@ -289,8 +289,7 @@ TEST(EchoWords, PutTypedWordAfterCheckoutPathWhenInserted) {
     line.checkout_path = checkout;
     cadensav::substitute_checkout(words, line, true);
     ASSERT_TRUE(line.echo_inserted);
-    EXPECT_EQ(cadensav::echo_words(words, line),
-              (words_t{checkout, "\\FPROT", "LOG", "/X-1", "/COMMAND"}));
+    EXPECT_EQ(cadensav::echo_words(words, line), (words_t{checkout, "\\FPROT", "LOG", "/X-1", "/COMMAND"}));
 
     // A substitution that leaves echo_inserted false echoes the checkout path only.
     words_t lettered = argument_list({"C:\\FPROT", "/X-1"});

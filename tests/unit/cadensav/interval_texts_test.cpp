@@ -19,12 +19,18 @@ struct message_case {
 
 const message_case message_cases[] = {
     {interval_failure::no_slash, " \n", true},
-    {interval_failure::no_mode_letter, "  The Time\\Date Parameter is wrong or in the wrong position...............    \n", true},
-    {interval_failure::no_minus_sign, "  The - sign on the Time\\Date Parameter is wrong.........                     \n", true},
-    {interval_failure::colon_in_days, "  The Date Parameter should not have a colon                                  \n", false},
-    {interval_failure::minutes_not_digits, "  The Minute Integer is not valid................                             \n", false},
-    {interval_failure::count_not_digits, "  The Date\\Time Integer is not valid.............                             \n", false},
-    {interval_failure::too_large, "  The Date\\Time Integer is too large a number...........                      \n", false},
+    {interval_failure::no_mode_letter,
+     "  The Time\\Date Parameter is wrong or in the wrong position...............    \n", true},
+    {interval_failure::no_minus_sign,
+     "  The - sign on the Time\\Date Parameter is wrong.........                     \n", true},
+    {interval_failure::colon_in_days,
+     "  The Date Parameter should not have a colon                                  \n", false},
+    {interval_failure::minutes_not_digits,
+     "  The Minute Integer is not valid................                             \n", false},
+    {interval_failure::count_not_digits,
+     "  The Date\\Time Integer is not valid.............                             \n", false},
+    {interval_failure::too_large, "  The Date\\Time Integer is too large a number...........                      \n",
+     false},
 };
 
 TEST(IntervalFailureMessage, GivesEachFailuresLineAndWhetherToUndoTheSubstitution) {

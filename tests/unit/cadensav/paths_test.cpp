@@ -140,8 +140,7 @@ TEST(DirectoryFits, TellsWhetherTheCutsChangeDriveAndDirectory) {
     EXPECT_TRUE(cadensav::directory_fits("C:\\TOOLS\\AVERYLONGNAME.EXE"));  // name cut only
     EXPECT_FALSE(cadensav::directory_fits("C:\\" + std::string(70, 'D') + "\\CADENSAV.EXE"));
     // The last separator lies beyond the 80 characters looked at.
-    EXPECT_FALSE(cadensav::directory_fits("C:\\" + std::string(60, 'D') + "\\" +
-                                           std::string(20, 'E') + "\\X"));
+    EXPECT_FALSE(cadensav::directory_fits("C:\\" + std::string(60, 'D') + "\\" + std::string(20, 'E') + "\\X"));
 }
 
 TEST(JoinToDirectory, AddsBackslashEvenAfterOne) {
@@ -202,8 +201,7 @@ const probe_case probe_cases[] = {
 TEST(ProbeMode, FollowsStateTable) {
     for (const probe_case& c : probe_cases) {
         SCOPED_TRACE(::testing::Message() << "before " << static_cast<int>(c.before) << " directory "
-                                          << c.directory_part_entered << " whole "
-                                          << c.whole_path_entered);
+                                          << c.directory_part_entered << " whole " << c.whole_path_entered);
         const cadensav::probe_outcome outcome =
             cadensav::next_probe_mode(c.before, c.directory_part_entered, c.whole_path_entered);
         EXPECT_EQ(outcome.directory_missing, c.directory_missing);

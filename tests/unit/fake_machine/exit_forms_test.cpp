@@ -18,8 +18,8 @@ namespace {
 void say(const std::string& text) { std::fputs(text.c_str(), stderr); }
 
 void report_where_the_run_ends() {
-    say("ends on drive " + std::string(1, static_cast<char>('A' + dos::current_drive())) +
-                      " in " + dos::current_directory() + "\n");
+    say("ends on drive " + std::string(1, static_cast<char>('A' + dos::current_drive())) + " in " +
+        dos::current_directory() + "\n");
 }
 
 class ExitForms : public ::testing::Test {

@@ -12,11 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,8 @@ constexpr uid_t nobody = 65534;
 // Runs what as the user nobody, in a child; true when it succeeded.
 bool as_nobody(const std::function<bool()>& what) {
     const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0 && what() ? 0 : 1);
+    if (pid == 0)
+        ::_exit(::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0 && what() ? 0 : 1);
     int status = 0;
     return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -88,7 +89,8 @@ TEST(EngineFolder, IsTheEngineUsersAloneAndItsRemovalFollowsNothingPlantedInIt) 
     ASSERT_TRUE(second.make(nobody, nobody, why)) << why;
     second.remove();
     std::size_t left = 0;
-    for (const auto& e : fs::directory_iterator(scratch + "/cadensav")) left += e.path() != fs::path(made).parent_path();
+    for (const auto& e : fs::directory_iterator(scratch + "/cadensav"))
+        left += e.path() != fs::path(made).parent_path();
     EXPECT_EQ(left, 0u);
     ::unsetenv("XDG_CACHE_HOME");
     fs::remove_all(scratch);
@@ -179,15 +181,27 @@ TEST(CacheFolder, IsMadeTheUsersAloneAndOneOfAnotherOwnerOrWritableByOthersOrALi
     const struct {
         const char* name;
         std::function<void(const std::string&)> plant;  // given the folder's path
-        std::string refusal;                           // after the path; empty: taken, mode 0700
+        std::string refusal;                            // after the path; empty: taken, mode 0700
     } cases[] = {
         {"missing", [](const std::string&) {}, ""},
         {"the user's, open to read", [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, ""},
-        {"another user's", [](const std::string& p) { ::mkdir(p.c_str(), 0700); ::chown(p.c_str(), nobody, nobody); },
+        {"another user's",
+         [](const std::string& p) {
+             ::mkdir(p.c_str(), 0700);
+             ::chown(p.c_str(), nobody, nobody);
+         },
          ": it is another user's"},
-        {"writable by others", [](const std::string& p) { ::mkdir(p.c_str(), 0700); ::chmod(p.c_str(), 0777); },
+        {"writable by others",
+         [](const std::string& p) {
+             ::mkdir(p.c_str(), 0700);
+             ::chmod(p.c_str(), 0777);
+         },
          ": others may write it"},
-        {"writable by the group", [](const std::string& p) { ::mkdir(p.c_str(), 0700); ::chmod(p.c_str(), 0770); },
+        {"writable by the group",
+         [](const std::string& p) {
+             ::mkdir(p.c_str(), 0700);
+             ::chmod(p.c_str(), 0770);
+         },
          ": others may write it"},
         {"a link to a folder", [](const std::string& p) { ::symlink("/etc", p.c_str()); }, ": it is no folder"},
     };

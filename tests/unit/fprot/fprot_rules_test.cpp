@@ -98,7 +98,8 @@ TEST(FprotOutcome, SummaryIsOneLineOfOneShapeWithEveryCount) {
         tally t;
         std::string line;
     } cases[] = {
-        {{.files = 1}, "Scanned 1 file: 0 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."},
+        {{.files = 1},
+         "Scanned 1 file: 0 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."},
         {{.files = 12, .viruses = 2, .suspicious = 1, .errors = 1},
          "Scanned 12 files: 2 infected, 1 suspicious, 1 error; 0 not readable by this user, 0 not scanned whole."},
         {{.files = 7971, .unreadable = 1, .not_whole = 2},
@@ -106,7 +107,12 @@ TEST(FprotOutcome, SummaryIsOneLineOfOneShapeWithEveryCount) {
         {{.files = 13853, .unchanged = 13790},
          "Scanned 13,853 files (13,790 unchanged since their last check): 0 infected, 0 suspicious, 0 errors; 0 not "
          "readable by this user, 0 not scanned whole."},
-        {{.files = 1234567, .viruses = 1000, .suspicious = 999, .errors = 10000, .unreadable = 100000, .not_whole = 1001},
+        {{.files = 1234567,
+          .viruses = 1000,
+          .suspicious = 999,
+          .errors = 10000,
+          .unreadable = 100000,
+          .not_whole = 1001},
          "Scanned 1,234,567 files: 1,000 infected, 999 suspicious, 10,000 errors; 100,000 not readable by this user, "
          "1,001 not scanned whole."},
         {{}, "Scanned 0 files: 0 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."},
@@ -118,8 +124,8 @@ TEST(FprotOutcome, ThousandsAreSeparatedByCommas) {
     const struct {
         long n;
         const char* text;
-    } cases[] = {{0, "0"},           {7, "7"},           {999, "999"},         {1000, "1,000"},
-                 {7971, "7,971"},    {99999, "99,999"},  {100000, "100,000"},  {1000000, "1,000,000"},
+    } cases[] = {{0, "0"},         {7, "7"},          {999, "999"},        {1000, "1,000"},
+                 {7971, "7,971"},  {99999, "99,999"}, {100000, "100,000"}, {1000000, "1,000,000"},
                  {-1234, "-1,234"}};
     for (const auto& c : cases) EXPECT_EQ(fprot::with_thousands(c.n), c.text) << c.n;
 }
@@ -156,10 +162,16 @@ TEST(FprotReportEscaping, ControlsBidiPercentAndBadUtf8AreHexAndNothingElseChang
         {"carriage return and line break", "x\r\ny", escaping::name, "x%0D%0Ay"},
         {"nul and tab", std::string("\0\t", 2), escaping::text, "%00%09"},
         {"delete", "\x7F", escaping::name, "%7F"},
-        {"C1 control", "a\xC2\x9B" "b", escaping::name, "a%C2%9Bb"},
+        {"C1 control",
+         "a\xC2\x9B"
+         "b",
+         escaping::name, "a%C2%9Bb"},
         {"last C1 control", "\xC2\x9F", escaping::name, "%C2%9F"},
         {"no-break space is a letter", "\xC2\xA0", escaping::name, "\xC2\xA0"},
-        {"right-to-left override", "gpj\xE2\x80\xAE" ".exe", escaping::name, "gpj%E2%80%AE.exe"},
+        {"right-to-left override",
+         "gpj\xE2\x80\xAE"
+         ".exe",
+         escaping::name, "gpj%E2%80%AE.exe"},
         {"left-to-right embedding", "\xE2\x80\xAA", escaping::name, "%E2%80%AA"},
         {"pop isolate", "\xE2\x81\xA9", escaping::name, "%E2%81%A9"},
         {"isolate range ends", "\xE2\x81\xA5\xE2\x81\xAA", escaping::name, "\xE2\x81\xA5\xE2\x81\xAA"},
@@ -227,10 +239,14 @@ TEST(FprotLimits, ALimitsAlertIsNotScannedWholeWithItsLimitAndOtherVerdictsStayA
         {{verdict::kind::found, "Heuristics.Limits.Exceeded.MaxScanSize"}, verdict::kind::not_whole, "scan size"},
         {{verdict::kind::found, "Heuristics.Limits.Exceeded.MaxRecursion"}, verdict::kind::not_whole, "recursion"},
         {{verdict::kind::found, "Heuristics.Limits.Exceeded.MaxFiles"}, verdict::kind::not_whole, "files per archive"},
-        {{verdict::kind::found, "Heuristics.Limits.Exceeded.MaxHTMLNormalize"}, verdict::kind::not_whole,
+        {{verdict::kind::found, "Heuristics.Limits.Exceeded.MaxHTMLNormalize"},
+         verdict::kind::not_whole,
          "MaxHTMLNormalize"},
-        {{verdict::kind::found, "Heuristics.Cadensav.Suspicious"}, verdict::kind::found, "Heuristics.Cadensav.Suspicious"},
-        {{verdict::kind::error, "Heuristics.Limits.Exceeded.MaxFiles"}, verdict::kind::error,
+        {{verdict::kind::found, "Heuristics.Cadensav.Suspicious"},
+         verdict::kind::found,
+         "Heuristics.Cadensav.Suspicious"},
+        {{verdict::kind::error, "Heuristics.Limits.Exceeded.MaxFiles"},
+         verdict::kind::error,
          "Heuristics.Limits.Exceeded.MaxFiles"},
         {{verdict::kind::clean, ""}, verdict::kind::clean, ""},
     };

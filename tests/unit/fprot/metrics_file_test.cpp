@@ -164,12 +164,8 @@ TEST(MetricsFile, TheTargetIsTheScansWordsAsDosPaths) {
         bool hard;
         const char* target;
     } cases[] = {
-        {{"C:\\"}, false, "C:\\"},
-        {{"c:"}, false, "C:\\"},
-        {{"c:\\data", "D:"}, false, "C:\\DATA D:\\"},
-        {{}, true, "/HARD"},
-        {{"A:\\"}, true, "/HARD A:\\"},
-        {{}, false, "C:\\WORK"},
+        {{"C:\\"}, false, "C:\\"}, {{"c:"}, false, "C:\\"},        {{"c:\\data", "D:"}, false, "C:\\DATA D:\\"},
+        {{}, true, "/HARD"},       {{"A:\\"}, true, "/HARD A:\\"}, {{}, false, "C:\\WORK"},
     };
     for (const auto& c : cases) {
         fprot::request r;

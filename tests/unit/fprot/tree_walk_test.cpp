@@ -37,9 +37,9 @@ void write(const std::string& path) {
 
 struct moved_case {
     const char* name;
-    std::vector<int> levels_moved;  // out of the tree, while the walk is at the bottom
-    bool replaced;                  // then the folders down to level 3 made again, with a file of level 3's name
-    std::vector<std::string> files;  // the names the walk gives, in order
+    std::vector<int> levels_moved;      // out of the tree, while the walk is at the bottom
+    bool replaced;                      // then the folders down to level 3 made again, with a file of level 3's name
+    std::vector<std::string> files;     // the names the walk gives, in order
     std::vector<std::string> problems;  // paths below the top
 };
 
@@ -99,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The way back leads through a folder that is gone: it is passed over.
         moved_case{"AFolderOnTheWayBack", {2, 5}, false, {"bottom.txt", "zz-top.txt"}, {below(2)}},
         // Names alone would lead into the new folders: the device and inode do not.
-        moved_case{"AFolderOnTheWayBackReplacedByAnotherOfItsName", {2, 5}, true, {"bottom.txt", "zz-top.txt"},
-                   {below(2)}}),
+        moved_case{
+            "AFolderOnTheWayBackReplacedByAnotherOfItsName", {2, 5}, true, {"bottom.txt", "zz-top.txt"}, {below(2)}}),
     [](const ::testing::TestParamInfo<moved_case>& info) { return std::string(info.param.name); });
 
 }  // namespace

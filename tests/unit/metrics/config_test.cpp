@@ -27,8 +27,8 @@ TEST(MetricsConfig, TheBuiltInOneReadsTheSchedulersAndTheFrontEndsFiles) {
     const auto read = read_config(metrics::default_config_text);
     ASSERT_TRUE(std::holds_alternative<sources>(read));
     const sources& s = std::get<sources>(read);
-    EXPECT_EQ(s.log_globs, (std::vector<std::string>{"/root/F-PROT.!LG", "/home/*/F-PROT.!LG",
-                                                     "/var/lib/cadensav/F-PROT.!LG"}));
+    EXPECT_EQ(s.log_globs,
+              (std::vector<std::string>{"/root/F-PROT.!LG", "/home/*/F-PROT.!LG", "/var/lib/cadensav/F-PROT.!LG"}));
     EXPECT_EQ(s.frontend_globs,
               (std::vector<std::string>{"/home/*/.cache/cadensav/fprot.prom", "/var/cache/cadensav/fprot.prom",
                                         "/var/lib/cadensav/fprot.prom"}));
@@ -41,7 +41,6 @@ struct bad_line {
 };
 // A failing case is shown by what it is.
 void PrintTo(const bad_line& c, std::ostream* out) { *out << c.name; }
-
 
 class BadMetricsConfig : public ::testing::TestWithParam<bad_line> {};
 

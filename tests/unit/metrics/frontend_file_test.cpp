@@ -43,7 +43,6 @@ struct refused_case {
 // A failing case is shown by what it is.
 void PrintTo(const refused_case& c, std::ostream* out) { *out << c.name; }
 
-
 class RefusedFrontendFile : public ::testing::TestWithParam<refused_case> {};
 
 TEST_P(RefusedFrontendFile, IsRefusedAtTheLineAtFault) {

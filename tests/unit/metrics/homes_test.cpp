@@ -30,7 +30,6 @@ struct owner_case {
 // A failing case is shown by what it is.
 void PrintTo(const owner_case& c, std::ostream* out) { *out << c.path; }
 
-
 class ExpectedOwner : public ::testing::TestWithParam<owner_case> {};
 
 TEST_P(ExpectedOwner, IsTheOwnerOfTheDeepestHomeOrRoot) {
@@ -40,8 +39,7 @@ TEST_P(ExpectedOwner, IsTheOwnerOfTheDeepestHomeOrRoot) {
 INSTANTIATE_TEST_SUITE_P(Paths, ExpectedOwner,
                          ::testing::Values(owner_case{"/home/ann/F-PROT.!LG", "ann"},
                                            owner_case{"/home/ann/shared/F-PROT.!LG", "bob"},
-                                           owner_case{"/home/anna/F-PROT.!LG", "root"},
-                                           owner_case{"/home/ann", "root"},
+                                           owner_case{"/home/anna/F-PROT.!LG", "root"}, owner_case{"/home/ann", "root"},
                                            owner_case{"/var/lib/cadensav/F-PROT.!LG", "root"},
                                            owner_case{"/relative/F-PROT.!LG", "root"}),
                          [](const auto& info) { return case_names::from_text(info.param.path); });

@@ -26,8 +26,10 @@ public:
         ::tzset();
     }
     ~in_zone() {
-        if (saved_) ::setenv("TZ", saved_->c_str(), 1);
-        else ::unsetenv("TZ");
+        if (saved_)
+            ::setenv("TZ", saved_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
         ::tzset();
     }
 
@@ -43,7 +45,6 @@ struct moment_case {
 };
 // A failing case is shown by what it is.
 void PrintTo(const moment_case& c, std::ostream* out) { *out << c.name; }
-
 
 const moment_case moment_cases[] = {
     {"utc", "UTC", {2026, 152, 10, 15, 0}, 1780308900},
@@ -86,7 +87,6 @@ struct damaged_case {
 // A failing case is shown by what it is.
 void PrintTo(const damaged_case& c, std::ostream* out) { *out << c.name; }
 
-
 std::string written() { return bytes_of(schedule::encode_log_record({2026, 152, 10, 15, 0})); }
 std::string with_byte(std::string bytes, std::size_t at, int delta) {
     bytes[at] = static_cast<char>(bytes[at] + delta);
@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                       damaged_case{"all zero", std::string(20, '\0')},
                       // Decodes to the same stamp (the division drops it), but is no record the scheduler writes.
                       damaged_case{"a day code one off", with_byte(written(), 0, 1)},
-                      damaged_case{"a moment out of range", bytes_of(schedule::encode_log_record({2023, 366, 0, 0, 0}))}),
+                      damaged_case{"a moment out of range",
+                                   bytes_of(schedule::encode_log_record({2023, 366, 0, 0, 0}))}),
     [](const auto& info) { return case_names::from_words(info.param.name); });
 
 }  // namespace

@@ -93,7 +93,10 @@ TEST(Cp437Table, EveryByteAgreesWithGlibcIbm437) {
 
 TEST(Cp437Table, ControlsStayControlsAndScreenGraphicsAreTheKnownOnes) {
     for (int c = 0; c < 0x80; ++c) EXPECT_EQ(to_unicode(static_cast<unsigned char>(c)), char32_t(c)) << c;
-    struct { unsigned char byte; char32_t unicode; } const cases[] = {
+    struct {
+        unsigned char byte;
+        char32_t unicode;
+    } const cases[] = {
         {0xFE, 0x25A0}, {0xCD, 0x2550}, {0xBA, 0x2551}, {0xDF, 0x2580},
         {0xDB, 0x2588}, {0xDC, 0x2584}, {0xFF, 0x00A0}, {0x82, 0x00E9},
     };
@@ -132,7 +135,8 @@ TEST(Cp437RoundTrip, BothWays) {
     const std::string text = "Größe: ╔═╗ ■ café ½ απ ░▒▓ ≡ ±\n";
     const std::optional<std::string> pc = from_utf8(text);
     ASSERT_TRUE(pc.has_value());
-    EXPECT_EQ(escaped(*pc), escaped("Gr\x94\xe1" "e: \xc9\xcd\xbb \xfe caf\x82 \xab \xe0\xe3 \xb0\xb1\xb2 \xf0 \xf1\n"));
+    EXPECT_EQ(escaped(*pc), escaped("Gr\x94\xe1"
+                                    "e: \xc9\xcd\xbb \xfe caf\x82 \xab \xe0\xe3 \xb0\xb1\xb2 \xf0 \xf1\n"));
     EXPECT_EQ(to_utf8(*pc), text);
 }
 
@@ -163,7 +167,10 @@ const malformed_case malformed_cases[] = {
     {"truncated two-byte", "\xc3", 2, 1},
     {"truncated three-byte", "\xe2\x96", 3, 2},
     {"truncated four-byte", "\xf0\x9f\x98", 4, 3},
-    {"two-byte cut by ASCII", "\xc3" "a", 2, 1},
+    {"two-byte cut by ASCII",
+     "\xc3"
+     "a",
+     2, 1},
     {"three-byte cut by a lead", "\xe2\x96\xe2\x96\xa0", 3, 2},
     {"high surrogate", "\xed\xa0\x80", 3, 1},
     {"low surrogate", "\xed\xbf\xbf", 3, 1},
@@ -185,7 +192,10 @@ TEST(Cp437FromUtf8, RefusesMalformedInput) {
 }
 
 TEST(Cp437FromUtf8, WellFormedFrontsAreComplete) {
-    struct { std::string bytes; std::size_t length; } const cases[] = {
+    struct {
+        std::string bytes;
+        std::size_t length;
+    } const cases[] = {
         {"a", 1},
         {"\xc3\xa9", 2},          // é
         {"\xed\x9f\xbf", 3},      // U+D7FF, just below the surrogates
@@ -225,14 +235,14 @@ TEST(Cp437MarkingUnknown, OneMarkPerCharacterOrMalformedSequence) {
         std::string utf8;
         std::string shown;
     } cases[] = {
-        {"C:\\WORK\\\xE2\x82\xACuro.lg", "C:\\WORK\\?uro.lg"},         // the euro sign: three bytes, one mark
-        {"\xF0\x9F\x98\x80!", "?!"},                                 // four bytes beyond the plane
-        {"caf\xC3\xA9 \xE2\x96\xA0", "caf\x82 \xFE"},                  // characters the code page has
-        {"\xFF\xFE", "??"},                                          // bytes that begin nothing
-        {"a\xE2\x82", "a?"},                                         // a sequence cut short at the end
-        {"\xE2\x82x", "?x"},                                         // ... and in the middle
-        {"\xC0\xAF", "??"},                                          // an overlong form
-        {"\xED\xA0\x80", "???"},                                     // a surrogate
+        {"C:\\WORK\\\xE2\x82\xACuro.lg", "C:\\WORK\\?uro.lg"},  // the euro sign: three bytes, one mark
+        {"\xF0\x9F\x98\x80!", "?!"},                            // four bytes beyond the plane
+        {"caf\xC3\xA9 \xE2\x96\xA0", "caf\x82 \xFE"},           // characters the code page has
+        {"\xFF\xFE", "??"},                                     // bytes that begin nothing
+        {"a\xE2\x82", "a?"},                                    // a sequence cut short at the end
+        {"\xE2\x82x", "?x"},                                    // ... and in the middle
+        {"\xC0\xAF", "??"},                                     // an overlong form
+        {"\xED\xA0\x80", "???"},                                // a surrogate
         {"", ""},
     };
     for (const auto& c : cases) {
@@ -257,9 +267,18 @@ TEST(Cp437ControlsMarked, EveryCharacterATerminalWouldActOnBecomesOneMark) {
         {"line break", "one\ntwo", "one?two"},
         {"tab, bell, nul", std::string("\t\a\0z", 4), "???z"},
         {"delete", "x\x7Fy", "x?y"},
-        {"C1 control sequence introducer", "a\xC2\x9B" "2Jb", "a?2Jb"},
-        {"C1 next line", "a\xC2\x85" "b", "a?b"},
-        {"right-to-left override", "gpj.\xE2\x80\xAE" "exe", "gpj.?exe"},
+        {"C1 control sequence introducer",
+         "a\xC2\x9B"
+         "2Jb",
+         "a?2Jb"},
+        {"C1 next line",
+         "a\xC2\x85"
+         "b",
+         "a?b"},
+        {"right-to-left override",
+         "gpj.\xE2\x80\xAE"
+         "exe",
+         "gpj.?exe"},
         {"left-to-right embedding", "\xE2\x80\xAAx", "?x"},
         {"first isolate", "\xE2\x81\xA8x\xE2\x81\xA9", "?x?"},
         {"byte that is no UTF-8", "bad\xFF\xC3.txt", "bad??.txt"},

@@ -47,31 +47,81 @@ struct key_case {
 // Every extended key in every form it arrives in.
 const key_case extended_keys[] = {
     // xterm and VT220, normal cursor mode
-    {"\x1b[A", up}, {"\x1b[B", down}, {"\x1b[C", right}, {"\x1b[D", left},
-    {"\x1b[H", home}, {"\x1b[F", end_},
+    {"\x1b[A", up},
+    {"\x1b[B", down},
+    {"\x1b[C", right},
+    {"\x1b[D", left},
+    {"\x1b[H", home},
+    {"\x1b[F", end_},
     // application cursor mode
-    {"\x1bOA", up}, {"\x1bOB", down}, {"\x1bOC", right}, {"\x1bOD", left},
-    {"\x1bOH", home}, {"\x1bOF", end_},
+    {"\x1bOA", up},
+    {"\x1bOB", down},
+    {"\x1bOC", right},
+    {"\x1bOD", left},
+    {"\x1bOH", home},
+    {"\x1bOF", end_},
     // F1-F4 as SS3 (xterm, VT220 PF keys)
-    {"\x1bOP", f1}, {"\x1bOQ", f1 + 1}, {"\x1bOR", f1 + 2}, {"\x1bOS", f1 + 3},
+    {"\x1bOP", f1},
+    {"\x1bOQ", f1 + 1},
+    {"\x1bOR", f1 + 2},
+    {"\x1bOS", f1 + 3},
     // CSI n ~
-    {"\x1b[1~", home}, {"\x1b[2~", ins}, {"\x1b[3~", del}, {"\x1b[4~", end_},
-    {"\x1b[5~", pgup}, {"\x1b[6~", pgdn}, {"\x1b[7~", home}, {"\x1b[8~", end_},
-    {"\x1b[11~", f1}, {"\x1b[12~", f1 + 1}, {"\x1b[13~", f1 + 2}, {"\x1b[14~", f1 + 3},
-    {"\x1b[15~", f1 + 4}, {"\x1b[17~", f1 + 5}, {"\x1b[18~", f1 + 6}, {"\x1b[19~", f1 + 7},
-    {"\x1b[20~", f1 + 8}, {"\x1b[21~", f1 + 9}, {"\x1b[23~", f11}, {"\x1b[24~", f12},
+    {"\x1b[1~", home},
+    {"\x1b[2~", ins},
+    {"\x1b[3~", del},
+    {"\x1b[4~", end_},
+    {"\x1b[5~", pgup},
+    {"\x1b[6~", pgdn},
+    {"\x1b[7~", home},
+    {"\x1b[8~", end_},
+    {"\x1b[11~", f1},
+    {"\x1b[12~", f1 + 1},
+    {"\x1b[13~", f1 + 2},
+    {"\x1b[14~", f1 + 3},
+    {"\x1b[15~", f1 + 4},
+    {"\x1b[17~", f1 + 5},
+    {"\x1b[18~", f1 + 6},
+    {"\x1b[19~", f1 + 7},
+    {"\x1b[20~", f1 + 8},
+    {"\x1b[21~", f1 + 9},
+    {"\x1b[23~", f11},
+    {"\x1b[24~", f12},
     // Linux console F1-F5
-    {"\x1b[[A", f1}, {"\x1b[[B", f1 + 1}, {"\x1b[[C", f1 + 2}, {"\x1b[[D", f1 + 3}, {"\x1b[[E", f1 + 4},
+    {"\x1b[[A", f1},
+    {"\x1b[[B", f1 + 1},
+    {"\x1b[[C", f1 + 2},
+    {"\x1b[[D", f1 + 3},
+    {"\x1b[[E", f1 + 4},
     // xterm modifier forms: Shift, Alt, Ctrl and so on give the key itself
-    {"\x1b[1;2A", up}, {"\x1b[1;5B", down}, {"\x1b[1;3C", right}, {"\x1b[1;6D", left},
-    {"\x1b[1;5H", home}, {"\x1b[1;2F", end_}, {"\x1b[1;2P", f1}, {"\x1b[1;5S", f1 + 3},
-    {"\x1b[2;5~", ins}, {"\x1b[3;2~", del}, {"\x1b[5;5~", pgup}, {"\x1b[6;3~", pgdn},
-    {"\x1b[15;2~", f1 + 4}, {"\x1b[21;5~", f1 + 9}, {"\x1b[23;8~", f11}, {"\x1b[24;2~", f12},
+    {"\x1b[1;2A", up},
+    {"\x1b[1;5B", down},
+    {"\x1b[1;3C", right},
+    {"\x1b[1;6D", left},
+    {"\x1b[1;5H", home},
+    {"\x1b[1;2F", end_},
+    {"\x1b[1;2P", f1},
+    {"\x1b[1;5S", f1 + 3},
+    {"\x1b[2;5~", ins},
+    {"\x1b[3;2~", del},
+    {"\x1b[5;5~", pgup},
+    {"\x1b[6;3~", pgdn},
+    {"\x1b[15;2~", f1 + 4},
+    {"\x1b[21;5~", f1 + 9},
+    {"\x1b[23;8~", f11},
+    {"\x1b[24;2~", f12},
     // old xterm: modifier between SS3 and the letter
-    {"\x1bO5A", up}, {"\x1bO2P", f1},
+    {"\x1bO5A", up},
+    {"\x1bO2P", f1},
     // rxvt: Shift arrows, Ctrl arrows, modified editing and function keys
-    {"\x1b[a", up}, {"\x1b[d", left}, {"\x1bOb", down}, {"\x1bOc", right},
-    {"\x1b[7^", home}, {"\x1b[8$", end_}, {"\x1b[2@", ins}, {"\x1b[3$", del}, {"\x1b[24^", f12},
+    {"\x1b[a", up},
+    {"\x1b[d", left},
+    {"\x1bOb", down},
+    {"\x1bOc", right},
+    {"\x1b[7^", home},
+    {"\x1b[8$", end_},
+    {"\x1b[2@", ins},
+    {"\x1b[3$", del},
+    {"\x1b[24^", f12},
 };
 
 TEST(DecodeKey, EachExtendedKeyInEachForm) {
@@ -96,13 +146,15 @@ TEST(DecodeKey, EveryModifierOfCursorAndNumberedKeys) {
     for (int m = 2; m <= 16; ++m) {
         const std::string mod = ";" + std::to_string(m);
         const key_case cases[] = {
-            {"\x1b[1" + mod + "A", up}, {"\x1b[1" + mod + "H", home},
-            {"\x1b[3" + mod + "~", del}, {"\x1b[19" + mod + "~", f1 + 7},
+            {"\x1b[1" + mod + "A", up},
+            {"\x1b[1" + mod + "H", home},
+            {"\x1b[3" + mod + "~", del},
+            {"\x1b[19" + mod + "~", f1 + 7},
         };
         for (const key_case& c : cases) {
             const decoded_key k = decode_key(c.bytes, true);
-            EXPECT_EQ(shown(k), "complete consumed " + std::to_string(c.bytes.size()) + " codes 0 " +
-                                    std::to_string(c.scan))
+            EXPECT_EQ(shown(k),
+                      "complete consumed " + std::to_string(c.bytes.size()) + " codes 0 " + std::to_string(c.scan))
                 << escaped(c.bytes);
         }
     }
@@ -150,7 +202,10 @@ const decode_case decode_cases[] = {
     {"Ctrl+C dropped alone", "\x03q", true, "complete consumed 1 codes"},
     {"lone Esc, more may follow", "\x1b", true, "incomplete consumed 0 codes"},
     {"lone Esc after the pause", "\x1b", false, "complete consumed 1 codes 27"},
-    {"Esc then a letter", "\x1b" "a", true, "complete consumed 1 codes 27"},
+    {"Esc then a letter",
+     "\x1b"
+     "a",
+     true, "complete consumed 1 codes 27"},
     {"Esc then a capital", "\x1bX", false, "complete consumed 1 codes 27"},
     // Terminals send Alt+key as Esc and the key: Ctrl+Alt+C is swallowed like Ctrl+C.
     {"Ctrl+Alt+C", "\x1b\x03", true, "complete consumed 2 codes"},
@@ -158,14 +213,20 @@ const decode_case decode_cases[] = {
     {"Esc then Enter", "\x1b\r", true, "complete consumed 1 codes 27"},
     {"UTF-8 e acute", "\xc3\xa9", true, "complete consumed 2 codes 130"},
     {"UTF-8 double bar", "\xe2\x95\x90", true, "complete consumed 3 codes 205"},
-    {"UTF-8 square", "\xe2\x96\xa0" "x", true, "complete consumed 3 codes 254"},
+    {"UTF-8 square",
+     "\xe2\x96\xa0"
+     "x",
+     true, "complete consumed 3 codes 254"},
     {"UTF-8 no-break space", "\xc2\xa0", false, "complete consumed 2 codes 255"},
     {"UTF-8 euro dropped", "\xe2\x82\xac", true, "complete consumed 3 codes"},
     {"UTF-8 emoji dropped whole", "\xf0\x9f\x98\x80", true, "complete consumed 4 codes"},
     {"UTF-8 front waits", "\xc3", true, "incomplete consumed 0 codes"},
     {"UTF-8 longer front waits", "\xe2\x96", true, "incomplete consumed 0 codes"},
     {"UTF-8 front given up", "\xe2\x96", false, "complete consumed 2 codes"},
-    {"UTF-8 cut by a letter", "\xc3" "a", true, "complete consumed 1 codes"},
+    {"UTF-8 cut by a letter",
+     "\xc3"
+     "a",
+     true, "complete consumed 1 codes"},
     {"UTF-8 lone continuation", "\xa9", true, "complete consumed 1 codes"},
     {"UTF-8 overlong", "\xc0\xaf", true, "complete consumed 1 codes"},
     {"UTF-8 surrogate", "\xed\xa0\x80", true, "complete consumed 1 codes"},
@@ -211,7 +272,10 @@ TEST(DecodeKey, AbsurdlyLongSequenceNeverStalls) {
     // Dropped at that same byte however much more is in view, its final byte too.
     const std::string garbage = "\x1b[" + std::string(200, ';');
     EXPECT_EQ(shown(decode_key(garbage, true)), "complete consumed 19 codes");
-    EXPECT_EQ(shown(decode_key(garbage + "A" "b", true)), "complete consumed 19 codes");
+    EXPECT_EQ(shown(decode_key(garbage + "A"
+                                         "b",
+                               true)),
+              "complete consumed 19 codes");
     EXPECT_EQ(shown(decode_key("\x1bO" + std::string(40, '5') + "P", true)), "complete consumed 19 codes");
 }
 
@@ -262,7 +326,9 @@ TEST(DecodeKey, SameKeysHoweverTheBytesAreCut) {
         "a\x1b[Ab\x1b\x1b[6~\x03\xc3\xa9\n\x1b[1\x1b[[Cz\xe2\x82\xac!\x1b",
         "\x1b[15;2~\x1bOP\x1b[?62;22c\xe2\x96x",
         // Over-long sequences, broken off by a stray byte or ended by a final one.
-        "\x1b[" + seventeen + "2\x17" "2~",
+        "\x1b[" + seventeen +
+            "2\x17"
+            "2~",
         "\x1b[" + seventeen + "~x",
         "\x1bO" + seventeen + "P",
     };

@@ -47,9 +47,7 @@ TEST(OwnedFd, ReleaseGivesTheDescriptorUpAndResetTakesAnother) {
     const int released = owned.release();
     EXPECT_EQ(owned.get(), -1);
     EXPECT_FALSE(owned);
-    {
-        const owned_fd gone(std::move(owned));
-    }
+    { const owned_fd gone(std::move(owned)); }
     EXPECT_TRUE(is_open(released)) << "a released descriptor is the caller's";
 
     owned.reset(released);

@@ -66,7 +66,7 @@ TEST(ScreenModel, DirectTextTakesTheCurrentColoursAndStreamTextKeepsTheCells) {
     set_cursor(m, 10, 2);
     write_stream(m, "AB");  // lands on blue cells: stays white on blue
     write_stream(m, "\n");
-    write_stream(m, "C");   // lands on a cell cleared in the start colours
+    write_stream(m, "C");  // lands on a cell cleared in the start colours
     draw(m, t);
     EXPECT_EQ(t.char_at(10, 2), U'A');
     EXPECT_EQ(t.pc_foreground(10, 2), 15);

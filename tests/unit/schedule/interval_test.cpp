@@ -105,7 +105,8 @@ TEST(StrictInterval, HandlesArgumentsOfAnyLength) {
         EXPECT_EQ(parse_interval_parameter("/D-" + std::string(n, '1')).failure, interval_failure::too_large);
         EXPECT_EQ(parse_interval_parameter("/T-1:" + std::string(n, '0')).failure, interval_failure::too_large);
         EXPECT_EQ(parse_interval_parameter("/T-" + std::string(n, '0') + ":1").failure, interval_failure::too_large);
-        EXPECT_EQ(parse_interval_parameter("/T-1:" + std::string(n, '0') + "X").failure, interval_failure::minutes_not_digits);
+        EXPECT_EQ(parse_interval_parameter("/T-1:" + std::string(n, '0') + "X").failure,
+                  interval_failure::minutes_not_digits);
     }
 }
 

@@ -21,10 +21,19 @@ struct flow_case {
 };
 
 const flow_case flow_cases[] = {
-    {"Esc at the footer", "\x1b" "a", 0, "a"},
-    {"Esc on help screen 1", "a\x1b" "b", 1, "b"},
+    {"Esc at the footer",
+     "\x1b"
+     "a",
+     0, "a"},
+    {"Esc on help screen 1",
+     "a\x1b"
+     "b",
+     1, "b"},
     {"Esc on help screen 2", "ab\x1b", 2, ""},
-    {"extended keys advance one screen each", "\x1b[A\x1bOP\x1b" "c", 2, "c"},
+    {"extended keys advance one screen each",
+     "\x1b[A\x1bOP\x1b"
+     "c",
+     2, "c"},
     {"four keys show every screen and no fifth is read", "abcdz", 4, "z"},
     {"an ended input shows every screen", "", 4, ""},
 };
@@ -59,7 +68,8 @@ TEST(UsageScreenFlow, EachKeyLeadsOneScreenOnAndEscEndsTheDisplay) {
 TEST(UsageScreenFlow, ReturnsTheCallersErrorlevelAndPutsBackBreak) {
     for (const bool start_break : {false, true}) {
         for (const int errorlevel : {0, 203}) {
-            const auto r = screens_test::run_in_child("\x1b", [=] { return run_usage_screen(start_break, errorlevel); });
+            const auto r =
+                screens_test::run_in_child("\x1b", [=] { return run_usage_screen(start_break, errorlevel); });
             EXPECT_EQ(r.exit_code, errorlevel) << "start_break " << start_break;
         }
     }

@@ -121,7 +121,9 @@ TEST(UsageScreens, HelpScreensAreInOrder) {
     }
 }
 
-std::size_t line_ends(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t line_ends(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // A text split at its line ends.
 std::vector<std::string> split(const std::string& text) {
@@ -135,9 +137,7 @@ std::vector<std::string> split(const std::string& text) {
     return parts;
 }
 
-std::vector<std::string> as_strings(std::span<const std::string_view> lines) {
-    return {lines.begin(), lines.end()};
-}
+std::vector<std::string> as_strings(std::span<const std::string_view> lines) { return {lines.begin(), lines.end()}; }
 
 TEST(UsageScreens, HeaderOpensWithAnEmptyLineAndLeavesItsLastLineOpen) {
     const std::string header = screens::usage_header_text();
