@@ -18,6 +18,7 @@ zip=$(realpath -m "$1")
 bin_dir=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../checks.sh"
+source "$here/../zip_checks.sh"
 
 [ -f "$zip" ] || { echo "FAIL: no zip at $1"; exit 1; }
 [ -x /usr/bin/dosbox ] || { echo "FAIL: no DOSBox (/usr/bin/dosbox)"; exit 1; }
@@ -25,26 +26,13 @@ source "$here/../checks.sh"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/cadensav-doszip.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-# True when every line of FILE ends with CR LF, the last one included.
-has_crlf_line_ends() {
-    local file=$1 lines crlf carriage_returns
-    lines=$(wc -l <"$file")
-    crlf=$(grep -c $'\r$' "$file" || true)
-    carriage_returns=$(tr -cd '\r' <"$file" | wc -c)
-    [ -s "$file" ] && [ "$(tail -c 1 "$file" | od -An -tx1)" = " 0a" ] &&
-        ((lines == crlf && carriage_returns == crlf))
-}
-
 unpacked=$scratch/unpacked
-mkdir -p "$unpacked"
-(cd "$unpacked" && cmake -E tar xf "$zip") || { echo "FAIL: $zip does not unpack"; exit 1; }
+unpack_zip "$zip" "$unpacked"
 
 # The files (folders aside): exactly these, the checkout program in a folder
 # of its own (beside CADENSAV.EXE it would take the scanner's place).
 expected_entries=$'AUTOEXEC.BAT\nCADENSAV.EXE\nCADNQ.EXE\nCHECKOUT/DRYRUNNR.EXE\nREADME.TXT'
-entries=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
-[ "$entries" = "$expected_entries" ] && pass ||
-    fail "the zip holds ${entries//$'\n'/ }, not ${expected_entries//$'\n'/ }"
+expect_zip_entries "$zip" "$expected_entries"
 for program in CADENSAV.EXE CADNQ.EXE CHECKOUT/DRYRUNNR.EXE; do
     cmp -s "$bin_dir/$(basename "$program")" "$unpacked/$program" && pass ||
         fail "$program is not $bin_dir/$(basename "$program") as built"

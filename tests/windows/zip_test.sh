@@ -18,6 +18,7 @@ zip=$(realpath -m "$1")
 bin_dir=${2:+$(realpath -m "$2")}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../checks.sh"
+source "$here/../zip_checks.sh"
 
 [ -f "$zip" ] || { echo "FAIL: no zip at $1"; exit 1; }
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/cadensav-zip.XXXXXX")
@@ -53,26 +54,13 @@ run() {
     output=$(tr -d '\r' <"$scratch/output")
 }
 
-# True when every line of FILE ends with CR LF, the last one included.
-has_crlf_line_ends() {
-    local file=$1 lines crlf carriage_returns
-    lines=$(wc -l <"$file")
-    crlf=$(grep -c $'\r$' "$file" || true)
-    carriage_returns=$(tr -cd '\r' <"$file" | wc -c)
-    [ -s "$file" ] && [ "$(tail -c 1 "$file" | od -An -tx1)" = " 0a" ] &&
-        ((lines == crlf && carriage_returns == crlf))
-}
-
 unpacked=$scratch/unpacked
-mkdir -p "$unpacked"
-(cd "$unpacked" && cmake -E tar xf "$zip") || { echo "FAIL: $zip does not unpack"; exit 1; }
+unpack_zip "$zip" "$unpacked"
 
 # The files (folders aside): exactly these, the checkout program in a folder
 # of its own (beside CADENSAV.EXE it would take the scanner's place).
 expected_entries=$'CADENSAV.EXE\nCADNQ.EXE\nCHECKOUT/DRYRUNNR.EXE\nREADME.TXT\nSCANLOGN.BAT'
-entries=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
-[ "$entries" = "$expected_entries" ] && pass ||
-    fail "the zip holds ${entries//$'\n'/ }, not ${expected_entries//$'\n'/ }"
+expect_zip_entries "$zip" "$expected_entries"
 for program in CADENSAV.EXE CADNQ.EXE CHECKOUT/DRYRUNNR.EXE; do
     if [ ! -s "$unpacked/$program" ]; then
         fail "$program is missing or empty"
