@@ -138,7 +138,10 @@ std::string text_of(const series& all) {
     for (const names::metric& m : names::all_metrics) {
         text += "# HELP " + std::string(m.name) + " " + std::string(m.help) + "\n";
         text += "# TYPE " + std::string(m.name) + " " + std::string(m.type) + "\n";
-        for (const auto& [target, values] : all) {
+        for (const auto& entry : all) {
+            // Named apart: a lambda may not capture a structured binding in every compiler the suite is built with.
+            const std::string& target = entry.first;
+            const auto& values = entry.second;
             const auto sample = [&](const std::string& result) {
                 const auto at = values.find({std::string(m.name), result});
                 if (at == values.end()) return;
