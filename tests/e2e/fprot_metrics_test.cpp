@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "front_end_command.hpp"
+#include "harness/text_of_tests.hpp"
 #include "suite_fixture.hpp"
 
 namespace e2e {
@@ -21,23 +23,6 @@ using namespace std::chrono_literals;
 
 // Built here, so that no file of the suite carries it whole.
 const std::string marker = std::string("CADENSAV-METRICS-") + "MARKER-5d1e";
-
-std::string hex_of(const std::string& text) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : text) hex += std::string{digits[c >> 4], digits[c & 15]};
-    return hex;
-}
-
-// The value of the sample line that begins with series and a blank, or "none".
-std::string value_of(const std::string& text, const std::string& series) {
-    std::string found = "none";
-    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = text.substr(start, end - start);
-        if (line.compare(0, series.size() + 1, series + " ") == 0) found = line.substr(series.size() + 1);
-    }
-    return found;
-}
 
 std::string errorlevel_series(const std::string& escaped_target) {
     return "fprot_scan_errorlevel{target=\"" + escaped_target + "\"}";
@@ -56,13 +41,7 @@ protected:
     }
 
     command front_end(std::vector<std::string> words) {
-        command cmd = program("cadensav", {});
-        cmd.program = scratch / "c/fprot/F-PROT";
-        words.push_back("/COMMAND");
-        cmd.args = std::move(words);
-        cmd.env.set("FPROT_DATABASE", scratch / "db");
-        cmd.env.set("XDG_CACHE_HOME", scratch / "cache").set("FPROT_RECHECK_DAYS", "0");
-        return cmd;
+        return front_end_command(program("cadensav", {}), scratch, std::move(words));
     }
 
     std::string metrics_path() const { return scratch / "cache/cadensav/fprot.prom"; }

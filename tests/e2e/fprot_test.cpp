@@ -35,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include "front_end_command.hpp"
+#include "harness/text_of_tests.hpp"
 #include "program_texts.hpp"
 #include "suite_fixture.hpp"
 
@@ -49,16 +51,6 @@ const std::string clamd = "/usr/sbin/clamd";
 const std::string virus_marker = std::string("CADENSAV-TEST-") + "VIRUS-MARKER-7f3a9c";
 const std::string suspicious_marker = std::string("CADENSAV-TEST-") + "SUSPICIOUS-MARKER-42";
 const std::string hashed_content = "a file the test database knows by its hash\n";
-
-std::string hex_of(const std::string& text) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : text) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
 
 // A zip archive of stored (uncompressed) entries.
 std::string zip_of(const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -181,15 +173,7 @@ protected:
     }
 
     command front_end(std::vector<std::string> words) {
-        command cmd = program("cadensav", {});
-        cmd.program = scratch / "c/fprot/F-PROT";
-        words.push_back("/COMMAND");
-        cmd.args = std::move(words);
-        cmd.env.set("FPROT_DATABASE", scratch / "db");
-        // A memory of clean files of the test's own; every file scanned every
-        // run, as before there was one, unless a test asks otherwise.
-        cmd.env.set("XDG_CACHE_HOME", scratch / "cache").set("FPROT_RECHECK_DAYS", "0");
-        return cmd;
+        return front_end_command(program("cadensav", {}), scratch, std::move(words));
     }
 
     run_result scan(std::vector<std::string> words) { return run_piped(front_end(std::move(words)), {.timeout = 60s}); }

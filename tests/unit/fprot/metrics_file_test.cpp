@@ -9,9 +9,11 @@
 
 #include "fprot/metrics_file.hpp"
 #include "fprot/metrics_names.hpp"
+#include "harness/text_of_tests.hpp"
 
 namespace {
 
+using e2e::value_of;
 using fprot::metrics_text;
 using fprot::scan_metrics;
 
@@ -31,16 +33,6 @@ scan_metrics scan_of(const std::string& target, int errorlevel, std::int64_t end
     s.errorlevel = errorlevel;
     s.database = database;
     return s;
-}
-
-// The value of the sample line that begins with series and a blank, or "none".
-std::string value_of(const std::string& text, const std::string& series) {
-    std::string found = "none";
-    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = text.substr(start, end - start);
-        if (line.compare(0, series.size() + 1, series + " ") == 0) found = line.substr(series.size() + 1);
-    }
-    return found;
 }
 
 std::string errorlevel_of(const std::string& text, const std::string& escaped_target) {
