@@ -24,3 +24,51 @@ expect_zip_entries() {
     entries=$(cmake -E tar tf "$1" | grep -v '/$' | sort)
     [ "$entries" = "$2" ] && pass || fail "the zip holds ${entries//$'\n'/ }, not ${2//$'\n'/ }"
 }
+
+# expect_programs_as_built DIR BIN_DIR PROGRAM...: each PROGRAM in DIR is
+# there, not empty, and (with BIN_DIR) the very file BIN_DIR holds by its name.
+expect_programs_as_built() {
+    local dir=$1 bin_dir=$2 program
+    shift 2
+    for program in "$@"; do
+        if [ ! -s "$dir/$program" ]; then
+            fail "$program is missing or empty"
+        elif [ -n "$bin_dir" ] && ! cmp -s "$bin_dir/$(basename "$program")" "$dir/$program"; then
+            fail "$program is not $bin_dir/$(basename "$program") as built"
+        else
+            pass
+        fi
+    done
+}
+
+# expect_crlf_texts DIR FILE...: each FILE ends its lines with CR LF throughout.
+expect_crlf_texts() {
+    local dir=$1 text
+    shift
+    for text in "$@"; do
+        [ -f "$dir/$text" ] && has_crlf_line_ends "$dir/$text" && pass ||
+            fail "$text does not have CRLF line ends throughout"
+    done
+}
+
+# expect_readme_shows DIR BATCH: README.TXT shows BATCH as shipped, indented
+# by four blanks.
+expect_readme_shows() {
+    local readme batch_in_readme
+    readme=$(tr -d '\r' <"$1/README.TXT")
+    batch_in_readme=$(tr -d '\r' <"$1/$2" | sed 's/^./    &/')
+    [[ "$readme" == *"$batch_in_readme"* ]] && pass || fail "README.TXT does not show $2 as shipped"
+}
+
+# require_files DIR FILE...: the test ends here when one is missing, since
+# nothing after it can run.
+require_files() {
+    local dir=$1 file
+    shift
+    for file in "$@"; do
+        if [ ! -f "$dir/$file" ]; then
+            report zip "without $file nothing is run" || true
+            exit 1
+        fi
+    done
+}

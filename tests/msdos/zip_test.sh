@@ -33,26 +33,10 @@ unpack_zip "$zip" "$unpacked"
 # of its own (beside CADENSAV.EXE it would take the scanner's place).
 expected_entries=$'AUTOEXEC.BAT\nCADENSAV.EXE\nCADNQ.EXE\nCHECKOUT/DRYRUNNR.EXE\nREADME.TXT'
 expect_zip_entries "$zip" "$expected_entries"
-for program in CADENSAV.EXE CADNQ.EXE CHECKOUT/DRYRUNNR.EXE; do
-    cmp -s "$bin_dir/$(basename "$program")" "$unpacked/$program" && pass ||
-        fail "$program is not $bin_dir/$(basename "$program") as built"
-done
-for text in README.TXT AUTOEXEC.BAT; do
-    [ -f "$unpacked/$text" ] && has_crlf_line_ends "$unpacked/$text" && pass ||
-        fail "$text does not have CRLF line ends throughout"
-done
-
-# README.TXT shows AUTOEXEC.BAT as shipped, indented by four blanks.
-readme=$(tr -d '\r' <"$unpacked/README.TXT")
-batch_in_readme=$(tr -d '\r' <"$unpacked/AUTOEXEC.BAT" | sed 's/^./    &/')
-[[ "$readme" == *"$batch_in_readme"* ]] && pass || fail "README.TXT does not show AUTOEXEC.BAT as shipped"
-
-for file in CADENSAV.EXE CADNQ.EXE CHECKOUT/DRYRUNNR.EXE AUTOEXEC.BAT; do
-    if [ ! -f "$unpacked/$file" ]; then
-        report zip "without $file nothing is run" || true
-        exit 1
-    fi
-done
+expect_programs_as_built "$unpacked" "$bin_dir" CADENSAV.EXE CADNQ.EXE CHECKOUT/DRYRUNNR.EXE
+expect_crlf_texts "$unpacked" README.TXT AUTOEXEC.BAT
+expect_readme_shows "$unpacked" AUTOEXEC.BAT
+require_files "$unpacked" CADENSAV.EXE CADNQ.EXE CHECKOUT/DRYRUNNR.EXE AUTOEXEC.BAT
 
 # Drive C: as AUTOEXEC.BAT expects it: the programs and the example in
 # C:\CADENSAV, the checkout program as the scanner C:\F-PROT\F-PROT.EXE.

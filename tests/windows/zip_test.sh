@@ -61,32 +61,11 @@ unpack_zip "$zip" "$unpacked"
 # of its own (beside CADENSAV.EXE it would take the scanner's place).
 expected_entries=$'CADENSAV.EXE\nCADNQ.EXE\nCHECKOUT/DRYRUNNR.EXE\nREADME.TXT\nSCANLOGN.BAT'
 expect_zip_entries "$zip" "$expected_entries"
-for program in CADENSAV.EXE CADNQ.EXE CHECKOUT/DRYRUNNR.EXE; do
-    if [ ! -s "$unpacked/$program" ]; then
-        fail "$program is missing or empty"
-    elif [ -n "$bin_dir" ] && ! cmp -s "$bin_dir/$(basename "$program")" "$unpacked/$program"; then
-        fail "$program is not $bin_dir/$(basename "$program") as built"
-    else
-        pass
-    fi
-done
-for text in README.TXT SCANLOGN.BAT; do
-    [ -f "$unpacked/$text" ] && has_crlf_line_ends "$unpacked/$text" && pass ||
-        fail "$text does not have CRLF line ends throughout"
-done
-
-# README.TXT shows the logon script as shipped, indented by four blanks.
-readme=$(tr -d '\r' <"$unpacked/README.TXT")
-batch_in_readme=$(tr -d '\r' <"$unpacked/SCANLOGN.BAT" | sed 's/^./    &/')
-[[ "$readme" == *"$batch_in_readme"* ]] && pass || fail "README.TXT does not show SCANLOGN.BAT as shipped"
-
+expect_programs_as_built "$unpacked" "$bin_dir" CADENSAV.EXE CADNQ.EXE CHECKOUT/DRYRUNNR.EXE
+expect_crlf_texts "$unpacked" README.TXT SCANLOGN.BAT
+expect_readme_shows "$unpacked" SCANLOGN.BAT
 # The runs below need the programs and the logon script.
-for file in CADENSAV.EXE CADNQ.EXE CHECKOUT/DRYRUNNR.EXE SCANLOGN.BAT; do
-    if [ ! -f "$unpacked/$file" ]; then
-        report zip "without $file nothing is run" || true
-        exit 1
-    fi
-done
+require_files "$unpacked" CADENSAV.EXE CADNQ.EXE CHECKOUT/DRYRUNNR.EXE SCANLOGN.BAT
 
 [ -n "${WINEPREFIX:-}" ] || make_own_prefix
 
