@@ -30,6 +30,7 @@
 #include "fprot/report_file.hpp"
 #include "fprot/report_line.hpp"
 #include "fprot/request.hpp"
+#include "fprot/wrapped_text.hpp"
 #include "platform/dos.hpp"
 #include "platform/host_paths.hpp"
 
@@ -46,13 +47,14 @@ report_file* report = nullptr;
 // The progress line on a terminal; on standard output only, never in the report.
 progress_line progress(false, dos::write_stdout);
 
-// A line on the standard output, and in the report.
-void say(const report_line& line) {
+// A line on the standard output, shown as given, and in the report.
+void say_as(const report_line& line, const std::string& shown) {
     progress.hide();
-    dos::write_stdout(line.shown + "\n");
+    dos::write_stdout(shown + "\n");
     if (report != nullptr) report->write(line);
     progress.show();
 }
+void say(const report_line& line) { say_as(line, line.shown); }
 void say(std::string_view fixed) { say(report_line{}.text(fixed)); }
 
 [[noreturn]] void out_of_memory() {
@@ -395,8 +397,9 @@ void say_closing_lines(const tally& t, const std::string& trouble, const std::st
     if (!report->trouble().shown.empty()) say(report->trouble());
     if (!metrics_trouble.empty())
         say(report_line{}.text("F-PROT: the metrics file is not written: ").host_text(metrics_trouble).text("."));
+    // On a terminal in lines that fit its columns; whole in the report and the log.
     const report_line summary = report_line{}.text(summary_line(t));
-    say(summary);
+    say_as(summary, dos::host_paths::stdout_is_terminal() ? wrapped(summary.shown) : summary.shown);
     log_line(dos::log_priority::info, summary);
 }
 

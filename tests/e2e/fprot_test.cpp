@@ -705,6 +705,29 @@ TEST_F(FrontEnd, OnATerminalTheProgressLineIsDrawnTakenAwayBeforeEachFindingAndG
     EXPECT_EQ(report.find('\r'), std::string::npos) << report;
 }
 
+// The summary is wider than the screen: on a terminal it breaks at a blank
+// into lines that fit 80 columns; the report and a redirected output keep it
+// whole on one line.
+TEST_F(FrontEnd, OnATerminalTheSummaryBreaksAtABlankIntoLinesThatFitAndTheReportKeepsItWhole) {
+    for (int i = 0; i < 10; ++i) scratch.write("c/data/f" + std::to_string(i) + ".txt", "clean\n");
+    const std::string whole =
+        "Scanned 10 files: 0 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole.";
+    terminal t(front_end({"C:\\DATA", "/REPORT=C:\\WORK\\SCAN.RPT"}));
+    EXPECT_EQ(t.wait_for_exit(60s), exited(0)) << t.screen_text();
+    int first = 0;
+    for (int row = 1; row <= 25 && first == 0; ++row)
+        if (t.row_text(row).rfind("Scanned 10 files:", 0) == 0) first = row;
+    ASSERT_NE(first, 0) << t.screen_text();
+    EXPECT_EQ(t.row_text(first), "Scanned 10 files: 0 infected, 0 suspicious, 0 errors; 0 not readable by this")
+        << t.screen_text();
+    EXPECT_EQ(t.row_text(first + 1), "user, 0 not scanned whole.") << t.screen_text();
+    const std::vector<std::string> kept = lines_of(read_file(scratch / "c/work/SCAN.RPT"));
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back(), whole);
+    const run_result piped = scan({"C:\\DATA"});
+    EXPECT_NE(piped.out.find("\n" + whole + "\n"), std::string::npos) << piped.out;
+}
+
 TEST_F(FrontEnd, WithTheOutputRedirectedNoProgressByteIsWritten) {
     write_many_files(scratch, infected_text());
     const std::string to_file = scratch / "c/work/out.txt";
