@@ -243,12 +243,12 @@ public:
 
     // Hands over one file, the engine started first if need be; false once
     // nothing more can be scanned.
-    bool submit(int fd, const std::string& path, std::optional<clean_candidate> candidate) {
+    bool submit(int fd, const std::string& path, long long size, std::optional<clean_candidate> candidate) {
         if (!started_ && !start()) {
             ::close(fd);
             return false;
         }
-        handed_.emplace(next_id_, handed{path, std::move(candidate)});
+        handed_.emplace(next_id_, handed{path, size, std::move(candidate)});
         if (engine_->submit(fd, next_id_++)) return true;
         return leave_daemon();
     }
@@ -271,8 +271,8 @@ private:
             const verdict seen = past_limit(v);
             report_(which->second.path, seen);
             if (seen.what == verdict::kind::clean && which->second.candidate) remember_(*which->second.candidate);
+            progress.file_done(which->second.size);
             handed_.erase(which);
-            progress.file_done();
         };
     }
 
@@ -294,6 +294,7 @@ private:
 
     struct handed {
         std::string path;
+        long long size;  // as the walk saw it
         std::optional<clean_candidate> candidate;
     };
 
@@ -308,18 +309,23 @@ private:
     bool daemon_left_ = false;
 };
 
-// The files below the tops, for the progress line: a walk over their
-// metadata alone, done only where the line is shown.
+// The files below the tops and their bytes, for the progress line: a walk
+// over their metadata alone, done only where the line is shown.
 void count_files(const std::vector<std::string>& tops) {
     if (!progress.shown()) return;
     long files = 0;
+    long long bytes = 0;
     const host::walk_calls count{
-        .file = [&](const host::walked_file&) { ++files; },
+        .file =
+            [&](const host::walked_file& f) {
+                ++files;
+                bytes += f.seen.st_size;
+            },
         .problem = [](const host::walk_problem&) {},
         .stop = [] { return host::termination_seen() != 0; },
     };
     for (const std::string& top : tops) host::walk(top, count);
-    progress.set_total(files);
+    progress.set_total(files, bytes);
 }
 
 // The report, made anew before anything else is said so that it holds every
@@ -366,7 +372,7 @@ struct file_step {
         const int fd = host::open_walked(f, trouble);
         if (fd < 0) {
             verdicts(trouble.path, verdict_of(trouble));
-            progress.file_done();
+            progress.file_done(f.seen.st_size);
             return true;
         }
         std::optional<clean_candidate> candidate;
@@ -376,12 +382,12 @@ struct file_step {
             if (known != nullptr && same_facts(*known, candidate->entry) && !memory.due(known->key)) {
                 memory.confirm(known->key);
                 verdicts.unchanged(f.path, known->checked_ns);
-                progress.file_done();
+                progress.file_done(f.seen.st_size);
                 ::close(fd);
                 return true;
             }
         }
-        return session.submit(fd, f.path, std::move(candidate));
+        return session.submit(fd, f.path, f.seen.st_size, std::move(candidate));
     }
 };
 
