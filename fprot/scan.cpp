@@ -381,7 +381,11 @@ struct file_step {
             const host::memory_entry* known = memory.find(candidate->entry.key);
             if (known != nullptr && same_facts(*known, candidate->entry) && !memory.due(known->key)) {
                 memory.confirm(known->key);
-                verdicts.unchanged(f.path, known->checked_ns);
+                // A second name of a file this run checked: that check's result, a file scanned.
+                if (memory.checked_this_run(known->key))
+                    verdicts(f.path, verdict{verdict::kind::clean, {}});
+                else
+                    verdicts.unchanged(f.path, known->checked_ns);
                 progress.file_done(f.seen.st_size);
                 ::close(fd);
                 return true;

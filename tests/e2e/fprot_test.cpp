@@ -1320,6 +1320,26 @@ TEST_F(Remembering, AnUnchangedTreeIsScannedAgainWithoutTheEngineUntilTheDatabas
     EXPECT_NE(changed.out.find("F-PROT: self-test failed"), std::string::npos) << changed.out;
 }
 
+// A file with two names (hard links) scanned in one run: the second name met
+// gets the first one's result, and counts as scanned, not as unchanged. With
+// one scanning thread and files between the names, the first name's answer
+// is in before the walk meets the second.
+TEST_F(Remembering, ASecondNameOfAFileScannedInThisRunIsListedWithItsResultAndCountedAsScanned) {
+    scratch.write("c/data/a.txt", "one file, two names\n");
+    make_files("c/data/m", 8);
+    ASSERT_EQ(::link((scratch / "c/data/a.txt").c_str(), (scratch / "c/data/z.txt").c_str()), 0);
+    command cmd = remembering({"C:\\DATA", "/LIST"}, 0);
+    cmd.env.set("FPROT_THREADS", "1");
+    const run_result first = run_piped(cmd, {.timeout = 60s});
+    EXPECT_EQ(first.status, exited(0)) << first.out;
+    EXPECT_NE(first.out.find(summary_of(10, 0)), std::string::npos) << first.out;
+    for (const char* name : {"a.txt", "z.txt"})
+        EXPECT_NE(first.out.find("\nC:\\data\\" + std::string(name) + "  OK\n"), std::string::npos) << first.out;
+    // A later run finds both names unchanged.
+    const run_result second = remembered_scan({"C:\\DATA"}, 1);
+    EXPECT_NE(second.out.find(summary_of(10, 10)), std::string::npos) << second.out;
+}
+
 TEST_F(Remembering, EveryChangeOfContentIsScannedWhateverTheNameSizeAndTimesSay) {
     const std::string clean = std::string(infected_text().size() - 1, 'c') + "\n";
     const struct {
