@@ -13,6 +13,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "fprot/database_words.hpp"
 #include "fprot/findings_log.hpp"
 #include "fprot/host/cache_folder.hpp"
 #include "fprot/host/clamd.hpp"
@@ -208,8 +209,8 @@ public:
     scan_session(const host::settings& s, reporter& report, std::function<void(const clean_candidate&)> remember)
         : settings_(s), report_(report), remember_(std::move(remember)) {}
 
-    // The engine line, and the engine chosen; it starts when the first file
-    // needs it.
+    // The engine line, which names the database, and the engine chosen; it
+    // starts when the first file needs it.
     void choose() {
         const host::daemon_choice daemon = settings_.daemon_configuration.empty()
                                                ? host::daemon_choice{}
@@ -217,18 +218,24 @@ public:
         // Without a database of one's own, the daemon's is the one to load.
         if (settings_.database.empty()) settings_.database = daemon.database;
         if (daemon.socket_path) {
-            say("F-PROT: scanning with ClamAV's daemon.");
+            say(report_line{}
+                    .text("F-PROT: scanning with ClamAV's daemon, database ")
+                    .host_text(daemon_database_words(host::daemon_version(*daemon.socket_path)))
+                    .text("."));
             daemon_socket_ = *daemon.socket_path;
             engine_ = host::make_daemon_engine(*daemon.socket_path, settings_.daemon_timeout_ms, verdicts());
             return;
         }
-        if (daemon.why_not.empty())
-            say("F-PROT: scanning with ClamAV's engine.");
+        report_line line;
+        line.text("F-PROT: scanning with ClamAV's engine, ");
+        if (!daemon.why_not.empty()) line.text("not its daemon: ").host_text(daemon.why_not).text("; ");
+        line.text("database ").host_text(host::database_path(settings_.database)).text(": ");
+        std::string why;
+        if (const auto d = host::describe_database(settings_, why))
+            line.text(database_words(d->signatures, d->facts));
         else
-            say(report_line{}
-                    .text("F-PROT: scanning with ClamAV's engine, not its daemon: ")
-                    .host_text(daemon.why_not)
-                    .text("."));
+            line.text("not read (").host_text(why).text(")");
+        say(line.text("."));
         engine_ = host::make_engine_process(settings_, verdicts());
     }
 
