@@ -466,6 +466,8 @@ void run(int argc, char** argv) {
         return host::database_identity(session.database(), version);
     };
     database = identity();
+    // The lines about what the scan may trust follow the engine's, in one
+    // order: the memory of clean files, the metrics file, the engine's user.
     say_memory_state(memory, remembering, no_folder);
     memory.plan_rechecks(r.full ? 0 : settings.recheck_days * 86400LL * 1000000000LL);
 
