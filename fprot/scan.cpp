@@ -201,6 +201,23 @@ struct reporter {
     }
 };
 
+// The front end's own engine and the database it checks with, as the engine
+// process describes it ("F-PROT: scanning with ClamAV's engine, database
+// /var/lib/clamav: 8,700,000 signatures, version 27500 of 2026-12-31."), and
+// why not the daemon, when one was asked.
+report_line engine_line(const host::settings& s, const std::string& why_not_daemon) {
+    report_line line;
+    line.text("F-PROT: scanning with ClamAV's engine, ");
+    if (!why_not_daemon.empty()) line.text("not its daemon: ").host_text(why_not_daemon).text("; ");
+    line.text("database ").host_text(host::database_path(s.database)).text(": ");
+    std::string why;
+    if (const auto d = host::describe_database(s, why))
+        line.text(database_words(d->signatures, d->facts));
+    else
+        line.text("not read (").host_text(why).text(")");
+    return line.text(".");
+}
+
 // The engine the files go to: the daemon when it is one to trust, else the
 // front end's own; a daemon that is left hands what it held unanswered to
 // the front end's own engine.
@@ -226,16 +243,7 @@ public:
             engine_ = host::make_daemon_engine(*daemon.socket_path, settings_.daemon_timeout_ms, verdicts());
             return;
         }
-        report_line line;
-        line.text("F-PROT: scanning with ClamAV's engine, ");
-        if (!daemon.why_not.empty()) line.text("not its daemon: ").host_text(daemon.why_not).text("; ");
-        line.text("database ").host_text(host::database_path(settings_.database)).text(": ");
-        std::string why;
-        if (const auto d = host::describe_database(settings_, why))
-            line.text(database_words(d->signatures, d->facts));
-        else
-            line.text("not read (").host_text(why).text(")");
-        say(line.text("."));
+        say(engine_line(settings_, daemon.why_not));
         engine_ = host::make_engine_process(settings_, verdicts());
     }
 
