@@ -87,8 +87,8 @@ std::optional<std::vector<mount_entry>> current_mounts() {
 bool owners_told_by_others(std::string_view type) {
     // FUSE in every form ("fuse", "fuseblk", "fuse.sshfs"; virtiofs speaks
     // FUSE to the host), network file systems, and 9p.
-    constexpr std::string_view others[] = {"fuse", "fuseblk", "virtiofs", "nfs",   "nfs4", "cifs",   "smb3",
-                                           "smbfs", "ncpfs", "afs",      "ceph", "coda", "lustre", "9p"};
+    constexpr std::string_view others[] = {"fuse",  "fuseblk", "virtiofs", "nfs",  "nfs4", "cifs",   "smb3",
+                                           "smbfs", "ncpfs",   "afs",      "ceph", "coda", "lustre", "9p"};
     return type.starts_with("fuse.") || std::find(std::begin(others), std::end(others), type) != std::end(others);
 }
 

@@ -69,7 +69,8 @@ bool path_still_names(const char* path, int fd) {
     how.resolve = RESOLVE_NO_SYMLINKS;
     const int reopened = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how));
     if (reopened < 0) return false;
-    struct stat now {}, started{};
+    struct stat now {
+    }, started{};
     const bool same = ::fstat(reopened, &now) == 0 && ::fstat(fd, &started) == 0 && now.st_dev == started.st_dev &&
                       now.st_ino == started.st_ino;
     ::close(reopened);
