@@ -2,11 +2,12 @@
 // the scheduler's platform and the front end start a program.
 //
 // The program is started from a descriptor (execveat), so that no name is
-// looked up again between the check and the start; or by a path its starter
-// found safe to start it by, when that still names the same file. It gets a process group
-// of its own, so that everything it starts can be ended with it, and it dies
-// with its starter (PR_SET_PDEATHSIG, checked against the starter, which may
-// be gone before it was set). Why a start failed comes back through a pipe.
+// looked up again between the check and the start, or by a path its starter
+// found safe to start it by while that still names the same file. It gets a
+// process group of its own, so that everything it starts can be ended with it,
+// and it dies with its starter (PR_SET_PDEATHSIG, checked against the starter,
+// which may be gone before it was set). Why a start failed comes back through a
+// pipe.
 #pragma once
 
 #include <signal.h>

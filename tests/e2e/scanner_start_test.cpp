@@ -99,12 +99,10 @@ protected:
         return cmd;
     }
 
-    // The fake scanner in kept/<folder>.
-    fake_scanner scanner_in(const std::string& folder) {
-        return make_fake_scanner(kept.path() + "/" + folder, scratch / "records");
-    }
+    // The fake scanner in the folder.
+    fake_scanner scanner_in(const std::string& folder) { return make_fake_scanner(folder, scratch / "records"); }
 
-    // The scanner in kept/<folder> ran once and saw the name it was started by.
+    // The scanner ran once and saw the name it was started by: its path, or a descriptor's.
     void expect_started_by(const command& cmd, const fake_scanner& fprot, bool by_path) {
         const run_result r = run_piped(cmd);
         EXPECT_EQ(r.status, exited(0)) << r.err;
@@ -132,50 +130,43 @@ TEST_F(ScannerStart, AScriptOnAWayOnlyRootAndTheUserCanChangeSeesItsOwnPathAsIts
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        kept.make_dir(c.folder, c.mode);
-        expect_started_by(start(c.folder), scanner_in(c.folder), true);
+        expect_started_by(start(c.folder), scanner_in(kept.make_dir(c.folder, c.mode)), true);
     }
 }
 
 TEST_F(ScannerStart, AScannerOnAWayAnotherUserCanChangeIsStartedFromItsDescriptor) {
-    if (!running_as_root()) GTEST_SKIP() << "needs root, for folders and files of another user";
-    // Each makes kept/<folder> with the scanner's folder in it, or the
-    // scanner itself: the one thing on the way that another user can change.
+    if (!running_as_root()) GTEST_SKIP() << "needs root, for folders of another user";
+    // Each changes kept/<folder>, which holds the scanner's folder FPROT: the
+    // one thing on the way that another user can change.
     const struct {
         const char* name;
-        std::string scanner_folder;  // below the kept folder
-        std::function<void(const std::string& folder)> make;
-        bool without_openat2;
+        const char* folder;
+        std::function<void(const std::string& folder)> change;
+        bool without_openat2 = false;
     } cases[] = {
-        {"a folder its group may write", "group/fprot", [](const std::string& f) { set_mode(f, 0775); }, false},
-        {"a folder others may write", "others/fprot", [](const std::string& f) { set_mode(f, 0757); }, false},
-        {"a folder an ACL lets another user write", "acl/fprot",
+        {"a folder its group may write", "group", [](const std::string& f) { set_mode(f, 0775); }},
+        {"a folder others may write", "others", [](const std::string& f) { set_mode(f, 0757); }},
+        {"a folder an ACL lets another user write", "acl",
          [](const std::string& f) {
              const run_result r = run_piped({.program = "/usr/bin/setfacl", .args = {"-m", "u:nobody:rwx", f}});
              EXPECT_EQ(r.status, exited(0)) << r.err;
-         },
-         false},
-        {"a folder of another user's", "theirs/fprot",
-         [](const std::string& f) { EXPECT_EQ(::chown(f.c_str(), nobody_id, nobody_id), 0); }, false},
-        {"a sticky folder of another user's", "their_sticky/fprot",
+         }},
+        {"a folder of another user's", "theirs",
+         [](const std::string& f) { EXPECT_EQ(::chown(f.c_str(), nobody_id, nobody_id), 0); }},
+        {"a sticky folder of another user's", "their_sticky",
          [](const std::string& f) {
              set_mode(f, 01777);
              EXPECT_EQ(::chown(f.c_str(), nobody_id, nobody_id), 0);
-         },
-         false},
-        // The path cannot be opened anew with no link on the way.
+         }},
+        // Nothing changed, but the path cannot be opened anew with no link on the way.
         {"a kernel without openat2", "plain", [](const std::string&) {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string top = c.scanner_folder.substr(0, c.scanner_folder.find('/'));
-        kept.make_dir(c.scanner_folder);
-        const fake_scanner fprot = scanner_in(c.scanner_folder);
-        c.make(kept.path() + "/" + top);
-        std::string dos_folder = c.scanner_folder;
-        for (char& ch : dos_folder)
-            if (ch == '/') ch = '\\';
-        command cmd = start(dos_folder);
+        const std::string folder = c.folder;
+        const fake_scanner fprot = scanner_in(kept.make_dir(folder + "/fprot"));
+        c.change(kept.path() + "/" + folder);
+        command cmd = start(folder + "\\FPROT");
         cmd.without_openat2 = c.without_openat2;
         expect_started_by(cmd, fprot, false);
     }
@@ -187,7 +178,7 @@ TEST_F(ScannerStart, AScannerOnAFuseFileSystemIsStartedFromItsDescriptor) {
     if (!running_as_root()) GTEST_SKIP() << "needs root, to mount a FUSE file system";
     if (!exists("/dev/fuse")) GTEST_SKIP() << "no /dev/fuse here";
     const std::string shown = kept.make_dir("shown");
-    const fake_scanner fprot = scanner_in("shown");
+    const fake_scanner fprot = scanner_in(shown);
     const passthrough_mount fuse(shown, kept.make_dir("fuse"));
     ASSERT_TRUE(fuse.mounted()) << "the passthrough file system (python3-fusepy) did not mount";
     struct stat folder {};
