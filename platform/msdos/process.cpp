@@ -4,7 +4,8 @@
 #include "platform/dos.hpp"
 #include "platform/msdos/host.hpp"
 
-extern "C" int msdos_exec(const char* path, void* parameter_block);
+// In assembly (start.S), its arguments on the stack.
+extern "C" __attribute__((regparm(0))) int msdos_exec(const char* path, void* parameter_block);
 
 namespace dos::host {
 namespace {
