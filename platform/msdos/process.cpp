@@ -3,12 +3,18 @@
 
 #include "platform/dos.hpp"
 #include "platform/msdos/host.hpp"
+#include "platform/msdos/runtime/heap.hpp"
 
 // In assembly (start.S), its arguments on the stack.
 extern "C" __attribute__((regparm(0))) int msdos_exec(const char* path, void* parameter_block);
 
 namespace dos::host {
 namespace {
+
+// What the heap may still need once a child has run (the panels, the log's
+// stamp: 300 bytes measured) above what it uses as the child starts. The
+// memory above goes to the child, and a child that stays resident keeps it.
+constexpr std::size_t heap_after_child = 2048;
 
 std::vector<word> words;
 std::array<exit_function, 32> exit_functions{};
@@ -101,6 +107,7 @@ int run_program(std::string_view path, const std::vector<word>& arguments) {
                                 ds, static_cast<std::uint16_t>(host::address(blank_fcb)),
                                 ds};
     const std::string name = host::asciiz(*file);
+    msdos::give_back_unused_memory(host::heap_after_child);
     if (msdos_exec(name.data(), &block) != 0) return -1;
     // The child's return code, with how it ended in the high byte: 0 normal,
     // 1 Ctrl-C, 2 critical error, 3 resident.

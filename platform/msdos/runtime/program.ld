@@ -1,14 +1,18 @@
 /* The layout of an MS-DOS program file: a 32-byte MZ header, the code at
    offset 0 of its own 64 KB segment, then the data (read-only data, the
-   constructor list, initialised data) at offset 0 of a second segment whose
-   tail holds the uninitialised data, the heap and the stack. The header is
-   written here from the section sizes, so the linked image is the .EXE. No
-   relocations: the start-up code takes the data segment from SS, which DOS
-   sets from the header. */
+   constructor list, initialised data) at offset 0 of a second 64 KB segment
+   whose tail holds the uninitialised data, the stack and the heap, in that
+   order: what the heap does not use lies at the top, where it can go back
+   to DOS before a child runs. The header is written here from the section
+   sizes, so the linked image is the .EXE. No relocations: the start-up code
+   takes the data segment from SS, which DOS sets from the header. */
 OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)
 
-stack_top = 0xFFF0;
+/* The deepest run measured (the scheduler's) uses 1.8 KB; the rest is for
+   the BIOS and the interrupts that come while the program runs. */
+stack_size = 0xC00;
+heap_end = 0x10000;
 
 SECTIONS
 {
@@ -64,8 +68,10 @@ SECTIONS
     . = ALIGN(16);
     bss_end = .;
   }
+  stack_top = bss_end + stack_size;
+  heap_start = stack_top;
 
   /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.fini_array*) }
 }
 ASSERT(text_size <= 0x10000, "the code does not fit its 64 KB segment")
-ASSERT(bss_end <= stack_top - 0x2000, "the data leave less than 8 KB for the stack")
+ASSERT(heap_start <= heap_end - 0x4000, "the data leave less than 16 KB for the heap")
