@@ -68,6 +68,7 @@ namespace dos {
 std::string start(int argc, char** argv) {
     // The PC's command tail is code page 437 already: typed and text are one.
     host::words.clear();
+    host::words.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i) host::words.push_back({argv[i], std::string(argv[i])});
     host::words[0] = word{host::own_path()};
     return {};

@@ -18,11 +18,12 @@ void* __dso_handle;
 using constructor = void (*)();
 extern constructor init_array_start[];
 extern constructor init_array_end[];
-extern char heap_end[];
 }
 
 namespace {
 
+// The code segment and all 64 KB of the data segment (the usage texts at its top).
+constexpr std::uintptr_t whole_data_segment = 0x10000;
 constexpr int max_words = 64;
 char tail[128];
 char* words[max_words + 1];
@@ -66,7 +67,7 @@ void fail(const char* what) {
 }  // namespace msdos
 
 extern "C" [[noreturn]] void msdos_main() {
-    msdos::end_block_at(reinterpret_cast<std::uintptr_t>(heap_end));
+    msdos::end_block_at(whole_data_segment);
     for (constructor* c = init_array_start; c != init_array_end; ++c) (*c)();
     const int argc = split_tail();
     dos::end_process(main(argc, words));
