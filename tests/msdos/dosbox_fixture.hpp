@@ -130,14 +130,16 @@ protected:
         return r;
     }
 
-    // A Linux program in the scratch folder (drive C:), its clock at `clock`.
+    // A Linux program in the scratch folder (drive C:) or a folder of it, its
+    // clock at `clock`.
     run_result linux_program(const std::string& name, const std::vector<std::string>& words,
-                             const std::string& input = "", const std::string& clock = default_clock) {
+                             const std::string& input = "", const std::string& clock = default_clock,
+                             const std::string& folder = "") {
         command cmd;
         cmd.program = program_path(name);
         cmd.args = words;
         cmd.env.drives({{'C', scratch / ""}}).fixed_clock(clock);
-        cmd.cwd = scratch / "";
+        cmd.cwd = scratch / folder;
         return run_piped(cmd, {.input = input});
     }
 
