@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "fat_image.hpp"
 #include "harness/harness.hpp"
 #include "platform/screen_model.hpp"
 
@@ -58,6 +59,8 @@ protected:
     void SetUp() override {
         std::string missing;
         if (::access("/usr/bin/dosbox", X_OK) != 0) missing = "DOSBox (/usr/bin/dosbox)";
+        for (const char* tool : {"/usr/sbin/mkfs.fat", "/usr/bin/mcopy"})
+            if (missing.empty() && ::access(tool, X_OK) != 0) missing = std::string(tool) + " (dosfstools, mtools)";
         for (const char* name : {"CADENSAV.EXE", "CADNQ.EXE", "DRYRUNNR.EXE", "DOSTEST.EXE"})
             if (missing.empty() && !exists(msdos_program_path(name)))
                 missing = msdos_program_path(name) + " (scripts/build-dos makes it)";
@@ -114,6 +117,9 @@ protected:
         cmd.args = {"60", "/usr/bin/dosbox", "-conf", scratch / "dosbox.conf", "-c", "mount c " + scratch / ""};
         if (!read_only_drive.empty())
             cmd.args.insert(cmd.args.end(), {"-c", "mount d " + scratch / read_only_drive + " -t cdrom"});
+        for (const fat_image& image : images)
+            cmd.args.insert(cmd.args.end(),
+                            {"-c", std::string("imgmount ") + image.drive + " " + image.path + " -t floppy"});
         cmd.args.insert(cmd.args.end(), {"-c", "c:", "-c", "RUN.BAT"});
         cmd.env.fixed_clock(clock)
             .set("SDL_VIDEODRIVER", "dummy")
@@ -199,6 +205,8 @@ protected:
     // A folder of the scratch one that DOSBox mounts as drive D:, a CD-ROM
     // drive: nothing on it can be written, and its files are read-only.
     std::string read_only_drive;
+    // The disk images DOSBox mounts, each as its drive (fat_image.hpp).
+    std::vector<fat_image> images;
 };
 
 }  // namespace e2e
