@@ -45,9 +45,7 @@ TEST_F(MsdosAttributes, LogsKeepTheirAttributesHiddenOnesCountAsAbsentAndAHidden
     run_batch();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const dos_result r = result(c.name);
-        EXPECT_EQ(r.errorlevel, c.errorlevel) << r.out;
-        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        expect_ended(c.name, c.errorlevel, c.says);
         const std::string log = read_from_image(disk, c.name + ".!LG").value_or("");
         EXPECT_EQ(log.size(), 20u);
         EXPECT_EQ(log != c.record, c.errorlevel == 0) << "stamped only by a clean scan";

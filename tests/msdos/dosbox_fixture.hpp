@@ -129,6 +129,14 @@ protected:
         run_piped(cmd, {.timeout = std::chrono::seconds(90)});
     }
 
+    // The case's result, checked to end with this errorlevel and to say says.
+    dos_result expect_ended(const std::string& name, int errorlevel, const std::string& says) const {
+        const dos_result r = result(name);
+        EXPECT_EQ(r.errorlevel, errorlevel) << r.out;
+        EXPECT_NE(r.out.find(says), std::string::npos) << r.out;
+        return r;
+    }
+
     dos_result result(const std::string& name) const {
         dos_result r;
         if (exists(scratch / (name + ".EL"))) r.errorlevel = std::atoi(read_file(scratch / (name + ".EL")).c_str());

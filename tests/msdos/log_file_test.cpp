@@ -50,9 +50,7 @@ TEST_F(MsdosLogFile, ALogOnAReadOnlyDriveEndsWith200BeforeTheScanOr201AfterIt) {
     run_batch();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const dos_result r = result(c.name);
-        EXPECT_EQ(r.errorlevel, c.errorlevel) << r.out;
-        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        const dos_result r = expect_ended(c.name, c.errorlevel, c.says);
         EXPECT_EQ(r.out.find("Command line received") != std::string::npos, c.scanned) << r.out;
     }
     const dos_result quick = result("QUICK");
@@ -73,9 +71,7 @@ TEST_F(MsdosLogFile, OnAFullDiskTheStampFailsWith201AndTheOldRecordStands) {
     fill_image(disk);
     add_case("FULL", "0\rx", "CADENSAV.EXE C:\\FPROT E:\\F-PROT.!LG /D-1");
     run_batch();
-    const dos_result r = result("FULL");
-    EXPECT_EQ(r.errorlevel, 201) << r.out;
-    EXPECT_NE(r.out.find("          Cannot open the Log File E:\\F-PROT.!LG\r\n"), std::string::npos) << r.out;
+    const dos_result r = expect_ended("FULL", 201, "          Cannot open the Log File E:\\F-PROT.!LG\r\n");
     EXPECT_EQ(r.out.find("F-PROT found no viruses."), std::string::npos) << r.out;
     EXPECT_EQ(read_from_image(disk, "F-PROT.!LG"), old_record);
     EXPECT_EQ(damage_on_image(disk), "");

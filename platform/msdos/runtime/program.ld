@@ -5,10 +5,11 @@
    order: what the heap does not use lies at the top, where it can go back
    to DOS before a child runs. Above the heap, at the segment's end, lie the
    usage and help screens' texts, which only a run that ends before it
-   starts a child shows: loaded after the data, moved up by the start-up, and
-   given back with the top of the heap. The header is written here from the section
-   sizes, so the linked image is the .EXE. No relocations: the start-up code
-   takes the data segment from SS, which DOS sets from the header. */
+   starts a child shows: loaded after the data, moved up by the start-up,
+   and given back with the top of the heap. The header is written here from
+   the section sizes, so the linked image is the .EXE. No relocations: the
+   start-up code takes the data segment from SS, which DOS sets from the
+   header. */
 OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)
 
@@ -46,7 +47,9 @@ SECTIONS
   text_size = SIZEOF(.text);
   data_paragraph = text_size / 16;
 
-  /* Before the data's rule, which would take these sections first. */
+  /* The texts of screens/usage_screens.cpp (its own strings and tables;
+     the library's strings it holds stay with the data). Before the data's
+     rule, which would take them first. */
   .before_child ((0x10000 - SIZEOF(.before_child)) & ~15) : AT(32 + text_size + data_size)
   {
     *:usage_screens.cpp.obj(.rodata.str1.1 .rodata._ZN7screens*)
