@@ -18,8 +18,8 @@ struct limits {
 // there, or an empty string with the reason in why.
 std::string enter_database_folder(const std::string& database, std::string& why);
 
-// Loads and compiles; null with the reason in why. Each scan's findings go to
-// the std::vector<std::string> its context points to.
+// Loads and compiles; null with the reason in why. What libclamav says
+// during a scan goes to the scan_record (file_scan.hpp) its context points to.
 cl_engine* load_engine(const std::string& name, const limits& l, std::string& why);
 
 }  // namespace fprot::engine
