@@ -217,7 +217,8 @@ public:
         if (daemon.socket_path) {
             say("F-PROT: scanning with ClamAV's daemon.");
             daemon_socket_ = *daemon.socket_path;
-            engine_ = host::make_daemon_engine(*daemon.socket_path, settings_.daemon_timeout_ms, verdicts());
+            engine_ = host::make_daemon_engine(*daemon.socket_path, daemon.temporary_folder,
+                                               settings_.daemon_timeout_ms, verdicts());
             return;
         }
         if (daemon.why_not.empty())

@@ -1,0 +1,16 @@
+// Whether a folder's file system has room for a scan's temporary files.
+// libclamav answers a file clean when it could not make the folder it scans
+// the file in; the daemon passes that answer on and says nothing else of it,
+// so the room left in its temporary folder is looked at instead.
+#pragma once
+
+#include <string>
+
+namespace fprot::host {
+
+// Empty when the file system of the folder open as fd (O_PATH will do) has
+// at least 1 MiB and 64 inodes free for a user without root's reserve; else
+// what it has, "only 4 KiB free".
+std::string short_of_room(int folder_fd);
+
+}  // namespace fprot::host
