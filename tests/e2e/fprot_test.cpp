@@ -1531,7 +1531,7 @@ TEST_F(Remembering, AnotherUsersLinksAndFoldersInTheCacheFolderAreNeitherReadNor
         std::function<void()> plant;
         std::string said;
         // Without a cache folder to trust the front end's own engine has no
-        // folder to work in: it says so and scans nothing.
+        // folder to work in: it says so, scans nothing, and that is an error.
         bool engine_has_a_folder = true;
     } cases[] = {
         {"the memory a link", [&] { plant_link("clean-files"); },
@@ -1569,10 +1569,10 @@ TEST_F(Remembering, AnotherUsersLinksAndFoldersInTheCacheFolderAreNeitherReadNor
             EXPECT_EQ(r.status, exited(0)) << r.out;
             EXPECT_NE(r.out.find(summary_of(3, 0)), std::string::npos) << r.out;
         } else {
-            EXPECT_EQ(r.status, exited(2)) << r.out;
-            EXPECT_NE(r.out.find("F-PROT: self-test failed: " + c.said.substr(42, c.said.size() - 43)),
-                      std::string::npos)
+            EXPECT_EQ(r.status, exited(1)) << r.out;
+            EXPECT_NE(r.out.find("F-PROT: ClamAV's engine could not start: " + c.said.substr(42)), std::string::npos)
                 << r.out;
+            EXPECT_EQ(r.out.find("self-test"), std::string::npos) << r.out;
         }
         // Nothing of the run's went into what the link or folder led to.
         EXPECT_FALSE(std::filesystem::exists(scratch / "copy/clean-files.journal") &&
