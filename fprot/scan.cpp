@@ -284,9 +284,13 @@ private:
         std::vector<host::handed_file> held = engine_->take_unanswered();
         engine_ = host::make_engine_process(settings_, verdicts());
         const bool started = engine_->start();
+        const host::on_verdict unscanned = verdicts();
         for (const host::handed_file& f : held) {
+            // The engine takes the descriptor over, whatever submit answers.
             if (started && engine_->submit(f.fd, f.id)) continue;
-            if (started) ::close(f.fd);
+            if (!started) ::close(f.fd);
+            const std::string& why = started ? engine_->lost_why() : engine_->run().trouble;
+            if (engine_->run().ended_by == 0 && !why.empty()) unscanned(f.id, {verdict::kind::error, why});
         }
         return started && engine_->lost_why().empty() && engine_->run().ended_by == 0;
     }
