@@ -138,17 +138,10 @@ std::string ping(int fd) {
     return answer.compare(0, 4, "PONG") == 0 ? std::string() : "it did not answer";
 }
 
-// The daemon's temporary folder, open to be looked at; why not, in why.
-owned_fd open_temporary_folder(const std::string& folder, std::string& why) {
-    owned_fd fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!fd) why = "temporary folder " + folder + " cannot be looked at: " + std::strerror(errno);
-    return fd;
-}
-
-// Empty when the daemon's temporary folder has room for its scans.
-std::string room_trouble(const std::string& folder, int fd) {
-    const std::string lacking = short_of_room(fd);
-    return lacking.empty() ? lacking : "temporary folder " + folder + " has " + lacking;
+// Empty when the daemon's temporary folder has room for its scans, else what it lacks.
+std::string room_trouble(const std::string& folder) {
+    const std::string lacking = short_of_room(folder);
+    return lacking.empty() ? lacking : "temporary folder " + folder + " " + lacking;
 }
 
 class daemon_engine final : public engine {
@@ -162,8 +155,6 @@ public:
 
     bool start() override {
         std::string why;
-        temporary_fd_ = open_temporary_folder(temporary_folder_, why);
-        if (!temporary_fd_) return leave("the daemon's " + why);
         fd_ = connect_to(socket_path_, why);
         if (!fd_ || !send_all(fd_.get(), std::string_view("zIDSESSION", 11))) {
             lost = "the daemon did not take the session" + (why.empty() ? std::string() : ": " + why);
@@ -271,7 +262,7 @@ private:
     // one, for the front end's own engine to scan again.
     bool room_for_scans() {
         if (doubting_) return false;
-        const std::string trouble = room_trouble(temporary_folder_, temporary_fd_.get());
+        const std::string trouble = room_trouble(temporary_folder_);
         if (trouble.empty()) return true;
         doubting_ = true;
         leave("the daemon's " + trouble);
@@ -279,7 +270,6 @@ private:
     }
 
     std::string socket_path_, temporary_folder_;
-    owned_fd temporary_fd_;
     long long timeout_ms_;
     on_verdict report_;
     owned_fd fd_;
@@ -311,8 +301,7 @@ daemon_choice choose_daemon(const std::string& configuration) {
     if (why.empty()) why = ping(fd);
     if (why.empty() && !c.alerts_past_limits) why = "its configuration does not alert on content past its limits";
     if (why.empty()) {
-        const owned_fd folder = open_temporary_folder(c.temporary_folder, why);
-        if (folder) why = room_trouble(c.temporary_folder, folder.get());
+        why = room_trouble(c.temporary_folder);
         if (!why.empty()) why = "its " + why;
     }
     if (why.empty())

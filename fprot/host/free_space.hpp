@@ -8,9 +8,10 @@
 
 namespace fprot::host {
 
-// Empty when the file system of the folder open as fd (O_PATH will do) has
-// at least 1 MiB and 64 inodes free for a user without root's reserve; else
-// what it has, "only 4 KiB free".
-std::string short_of_room(int folder_fd);
+// Empty when the file system of the folder (found by its path, as the daemon
+// finds it) has at least 1 MiB and 64 inodes free for a user without root's
+// reserve; else what it lacks: "has only 4 KiB free", or "cannot be looked
+// at: Permission denied".
+std::string short_of_room(const std::string& folder);
 
 }  // namespace fprot::host
