@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 
 // Built here, so that no file of the suite carries it whole.
 const std::string marker = std::string("CADENSAV-FULL-DISK-") + "MARKER-93b1";
-constexpr int marked_files = 6;
+constexpr int marked_files = 6;  // marked0.txt to marked5.txt, and marked.gz beside them
 
 // A small ext4 on a loop device, mounted in a mount namespace of the test
 // process's own: unmounted when the object goes, and with the namespace when
@@ -63,8 +63,7 @@ public:
     // Fills it until exactly kib KiB are free for the engine's user (none
     // is kept for root), and when inodes >= 0, exactly that many inodes.
     void fill_to(long kib, long inodes = -1) const {
-        ::unlink((folder_ + "/filler").c_str());
-        remove_tree(folder_ + "/inodes");
+        empty();
         const int filler = ::open((folder_ + "/filler").c_str(), O_RDWR | O_CREAT, 0600);
         ASSERT_GE(filler, 0) << std::strerror(errno);
         if (inodes >= 0) {
@@ -110,8 +109,8 @@ void expect_no_marked_file_passed(const run_result& r) {
     EXPECT_TRUE(r.status == exited(1) || r.status == exited(3)) << r.status << "\n" << r.out << r.err;
     const bool engine_started = r.out.find("F-PROT: ClamAV's engine could not start: ") == std::string::npos;
     long not_scanned = engine_started ? 0 : 1;
-    for (int i = 0; i < marked_files; ++i) {
-        const std::string name = "C:\\data\\marked" + std::to_string(i) + ".txt  ";
+    for (int i = 0; i <= marked_files; ++i) {
+        const std::string name = "C:\\data\\marked" + (i < marked_files ? std::to_string(i) + ".txt  " : ".gz  ");
         const bool listed = r.out.find(name + "Infection: Cadensav.FullDisk.Virus.UNOFFICIAL\n") != std::string::npos ||
                             r.out.find(name + "Not scanned: ") != std::string::npos;
         EXPECT_TRUE(listed || !engine_started) << name << "\n" << r.out;
