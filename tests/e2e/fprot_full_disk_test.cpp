@@ -210,10 +210,9 @@ TEST_F(NearlyFullDisk, ADaemonShortOfRoomIsNotUsedOrIsLeftAndNoMarkedFileIsOk) {
         const run_result scan = run_piped(through_daemon(), {.timeout = 60s});
         const std::string lacking =
             r.inodes < 0 ? std::to_string(r.kib) + " KiB" : std::to_string(r.inodes) + " inodes";
-        EXPECT_EQ(scan.out.substr(0, scan.out.find('\n')),
-                  "F-PROT: scanning with ClamAV's engine, not its daemon: its temporary folder " + temporary +
-                      " has only " + lacking + " free.")
-            << scan.out;
+        const std::string first = "F-PROT: scanning with ClamAV's engine, not its daemon: its temporary folder " +
+                                  temporary + " has only " + lacking + " free; database ";
+        EXPECT_EQ(scan.out.substr(0, first.size()), first) << scan.out;
         expect_no_marked_file_passed(scan);
     }
 
@@ -226,7 +225,7 @@ TEST_F(NearlyFullDisk, ADaemonShortOfRoomIsNotUsedOrIsLeftAndNoMarkedFileIsOk) {
     command cmd = through_daemon();
     cmd.args.push_back("/REPORT=C:\\SCAN.RPT");
     terminal t(cmd);
-    ASSERT_TRUE(t.wait_for_text("F-PROT: scanning with ClamAV's daemon.", 20s));
+    ASSERT_TRUE(t.wait_for_text("F-PROT: scanning with ClamAV's daemon,", 20s));
     t.kill(SIGSTOP);
     disk.fill_to(0);
     t.kill(SIGCONT);
