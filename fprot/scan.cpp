@@ -11,8 +11,10 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
+#include "fprot/file_system_classes.hpp"
 #include "fprot/findings_log.hpp"
 #include "fprot/host/cache_folder.hpp"
 #include "fprot/host/clamd.hpp"
@@ -21,6 +23,7 @@
 #include "fprot/host/engine_process.hpp"
 #include "fprot/host/file_facts.hpp"
 #include "fprot/host/metrics_writer.hpp"
+#include "fprot/host/mounts.hpp"
 #include "fprot/host/settings.hpp"
 #include "fprot/host/termination.hpp"
 #include "fprot/host/tree_walk.hpp"
@@ -30,6 +33,7 @@
 #include "fprot/report_file.hpp"
 #include "fprot/report_line.hpp"
 #include "fprot/request.hpp"
+#include "fprot/target_place.hpp"
 #include "platform/dos.hpp"
 #include "platform/host_paths.hpp"
 
@@ -61,8 +65,9 @@ void say(std::string_view fixed) { say(report_line{}.text(fixed)); }
 }
 
 // The host folders and files a request names, each once, nested ones dropped.
-// Names that lead nowhere are said and counted as errors.
-std::vector<std::string> tops_of(const request& r, tally& t) {
+// Names that lead nowhere, or onto a file system the walk passes over, are
+// said and counted as errors.
+std::vector<std::string> tops_of(const request& r, tally& t, const host::walk_mounts& mounts) {
     std::vector<std::string> tops;
     if (r.hard)
         for (const auto& folder : dos::host_paths::drive_folders()) tops.push_back(folder.host_path);
@@ -71,7 +76,16 @@ std::vector<std::string> tops_of(const request& r, tally& t) {
     for (const std::string& word : words) {
         // A drive letter alone is the whole drive.
         const std::string path = word.size() == 2 && word[1] == ':' ? word + "\\" : word;
-        const auto place = dos::host_paths::host_place_of(path);
+        const target_place target = place_of_target(path, mounts);
+        if (target.why_passed_over) {
+            ++t.errors;
+            const report_line line =
+                report_line{}.typed(word).text("  Not scanned: ").host_text(*target.why_passed_over);
+            say(line);
+            log_line(dos::log_priority::err, line);
+            continue;
+        }
+        const dos::host_paths::place& place = target.place;
         if (place.what == dos::host_paths::place::state::exists) {
             tops.push_back(place.host_path);
             continue;
@@ -140,6 +154,7 @@ std::optional<clean_candidate> candidate_of(int fd, int folder_fd, host::file_sy
 struct reporter {
     const request& r;
     tally& t;
+    std::set<std::string> mounts_listed{};
 
     // Counts a verdict on a file or folder and says it: on the standard
     // output and in the report (a clean file with /LIST only), and in the
@@ -183,6 +198,16 @@ struct reporter {
         }
         say(line);
         if (const auto priority = priority_of(v)) log_line(*priority, line);
+    }
+
+    // A mount point the walk did not go into: listed once, counted, and a
+    // warning in the system log, but no error.
+    void passed_over(const host::passed_mount& m) {
+        if (!mounts_listed.insert(m.path).second) return;
+        ++t.passed_over;
+        const report_line line = report_line{}.name(m.path).text("  Not scanned: ").host_text(m.why);
+        say(line);
+        log_line(dos::log_priority::warning, line);
     }
 
     // A file found unchanged since its last clean check, and not read.
@@ -308,7 +333,7 @@ private:
 
 // The files below the tops, for the progress line: a walk over their
 // metadata alone, done only where the line is shown.
-void count_files(const std::vector<std::string>& tops) {
+void count_files(const std::vector<std::string>& tops, host::walk_mounts& mounts) {
     if (!progress.shown()) return;
     long files = 0;
     const host::walk_calls count{
@@ -316,7 +341,7 @@ void count_files(const std::vector<std::string>& tops) {
         .problem = [](const host::walk_problem&) {},
         .stop = [] { return host::termination_seen() != 0; },
     };
-    for (const std::string& top : tops) host::walk(top, count);
+    for (const std::string& top : tops) host::walk(top, count, mounts);
     progress.set_total(files);
 }
 
@@ -449,7 +474,14 @@ void run(int argc, char** argv) {
     say_memory_state(memory, remembering, no_folder);
     memory.plan_rechecks(r.full ? 0 : settings.recheck_days * 86400LL * 1000000000LL);
 
-    // The walk, file by file.
+    // The walk, file by file, and the file systems it goes into.
+    const walked_classes_setting classes = read_walked_classes(settings.file_systems);
+    for (const std::string& word : classes.unknown)
+        say(report_line{}
+                .text("F-PROT: FPROT_FILE_SYSTEMS names ")
+                .host_text(word)
+                .text(", which is no class of file systems (network and fuse are); it is left out."));
+    host::walk_mounts mounts(classes.walked);
     host::file_systems file_systems;
     file_step step{memory, file_systems, verdicts, session};
     bool scanning = true;
@@ -461,11 +493,12 @@ void run(int argc, char** argv) {
             [&](int fd, const struct stat& st) {
                 memory.folder_done(host::folder_key(file_systems.of(fd, st.st_dev).fsid, st.st_ino));
             },
+        .passed_over = [&](const host::passed_mount& m) { verdicts.passed_over(m); },
     };
     progress = progress_line(dos::host_paths::stdout_is_terminal(), dos::write_stdout);
-    const std::vector<std::string> tops = tops_of(r, t);
-    count_files(tops);
-    for (const std::string& top : tops) host::walk(top, calls);
+    const std::vector<std::string> tops = tops_of(r, t, mounts);
+    count_files(tops, mounts);
+    for (const std::string& top : tops) host::walk(top, calls, mounts);
 
     // The engine's end: nothing scanned, what the last self-test showed holds
     // only for the same database; the daemon reloads on a schedule of its
