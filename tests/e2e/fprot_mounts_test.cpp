@@ -1,6 +1,7 @@
 // What the front end's walk goes into: file systems mounted inside a drive
-// (proc, sysfs, a tmpfs, and a FUSE file system of nobody's whose daemon
-// answers nothing or serves a marked file), each scan run as root in a mount
+// (proc, sysfs, a tmpfs, bind mounts of the disk's own, and a FUSE file
+// system of nobody's whose daemon answers nothing or serves a marked file),
+// each scan run as root in a mount
 // namespace of its own, so that nothing it mounts reaches the host or is
 // left mounted, however the test ends. A pseudo file system is never
 // entered, a FUSE one only when FPROT_FILE_SYSTEMS lets it, a local one
@@ -41,6 +42,9 @@ command in_private_mounts(command cmd, const std::vector<std::string>& before) {
     cmd.env.unset("LD_PRELOAD");
     return cmd;
 }
+
+// A word for the shell, as it stands.
+std::string quoted(const std::string& word) { return "'" + word + "'"; }
 
 std::size_t count_of(const std::string& text, const std::string& part) {
     std::size_t n = 0;
@@ -85,15 +89,20 @@ protected:
     std::string fuse_log() const { return scratch / "fuse.log"; }
 };
 
-TEST_F(WalkMounts, PseudoFileSystemsInsideADriveArePassedOverAndATmpfsIsWalked) {
+TEST_F(WalkMounts, PseudoFileSystemsInsideADriveArePassedOverAndLocalOnesAreWalked) {
     constexpr int warning = 4;
     system_log_sink sink(scratch / "dev");
     scratch.write("c/data/bad.txt", infected);
-    for (const char* folder : {"c/data/proc", "c/data/sys", "c/data/tmp"}) scratch.make_dir(folder);
-    const std::string data = scratch / "c/data";
-    const std::string lines = "mount -t proc proc '" + data + "/proc'\n" + "mount -t sysfs sysfs '" + data + "/sys'\n" +
-                              "mount -t tmpfs -o size=1m tmpfs '" + data + "/tmp'\n" + "printf '%s' '" + infected +
-                              "' >'" + data + "/tmp/bad.txt'";
+    for (const char* folder : {"c/data/proc", "c/data/sys", "c/data/tmp", "c/data/bound"}) scratch.make_dir(folder);
+    // Bind mounts of a file and a folder of the disk's own, from outside the drive.
+    scratch.write("c/data/bound.txt", "clean\n");
+    scratch.write("outside/bad.txt", infected);
+    const std::string data = scratch / "c/data", outside = scratch / "outside";
+    const std::string lines =
+        "mount -t proc proc " + quoted(data + "/proc") + "\n" + "mount -t sysfs sysfs " + quoted(data + "/sys") + "\n" +
+        "mount -t tmpfs -o size=1m tmpfs " + quoted(data + "/tmp") + "\n" + "printf '%s' " + quoted(infected) + " >" +
+        quoted(data + "/tmp/bad.txt") + "\n" + "mount --bind " + quoted(outside + "/bad.txt") + " " +
+        quoted(data + "/bound.txt") + "\n" + "mount --bind " + quoted(outside) + " " + quoted(data + "/bound");
     std::size_t logged = 0;
     for (const bool without_openat2 : {false, true}) {
         SCOPED_TRACE(without_openat2 ? "without openat2" : "with openat2");
@@ -108,14 +117,15 @@ TEST_F(WalkMounts, PseudoFileSystemsInsideADriveArePassedOverAndATmpfsIsWalked) 
         EXPECT_EQ(r.out.find("C:\\data\\proc\\"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("C:\\data\\sys\\"), std::string::npos) << r.out;
         for (const std::string& line :
-             {std::string("C:\\data\\a.txt  OK\n"), "C:\\data\\bad.txt" + finding, "C:\\data\\tmp\\bad.txt" + finding})
+             {std::string("C:\\data\\a.txt  OK\n"), "C:\\data\\bad.txt" + finding, "C:\\data\\bound.txt" + finding,
+              "C:\\data\\bound\\bad.txt" + finding, "C:\\data\\tmp\\bad.txt" + finding})
             EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
-        EXPECT_NE(r.out.find("Scanned 3 files: 2 infected, 0 suspicious, 0 errors; 0 not readable by this user, "
+        EXPECT_NE(r.out.find("Scanned 5 files: 4 infected, 0 suspicious, 0 errors; 0 not readable by this user, "
                              "0 not scanned whole, 2 mount points passed over.\n"),
                   std::string::npos)
             << r.out;
         std::vector<log_datagram> warnings;
-        const std::vector<std::string>& all = sink.wait_for(logged + 5, 5s);
+        const std::vector<std::string>& all = sink.wait_for(logged + 7, 5s);
         for (; logged < all.size(); ++logged)
             if (const auto d = parse_log_datagram(all[logged]); d && d->severity == warning) warnings.push_back(*d);
         ASSERT_EQ(warnings.size(), 2u) << r.out;

@@ -1,9 +1,12 @@
 // A mount made while the walk is under way, after it read the mount table:
 // nobody mounts a FUSE file system whose daemon answers nothing (fusermount3,
-// as any user may) on a folder of theirs that the walk has yet to reach, the
-// folder above it renamed first or not. The walk passes the mount over
-// without one request to the daemon, and goes on. It runs in a child in a
-// mount namespace of its own, which the mount goes with.
+// as any user may) on a folder of theirs that the walk has yet to reach: in
+// the folder as the walk found it, in that folder renamed first, or in that
+// folder moved to where a later mount hides its path (so that no path of the
+// table names the mount point, and only the mount's id tells what it is).
+// The walk passes the mount over without one request to the daemon, and
+// goes on. It runs in a child in a mount namespace of its own, which the
+// mounts go with.
 #include "fprot/host/tree_walk.hpp"
 
 #include <fcntl.h>
@@ -27,7 +30,8 @@ namespace {
 
 struct mount_case {
     const char* name;
-    bool folder_renamed;  // the folder that holds the mount point, before the mount
+    const char* moved_to;  // where the folder that holds the mount point goes first, if anywhere
+    bool hidden;           // then a tmpfs mounted over the folder it went to
 };
 
 void PrintTo(const mount_case& c, std::ostream* out) { *out << c.name; }
@@ -66,6 +70,7 @@ protected:
         std::filesystem::permissions(scratch, std::filesystem::perms(0755));
         std::filesystem::create_directories(scratch + "/top/sub/mnt");
         std::filesystem::create_directories(scratch + "/work");
+        std::filesystem::create_directories(scratch + "/hidden");
         ASSERT_EQ(::chown((scratch + "/top/sub/mnt").c_str(), 65534, 65534), 0);
         for (const char* file : {"/top/sub/a.txt", "/top/sub/zz.txt"}) std::ofstream(scratch + file) << "clean\n";
     }
@@ -111,13 +116,12 @@ protected:
                 [&](const fprot::host::walked_file& f) {
                     told += "file " + f.name + "\n";
                     if (f.name != "a.txt") return;
-                    std::string folder = top + "/sub";
-                    if (GetParam().folder_renamed) {
-                        std::filesystem::rename(folder, top + "/moved");
-                        folder = top + "/moved";
-                    }
+                    const std::string folder = scratch + "/" + GetParam().moved_to;
+                    std::filesystem::rename(top + "/sub", folder);
                     holder = mount_users_fuse(scratch + "/work", folder + "/mnt", scratch + "/fuse.log");
                     told += holder > 0 ? "mounted\n" : "not mounted\n";
+                    if (GetParam().hidden && ::mount("tmpfs", (scratch + "/hidden").c_str(), "tmpfs", 0, nullptr) != 0)
+                        told += "not hidden\n";
                 },
             .problem = [&](const fprot::host::walk_problem& p) { told += "problem " + p.path + "\n"; },
             .stop = [] { return false; },
@@ -136,7 +140,7 @@ protected:
 };
 
 TEST_P(TreeWalkMountMadeDuringTheWalk, IsPassedOverWithoutARequestToItsDaemon) {
-    const std::string folder = scratch + (GetParam().folder_renamed ? "/top/moved" : "/top/sub");
+    const std::string folder = scratch + "/" + GetParam().moved_to;
     EXPECT_EQ(walk_in_a_child(),
               "file a.txt\nmounted\npassed " + folder + "/mnt: a FUSE file system (fuse.userfs)\nfile zz.txt\nended\n");
     std::ifstream log(scratch + "/fuse.log");
@@ -146,8 +150,9 @@ TEST_P(TreeWalkMountMadeDuringTheWalk, IsPassedOverWithoutARequestToItsDaemon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TreeWalkMountMadeDuringTheWalk,
-                         ::testing::Values(mount_case{"InAFolderAsTheWalkFoundIt", false},
-                                           mount_case{"InAFolderRenamedSinceTheWalkEnteredIt", true}),
+                         ::testing::Values(mount_case{"InAFolderAsTheWalkFoundIt", "top/sub", false},
+                                           mount_case{"InAFolderRenamedSinceTheWalkEnteredIt", "top/moved", false},
+                                           mount_case{"InAFolderWhosePathALaterMountHides", "hidden/sub", true}),
                          [](const ::testing::TestParamInfo<mount_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
