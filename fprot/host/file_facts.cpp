@@ -14,7 +14,6 @@
 #include <xxhash.h>
 
 #include "fprot/change_time_rule.hpp"
-#include "fprot/host/mounts.hpp"
 #include "fprot/mount_source.hpp"
 #include "platform/posix/owned_fd.hpp"
 
@@ -34,7 +33,13 @@ int sys_flag(const std::string& path) {
 
 // The block device of a mount whose st_dev is none (btrfs, zfs), by its source.
 std::optional<dev_t> source_device(dev_t device) {
-    const auto source = mount_source(read_mountinfo(), ::major(device), ::minor(device));
+    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char block[65536];
+    for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) text.append(block, static_cast<std::size_t>(n));
+    ::close(fd);
+    const auto source = mount_source(text, ::major(device), ::minor(device));
     struct stat st;
     if (!source || ::stat(source->c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || ::major(st.st_rdev) == 0)
         return std::nullopt;

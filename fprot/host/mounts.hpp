@@ -12,13 +12,10 @@
 #include <string_view>
 
 #include "fprot/file_system_classes.hpp"
-#include "fprot/mount_source.hpp"
+#include "fprot/mount_tree.hpp"
 #include "platform/posix/owned_fd.hpp"
 
 namespace fprot::host {
-
-// The text of /proc/self/mountinfo; empty when it cannot be read.
-std::string read_mountinfo();
 
 class walk_mounts {
 public:
@@ -45,8 +42,8 @@ private:
     void read();
 
     walked_classes walked_;
-    dos::host::owned_fd file_;
-    mount_table table_;
+    dos::host::owned_fd watch_;  // /proc/self/mountinfo, open: the kernel flags it at a change
+    mount_tree tree_;
 };
 
 // The path of an open folder as the kernel has it now (after any rename);

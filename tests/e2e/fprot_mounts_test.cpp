@@ -81,7 +81,7 @@ protected:
     // "serve" holds BAD.TXT, marked.
     command with_user_fuse(command cmd, const std::string& mode) {
         return in_private_mounts(std::move(cmd),
-                                 {"/bin/sh", std::string(SUITE_TEST_DATA_DIR) + "/user_fuse.sh", scratch / "fuse-work",
+                                 {"/bin/sh", SUITE_USER_FUSE, scratch / "fuse-work",
                                   scratch / "c/data/mnt", fuse_log(), mode, infected});
     }
 

@@ -46,7 +46,7 @@ bool mounted_on(const std::string& path) {
 // Nobody's FUSE file system on mount_point, held until the process returned
 // is killed; -1 when it could not be mounted within ten seconds.
 pid_t mount_users_fuse(const std::string& work, const std::string& mount_point, const std::string& log) {
-    const std::string script = std::string(SUITE_TEST_DATA_DIR) + "/user_fuse.sh";
+    const std::string script = SUITE_USER_FUSE;
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::execl("/bin/sh", "sh", script.c_str(), work.c_str(), mount_point.c_str(), log.c_str(), "sleep", "",
