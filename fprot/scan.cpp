@@ -11,7 +11,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <set>
 #include <unordered_map>
 
 #include "fprot/file_system_classes.hpp"
@@ -154,7 +153,6 @@ std::optional<clean_candidate> candidate_of(int fd, int folder_fd, host::file_sy
 struct reporter {
     const request& r;
     tally& t;
-    std::set<std::string> mounts_listed{};
 
     // Counts a verdict on a file or folder and says it: on the standard
     // output and in the report (a clean file with /LIST only), and in the
@@ -200,10 +198,9 @@ struct reporter {
         if (const auto priority = priority_of(v)) log_line(*priority, line);
     }
 
-    // A mount point the walk did not go into: listed once, counted, and a
-    // warning in the system log, but no error.
+    // A mount point the walk did not go into: listed, counted, and a warning
+    // in the system log, but no error.
     void passed_over(const host::passed_mount& m) {
-        if (!mounts_listed.insert(m.path).second) return;
         ++t.passed_over;
         const report_line line = report_line{}.name(m.path).text("  Not scanned: ").host_text(m.why);
         say(line);

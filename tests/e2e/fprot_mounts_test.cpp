@@ -80,9 +80,8 @@ protected:
     // Nobody's FUSE file system on C:\DATA\MNT: "sleep" answers nothing,
     // "serve" holds BAD.TXT, marked.
     command with_user_fuse(command cmd, const std::string& mode) {
-        return in_private_mounts(std::move(cmd),
-                                 {"/bin/sh", SUITE_USER_FUSE, scratch / "fuse-work",
-                                  scratch / "c/data/mnt", fuse_log(), mode, infected});
+        return in_private_mounts(std::move(cmd), {"/bin/sh", SUITE_USER_FUSE, scratch / "fuse-work",
+                                                  scratch / "c/data/mnt", fuse_log(), mode, infected});
     }
 
     // The requests nobody's daemon got, one a line.
