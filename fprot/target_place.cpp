@@ -8,27 +8,32 @@
 namespace fprot {
 namespace {
 
-// The DOS names from the drive's root to the place a path names (the
-// current directory's first for a relative one); nothing when it holds a
-// name no DOS name may hold.
-std::optional<std::vector<std::string>> names_of(std::string_view dos_path, int& drive) {
+// The drive a path names and the DOS names from its root to the place
+// (the current directory's first for a relative one); no names when it
+// holds a name no DOS name may hold.
+struct dos_place {
+    int drive;
+    std::optional<std::vector<std::string>> names;
+};
+
+dos_place dos_place_of(std::string_view dos_path) {
     const auto [named, rest] = dos::path::split_drive(dos_path);
-    drive = named < 0 ? dos::current_drive() : named;
+    const int drive = named < 0 ? dos::current_drive() : named;
     std::vector<std::string> base;
     // Another drive's current directory is its root: the front end changes none.
     if (drive == dos::current_drive())
         base = dos::path::resolve({}, dos::path::split_drive(dos::current_directory()).rest).value_or(base);
-    return dos::path::resolve(base, rest);
+    return {drive, dos::path::resolve(base, rest)};
 }
 
 }  // namespace
 
 target_place place_of_target(std::string_view dos_path, const host::walk_mounts& mounts) {
-    int drive = 0;
-    if (const auto names = names_of(dos_path, drive)) {
+    const dos_place named = dos_place_of(dos_path);
+    if (named.names) {
         std::vector<std::string> way;
-        for (const std::string& name : *names) {
-            const auto folder = dos::host_paths::host_place_of(dos::path::directory_text(drive, way));
+        for (const std::string& name : *named.names) {
+            const auto folder = dos::host_paths::host_place_of(dos::path::directory_text(named.drive, way));
             if (folder.what != dos::host_paths::place::state::exists || !folder.is_folder) break;
             if (auto why = mounts.passed_over_named(folder.host_path, name)) return {{}, std::move(why)};
             way.push_back(name);
