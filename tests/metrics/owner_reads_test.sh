@@ -121,7 +121,9 @@ front="$home/.cache/cadensav/fprot.prom"
 grep -qxF "fprot_scan_errorlevel{target=\"C:\\\\\",user=\"$user\",file=\"$front\"} 3" <<<"$prom" &&
     grep -qxF "fprot_scan_files{target=\"C:\\\\\",result=\"infected\",user=\"$user\",file=\"$front\"} 1" <<<"$prom" &&
     pass || fail "the user's front-end series were not copied with the user: $prom"
-! grep -q '/bad/fprot.prom\|user="root",file' <<<"$prom" && pass || fail "a forged user label was copied"
+! grep -q '^fprot_.*/bad/fprot.prom\|user="root",file' <<<"$prom" && pass || fail "a forged user label was copied"
+grep -qxF "cadensav_frontend_file_left_out{file=\"$home/bad/fprot.prom\",user=\"$user\",reason=\"a label the metric does not have\"} 1" <<<"$prom" &&
+    pass || fail "no series says the forged file was left out: $prom"
 for reason in "$home/link.!LG: a symbolic link" "$home/other.!LG: owned by another user" \
               "$home/fifo.!LG: not a regular file" "$home/sub/F-PROT.!LG: a symbolic link" \
               "$home/bad/fprot.prom:1: a label the metric does not have"; do
