@@ -143,7 +143,7 @@ TEST(MetricsFile, OldLinesThatAreNoSeriesOfTheFileAreDropped) {
     }
 }
 
-TEST(MetricsFile, AnOldTargetInCodePage437OrWithControlBytesKeepsItsSeriesAsALabelMayCarryThem) {
+TEST(MetricsFile, AnOldTargetInCodePage437OrWithControlBytesKeepsItsSeries) {
     // As an older front end wrote them: the words' bytes as they came.
     const std::string old =
         "fprot_scan_errorlevel{target=\"C:\\\\\x8ERGER\"} 3\n"
