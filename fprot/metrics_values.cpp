@@ -9,6 +9,13 @@
 namespace fprot::metrics {
 namespace {
 
+// The first and last moments a timestamp other than 0 may name: the start
+// of 1980, the PC clock's first year, and the start of 2200.
+constexpr double first_moment = 315532800;
+constexpr double last_moment = 7258118400;
+// The largest count: up to it every whole number is exact in a double.
+constexpr std::string_view largest_count = "9007199254740992";
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // How many digits the text holds from `from` on.

@@ -18,19 +18,13 @@ enum class value_kind {
     errorlevel,  // what a scan ended with
 };
 
-// The first and last moments a timestamp other than 0 may name: the start
-// of 1980, the PC clock's first year, and the start of 2200.
-inline constexpr double first_moment = 315532800;
-inline constexpr double last_moment = 7258118400;
-// The largest count: up to it every whole number is exact in a double.
-inline constexpr std::string_view largest_count = "9007199254740992";
-
 // Empty when the text is a value a series of this kind may have, else why
 // not. Every value is a plain decimal number (a '-', digits, a fraction, an
 // exponent of at most 3 digits; no NaN, no Inf) within a double's range;
-// then a timestamp is 0 or from first_moment to last_moment, a duration 0 or
-// more, a count a whole number from 0 to 2^53 and an errorlevel one from 0
-// to 255, both written as digits only, as the front end writes them.
+// then a timestamp is 0 or from the start of 1980 to the start of 2200, a
+// duration 0 or more, a count a whole number from 0 to 2^53 and an
+// errorlevel one from 0 to 255, both in digits only, as the front end
+// writes them.
 std::string_view value_fault(value_kind kind, std::string_view text);
 
 // Whether the text is well-formed UTF-8, as every label value must be.
