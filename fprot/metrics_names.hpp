@@ -10,9 +10,9 @@
 // of the file results below. No other label, no timestamp after the value.
 // Values are decimal numbers, each as fprot/metrics_values.hpp says for its
 // kind; a label value is UTF-8 with no control byte but the line end. The
-// file is at
-// most max_file_bytes, written whole and renamed into place, mode 0644, in
-// the running user's cache folder, or in FPROT_METRICS_DIR when that is set.
+// file is at most max_file_bytes, written whole and renamed into place, mode
+// 0644, in the running user's cache folder, or in FPROT_METRICS_DIR when
+// that is set.
 #pragma once
 
 #include <array>
