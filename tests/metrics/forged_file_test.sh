@@ -59,28 +59,26 @@ status=0
 # reason (a first line that is fine must not be copied either) ...
 cases=$scratch/home/$forger/cases
 good='fprot_scan_errorlevel{target="C:\\"} 0'
-declare -A left_out=(
-    [e999]="a value out of a double's range"
-    [e308]="a value out of a double's range"
-    [e309]="a value out of a double's range"
-    [digits]="a count that is not a whole number from 0 to 2^53"
-    [errorlevel]="an errorlevel that is not a whole number from 0 to 255"
-    [nul-value]="a value that is not a plain number"
-    [huge]="larger than the front end writes it"
-    [link]="a symbolic link"
-)
-declare -A lines=(
-    [e999]='fprot_scan_end_timestamp_seconds{target="C:\\"} 1e999'
-    [e308]='fprot_scan_duration_seconds{target="C:\\"} 9e308'
-    [e309]='fprot_database_timestamp_seconds{target="C:\\"} -1e309'
-    [digits]="fprot_scan_files{target=\"C:\\\\\",result=\"clean\"} $(printf '7%.0s' $(seq 401))"
-    [errorlevel]='fprot_scan_errorlevel{target="D:\\"} 256'
-)
 forge() { as "$forger" sh -c 'mkdir -p "$1" && cat >"$1/fprot.prom"' sh "$cases/$1"; }
-for name in "${!lines[@]}"; do printf '%s\n%s\n' "$good" "${lines[$name]}" | forge "$name"; done
+declare -A left_out
+# forge_bad NAME REASON LINE: the fine line, then LINE, left out for REASON.
+forge_bad() {
+    left_out[$1]=$2
+    printf '%s\n%s\n' "$good" "$3" | forge "$1"
+}
+range="a value out of a double's range"
+forge_bad e999 "$range" 'fprot_scan_end_timestamp_seconds{target="C:\\"} 1e999'
+forge_bad e308 "$range" 'fprot_scan_duration_seconds{target="C:\\"} 9e308'
+forge_bad e309 "$range" 'fprot_database_timestamp_seconds{target="C:\\"} -1e309'
+forge_bad digits "a count that is not a whole number from 0 to 2^53" \
+    "fprot_scan_files{target=\"C:\\\\\",result=\"clean\"} $(printf '7%.0s' $(seq 401))"
+forge_bad errorlevel "an errorlevel that is not a whole number from 0 to 255" 'fprot_scan_errorlevel{target="D:\\"} 256'
+left_out[nul-value]="a value that is not a plain number"
 printf '%s\nfprot_scan_errorlevel{target="D:\\\\"} 0\000\n' "$good" | forge nul-value
 for _ in $(seq 20000); do echo "$good"; done | forge huge
+left_out[huge]="larger than the front end writes it"
 as "$forger" sh -c 'mkdir -p "$1" && ln -s "$2" "$1/fprot.prom"' sh "$cases/link" "$scratch/root/metrics/fprot.prom"
+left_out[link]="a symbolic link"
 # ... and served, each control byte a '?'.
 printf 'fprot_scan_errorlevel{target="C:\\\\A\033[2JB"} 3\n' | forge esc
 printf 'fprot_scan_errorlevel{target="C:\\\\A\000B"} 3\n' | forge nul
