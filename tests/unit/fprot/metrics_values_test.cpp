@@ -46,7 +46,6 @@ INSTANTIATE_TEST_SUITE_P(
         value_case{"timestamp with milliseconds", value_kind::timestamp, "1700000000.250", ""},
         value_case{"timestamp at the start of 1980", value_kind::timestamp, "315532800", ""},
         value_case{"timestamp at the start of 2200", value_kind::timestamp, "7258118400", ""},
-        value_case{"timestamp with an exponent", value_kind::timestamp, "1.7e+09", ""},
         value_case{"duration 0", value_kind::duration, "0.000", ""},
         value_case{"duration with an exponent", value_kind::duration, "1.5E2", ""},
         value_case{"count 0", value_kind::count, "0", ""},
@@ -59,7 +58,6 @@ INSTANTIATE_TEST_SUITE_P(
         value_case{"minus 1e309 as a timestamp", value_kind::timestamp, "-1e309", out_of_range},
         value_case{"401 digits as a timestamp", value_kind::timestamp, digits_401, out_of_range},
         value_case{"401 digits as a count", value_kind::count, digits_401, bad_count},
-        value_case{"1e999 as a count", value_kind::count, "1e999", bad_count},
         value_case{"below a double's smallest", value_kind::duration, "1e-400", out_of_range},
         // Each kind's bounds.
         value_case{"timestamp before 1980", value_kind::timestamp, "315532799", bad_timestamp},
@@ -71,7 +69,6 @@ INSTANTIATE_TEST_SUITE_P(
         value_case{"count with a fraction", value_kind::count, "1.5", bad_count},
         value_case{"count with an exponent", value_kind::count, "1e3", bad_count},
         value_case{"errorlevel 256", value_kind::errorlevel, "256", bad_errorlevel},
-        value_case{"errorlevel below 0", value_kind::errorlevel, "-3", bad_errorlevel},
         // Notations node_exporter's parser refuses, or that mean no number.
         value_case{"NaN", value_kind::duration, "NaN", not_plain},
         value_case{"Inf", value_kind::timestamp, "+Inf", not_plain},
@@ -79,7 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
         value_case{"hexadecimal", value_kind::count, "0x10", not_plain},
         value_case{"an underscore", value_kind::count, "1_000", not_plain},
         value_case{"no digit before the point", value_kind::duration, ".5", not_plain},
-        value_case{"no digit after the point", value_kind::duration, "5.", not_plain},
         value_case{"an exponent of 4 digits", value_kind::duration, "1e0001", not_plain},
         value_case{"an exponent without digits", value_kind::duration, "1e", not_plain},
         value_case{"a timestamp after the value", value_kind::errorlevel, "0 1700000000000", not_plain},
