@@ -3,6 +3,7 @@
 #include <clamav.h>
 #include <dirent.h>
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -19,11 +20,10 @@ bool has_header(std::string_view name) {
 std::vector<std::string> headed_files(const std::string& name) {
     if (name != ".") return has_header(name) ? std::vector<std::string>{name} : std::vector<std::string>{};
     std::vector<std::string> files;
-    DIR* folder = ::opendir(".");
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir("."), ::closedir);
     if (folder == nullptr) return files;
-    while (const dirent* e = ::readdir(folder))
+    while (const dirent* e = ::readdir(folder.get()))
         if (has_header(e->d_name)) files.emplace_back(e->d_name);
-    ::closedir(folder);
     return files;
 }
 

@@ -21,7 +21,8 @@
 #include "fprot/engine/file_scan.hpp"
 #include "fprot/engine/options.hpp"
 #include "fprot/engine/privileges.hpp"
-#include "fprot/host/engine_messages.hpp"
+#include "fprot/handle.hpp"
+#include "fprot/posix/engine_messages.hpp"
 
 namespace {
 
@@ -37,9 +38,9 @@ void reply(messages::request_id id, char kind, const std::string& detail) {
     ::send(socket_fd, packet, sizeof id + 1 + length, MSG_NOSIGNAL);
 }
 
-// One request: its number, and the descriptor that came with it (-1 when
+// One request: its number, and the descriptor that came with it (none when
 // none did). False once the front end is gone.
-bool next_request(messages::request_id& id, int& fd) {
+bool next_request(messages::request_id& id, fprot::host::handle& file) {
     iovec data{&id, sizeof id};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
     msghdr message{};
@@ -50,13 +51,15 @@ bool next_request(messages::request_id& id, int& fd) {
     ssize_t n;
     while ((n = ::recvmsg(socket_fd, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {}
     if (n <= 0) return false;
-    fd = -1;
+    file.reset();
     for (cmsghdr* h = CMSG_FIRSTHDR(&message); h != nullptr; h = CMSG_NXTHDR(&message, h))
-        if (h->cmsg_level == SOL_SOCKET && h->cmsg_type == SCM_RIGHTS) std::memcpy(&fd, CMSG_DATA(h), sizeof fd);
-    if (n != static_cast<ssize_t>(sizeof id)) {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
+        if (h->cmsg_level == SOL_SOCKET && h->cmsg_type == SCM_RIGHTS) {
+            int fd = -1;
+            std::memcpy(&fd, CMSG_DATA(h), sizeof fd);
+            file.reset(fd);
+        }
+    // A request of another length is none: what came with it is not scanned.
+    if (n != static_cast<ssize_t>(sizeof id)) file.reset();
     return true;
 }
 
@@ -67,14 +70,14 @@ void scan_requests(const cl_engine* engine) {
     // A limit that stops the scan is an alert, never a silent pass.
     options.heuristic = CL_SCAN_HEURISTIC_EXCEEDS_MAX;
     messages::request_id id;
-    int fd;
-    while (next_request(id, fd)) {
-        if (fd < 0) {
+    fprot::host::handle file;
+    while (next_request(id, file)) {
+        if (!file) {
             reply(id, messages::failed, "no file came with the request");
             continue;
         }
-        const fprot::engine::file_answer answer = fprot::engine::scan_file(fd, engine, options);
-        ::close(fd);
+        const fprot::engine::file_answer answer = fprot::engine::scan_file(file.get(), engine, options);
+        file.reset();
         reply(id, answer.kind, answer.detail);
     }
 }

@@ -5,7 +5,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include "fprot/engine_user.hpp"
+#include "fprot/posix/engine_user.hpp"
 
 namespace fprot::engine {
 

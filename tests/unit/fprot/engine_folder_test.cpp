@@ -1,7 +1,7 @@
 // The engine's folder: made for the engine's user alone in a run folder of
 // the user's cache folder, removed without following what that user may have
 // planted in it; the folders of killed runs removed by the next, and only those.
-#include "fprot/host/engine_folder.hpp"
+#include "fprot/posix/engine_folder.hpp"
 
 #include <sys/file.h>
 
@@ -20,7 +20,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fprot/host/cache_folder.hpp"
+#include "fprot/host.hpp"
+#include "fprot/posix/cache_folder.hpp"
 
 namespace {
 
@@ -210,16 +211,16 @@ TEST(CacheFolder, IsMadeTheUsersAloneAndOneOfAnotherOwnerOrWritableByOthersOrALi
         const cache_home home;
         const std::string path = home.path + "/cadensav";
         c.plant(path);
-        std::string why;
-        const dos::host::owned_fd folder = fprot::host::user_cache_folder(why);
+        const fprot::result<fprot::host::folder> folder = fprot::host::cache_folder();
+        const std::string why = folder ? std::string() : folder.why();
         if (c.refusal.empty()) {
-            ASSERT_TRUE(folder.valid()) << why;
+            ASSERT_TRUE(folder.ok()) << why;
             struct stat st;
-            ASSERT_EQ(::fstat(folder.get(), &st), 0);
+            ASSERT_EQ(::fstat(folder->fd.get(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, 0700u);
             EXPECT_EQ(st.st_uid, 0u);
         } else {
-            EXPECT_FALSE(folder.valid());
+            EXPECT_FALSE(folder.ok());
             EXPECT_EQ(why, path + c.refusal);
         }
     }
