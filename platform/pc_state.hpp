@@ -11,33 +11,32 @@
 // MS-DOS build behaves as the PC program did.
 //
 // Of the same kind, kept beside what they belong to:
-// - the scheduler's two exit forms (cadensav/exit_forms.hpp) differ only in
-//   that exit_routine puts back the start drive and directory for the shell;
+// - the scheduler's exit forms (cadensav/exit_forms.hpp) differ in what
+//   they put back for the shell: exit_routine the start drive and directory
+//   and the BREAK setting, short_exit neither, the end after the scan the
+//   BREAK setting alone (the drive and directory were put back when the
+//   scanner returned);
 // - show_usage_screen hands back the errorlevel it was given, which its
 //   callers do not need: they end with the errorlevel they chose.
 #pragma once
 
-#include <string_view>
+#include "platform/dos.hpp"
 
-namespace screens::pc_only {
+namespace dos::pc_state {
 
 // The Ctrl-C exit: lets the program run on.
-int break_handler();
+inline int break_handler() { return 1; }
 
 // Registers break_handler with the platform's Ctrl-C service.
-void register_break_handler();
+inline void register_break_handler() { set_break_handler(break_handler); }
 
 // The BREAK setting as the program finds it at start.
-bool break_setting_at_start();
+inline bool break_setting_at_start() { return break_setting(); }
 
 // Switches BREAK off for the rest of the run (the quick checker).
-void switch_break_off();
+inline void switch_break_off() { set_break_setting(false); }
 
 // Puts back the BREAK setting found at start.
-void put_back_break_setting(bool at_start);
+inline void put_back_break_setting(bool at_start) { set_break_setting(at_start); }
 
-// Selects the start drive and changes back to its directory, for the shell
-// that ran the program.
-void put_back_start_directory(int drive, std::string_view directory);
-
-}  // namespace screens::pc_only
+}  // namespace dos::pc_state
