@@ -111,14 +111,16 @@ enum class call {
     write,   // a write anew's bytes
     rename,  // a write anew's file beside renamed over the name
 };
-// The number-th call of the kind fails (counted over the calls on files of
-// that last name when one is given). A failing write or append still writes
-// its first `bytes`.
+// The number-th call of the kind from now fails (counted over the calls on
+// files of that last name when one is given). A failing write or append
+// still writes its first `bytes`.
 void fail(call kind, int number = 1, std::string_view name = {}, std::size_t bytes = 0);
-// Runs `what` just before the number-th call of the kind (on files of that
-// name when one is given): another run's doing, at a point of the run's choosing.
+// Runs `what` just before the number-th call of the kind from now (on files
+// of that name when one is given): another run's doing, at a point of the
+// run's choosing.
 void before(call kind, int number, std::string_view name, std::function<void()> what);
-int calls(call kind);
+// The calls of the kind since reset (on files of that name when one is given).
+int calls(call kind, std::string_view name = {});
 
 // ---- What the run left -----------------------------------------------------------------
 

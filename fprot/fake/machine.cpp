@@ -105,15 +105,20 @@ engine_script& script() { return the_host().script; }
 const std::vector<std::string>& scanned() { return the_host().scanned; }
 int engines_started() { return the_host().engines_started; }
 
+int calls(call kind, std::string_view name) {
+    host_state& h = the_host();
+    if (name.empty()) return h.made[static_cast<int>(kind)];
+    const auto at = h.made_on.find({static_cast<int>(kind), std::string(name)});
+    return at == h.made_on.end() ? 0 : at->second;
+}
+
 void fail(call kind, int number, std::string_view name, std::size_t bytes) {
-    the_host().faults.push_back({kind, number, std::string(name), bytes, nullptr});
+    the_host().faults.push_back({kind, calls(kind, name) + number, std::string(name), bytes, nullptr});
 }
 
 void before(call kind, int number, std::string_view name, std::function<void()> what) {
-    the_host().faults.push_back({kind, number, std::string(name), 0, std::move(what)});
+    the_host().faults.push_back({kind, calls(kind, name) + number, std::string(name), 0, std::move(what)});
 }
-
-int calls(call kind) { return the_host().made[static_cast<int>(kind)]; }
 
 const planted_fault* fault_now(call kind, const std::string& path) {
     host_state& h = the_host();

@@ -45,7 +45,7 @@ struct open_object {
 
 struct planted_fault {
     call kind;
-    int number;
+    int number;  // counted from when it was planted
     std::string name;
     std::size_t bytes = 0;
     std::function<void()> before;  // set: runs before the call instead of failing it
