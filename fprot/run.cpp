@@ -273,16 +273,17 @@ int run_scan(const std::vector<std::string>& words, settings s) {
     if (session.started() && host::database_identity(s.database, end_version) != database)
         memory.forget_this_runs_checks();
     out.progress.end();
-    const host::engine_run run = session.run();
-    count_engine_run(run, session.started(), t);
-    if (session.started() && run.self_test_passed) memory.self_test_passed(database);
+    const host::engine_run engine = session.run();
+    count_engine_run(engine, session.started(), t);
+    if (session.started() && engine.self_test_passed) memory.self_test_passed(database);
     memory.save();
     session.end();
 
-    const result<void> metrics = write_scan_metrics({target_of(r, dos::current_directory()), start_ns, host::now_ns(),
-                                                     t, errorlevel_of(t), reported_database(run, chosen, end_version)},
-                                                    s.metrics_folder);
-    say_closing_lines(t, run, metrics, out);
+    const result<void> metrics =
+        write_scan_metrics({target_of(r, dos::current_directory()), start_ns, host::now_ns(), t, errorlevel_of(t),
+                            reported_database(engine, chosen, end_version)},
+                           s.metrics_folder);
+    say_closing_lines(t, engine, metrics, out);
     return errorlevel_of(t);
 }
 

@@ -28,7 +28,7 @@ bool write_into(call kind, file_node& node, const std::string& path, std::size_t
     return fault == nullptr;
 }
 
-class fake_steps final : public dos::replacing::host_steps {
+class fake_steps final : public dos::replacing::beside_only_steps {
 public:
     fake_steps(const std::string& path, const std::string& beside, std::uint32_t mode)
         : path_(path),
@@ -39,7 +39,6 @@ public:
         if (the_host().folders.count(path_) != 0) return dos::replacing::target::refused;
         return node_at(path_) != nullptr ? dos::replacing::target::existing : dos::replacing::target::absent;
     }
-    bool write_to_device(const void*, std::size_t) override { return false; }
     bool make_beside() override {
         if (fails_now(call::create, path_)) return false;
         put_file(beside_, {}, {mode_, true, the_host().clock_ns});
@@ -60,12 +59,6 @@ public:
     }
     void keep_marks_placed() override {}
     void discard_beside() override { the_host().names.erase(beside_); }
-    bool open_in_place() override { return false; }
-    std::optional<std::string> read_old() override { return std::nullopt; }
-    bool write_from_start(const void*, std::size_t) override { return false; }
-    bool cut(std::uint64_t) override { return false; }
-    bool sync_in_place() override { return false; }
-    void close_in_place() override {}
 
 private:
     std::string path_, beside_;

@@ -15,7 +15,7 @@
 namespace dos::host {
 namespace {
 
-class folder_steps final : public replacing::host_steps {
+class folder_steps final : public replacing::beside_only_steps {
 public:
     folder_steps(int folder, const std::string& name, const std::string& beside, mode_t mode)
         : folder_(folder), name_(name), beside_(beside), mode_(mode) {}
@@ -36,8 +36,6 @@ public:
         failed(name_);
         return replacing::target::refused;
     }
-    bool write_to_device(const void*, std::size_t) override { return false; }
-
     bool make_beside() override {
         if (beside_.empty())
             made_.emplace(folder_, name_, mode_);
@@ -58,13 +56,6 @@ public:
     }
     void keep_marks_placed() override {}
     void discard_beside() override { made_.reset(); }
-
-    bool open_in_place() override { return false; }
-    std::optional<std::string> read_old() override { return std::nullopt; }
-    bool write_from_start(const void*, std::size_t) override { return false; }
-    bool cut(std::uint64_t) override { return false; }
-    bool sync_in_place() override { return false; }
-    void close_in_place() override {}
 
 private:
     // The first failure's name and reason; false, for the step to return.
