@@ -23,14 +23,6 @@ failure at(const std::string& path, failure f) { return {f.what, path + ": " + f
 
 }  // namespace
 
-std::optional<failure> why_not_own_folder(int fd) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return last_failure();
-    if (st.st_uid != ::geteuid()) return failed(failure::kind::not_trusted, "it is another user's");
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return failed(failure::kind::not_trusted, "others may write it");
-    return std::nullopt;
-}
-
 std::string cache_folder_path(uid_t euid, const char* xdg_cache_home, const char* home) {
     if (absolute(xdg_cache_home)) return std::string(xdg_cache_home) + "/" + folder_name;
     if (euid == 0) return std::string("/var/cache/") + folder_name;
