@@ -42,12 +42,12 @@ std::uint64_t checksum_of(const header& h, const void* entries, std::size_t byte
     return XXH3_64bits_digest(&state);
 }
 
-// Empty when the open file is a plain one of the user's own that no one
-// else may write to.
-std::string untrusted_file(const host::open_file& file) {
-    if (!file.regular) return "it is no plain file";
-    if (!file.users_own) return "another user owns it";
-    if ((file.mode & 022) != 0) return "others may write to it";
+// Whether the open file is a plain one of the user's own that no one else
+// may write to.
+result<void> trusted_file(const host::open_file& file) {
+    if (!file.regular) return failed("it is no plain file");
+    if (!file.users_own) return failed("another user owns it");
+    if ((file.mode & 022) != 0) return failed("others may write to it");
     return {};
 }
 
@@ -99,8 +99,8 @@ void clean_memory::load() {
         distrust_ = "its journal: " + open_failure(journal.fault());
         return;
     }
-    if (const std::string why = untrusted_file(journal.value()); !why.empty()) {
-        distrust_ = "its journal: " + why;
+    if (const result<void> trusted = trusted_file(journal.value()); !trusted) {
+        distrust_ = "its journal: " + trusted.why();
         return;
     }
     journal_ = std::move(journal->fd);
@@ -116,8 +116,8 @@ void clean_memory::load() {
 }
 
 void clean_memory::load_memory(const host::open_file& memory) {
-    if (const std::string why = untrusted_file(memory); !why.empty()) {
-        distrust_ = why;
+    if (const result<void> trusted = trusted_file(memory); !trusted) {
+        distrust_ = trusted.why();
         return;
     }
     const result<std::string> read = host::read_whole(memory.fd, any_size);

@@ -29,14 +29,11 @@ std::vector<std::string> headed_files(const std::string& name) {
 
 }  // namespace
 
-std::optional<description> describe_database(const std::string& name, std::string& why) {
+result<description> describe_database(const std::string& name) {
     description d;
     cl_error_t status = cl_init(CL_INIT_DEFAULT);
     if (status == CL_SUCCESS) status = cl_countsigs(name.c_str(), CL_COUNTSIGS_ALL, &d.signatures);
-    if (status != CL_SUCCESS) {
-        why = cl_strerror(status);
-        return std::nullopt;
-    }
+    if (status != CL_SUCCESS) return failed(cl_strerror(status));
     // The newest file's, as the engine takes it once loaded.
     for (const std::string& file : headed_files(name)) {
         cl_cvd* head = cl_cvdhead(file.c_str());

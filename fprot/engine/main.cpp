@@ -84,10 +84,9 @@ void scan_requests(const cl_engine* engine) {
 
 // The database's signatures, version and build time, without loading it.
 int describe(const std::string& name) {
-    std::string why;
-    const auto d = fprot::engine::describe_database(name, why);
+    const fprot::result<fprot::engine::description> d = fprot::engine::describe_database(name);
     if (!d) {
-        reply(0, messages::not_ready, why);
+        reply(0, messages::not_ready, d.why());
         return 2;
     }
     reply(0, messages::described,
@@ -105,28 +104,29 @@ int main(int argc, char** argv) {
         reply(0, messages::not_ready, "the engine was started with words it does not know");
         return 2;
     }
-    std::string why;
     // A description unpacks nothing, and needs no temporary folder.
     struct stat folder;
     if (!options->describe && (::fstat(messages::folder_fd, &folder) != 0 || !S_ISDIR(folder.st_mode))) {
         reply(0, messages::not_ready, "no temporary folder came with the engine");
         return 2;
     }
-    const std::string name = fprot::engine::enter_database_folder(options->database, why);
-    if (why.empty()) why = fprot::engine::drop_privileges();
+    const fprot::result<std::string> entered = fprot::engine::enter_database_folder(options->database);
+    const fprot::result<void> dropped = entered ? fprot::engine::drop_privileges() : entered.fault();
     if (::getppid() != parent) return 2;
-    if (!why.empty()) {
-        reply(0, messages::not_ready, why);
+    if (!dropped) {
+        reply(0, messages::not_ready, dropped.why());
         return 2;
     }
+    const std::string& name = entered.value();
     if (options->describe) return describe(name);
-    const cl_engine* engine = fprot::engine::load_engine(
+    const fprot::result<cl_engine*> loaded = fprot::engine::load_engine(
         name, fprot::engine::database_path(options->database),
-        {options->max_filesize, options->max_scansize, options->max_recursion, options->max_files}, why);
-    if (engine == nullptr) {
-        reply(0, messages::not_ready, why);
+        {options->max_filesize, options->max_scansize, options->max_recursion, options->max_files});
+    if (!loaded) {
+        reply(0, messages::not_ready, loaded.why());
         return 2;
     }
+    const cl_engine* engine = loaded.value();
     // The database's version and build time, as the engine counts them (0 for
     // a database that carries none), for the front end's metrics.
     int error = 0;

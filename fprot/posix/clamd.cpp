@@ -70,30 +70,22 @@ daemon_configuration read_configuration(const std::string& path) {
 }
 
 // A connect that gives up after about a second: a full backlog answers
-// EAGAIN at once, a slow one is cut by the send timeout.
-handle connect_to(const std::string& socket_path, std::string& why) {
+// EAGAIN at once, a slow one is cut by the send timeout. No daemon there at
+// all (no socket, or none listening) is absent.
+result<handle> connect_to(const std::string& socket_path) {
     sockaddr_un address{};
-    if (socket_path.size() >= sizeof address.sun_path) {
-        why = "its socket's name is too long";
-        return handle();
-    }
+    if (socket_path.size() >= sizeof address.sun_path) return failed("its socket's name is too long");
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
     handle fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd) {
-        why = std::strerror(errno);
-        return fd;
-    }
+    if (!fd) return failed(std::strerror(errno));
     const timeval limit{connect_wait_ms / 1000, 0};
     ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int error = errno;
-        why = error == EAGAIN || error == EINPROGRESS ? "it takes no connection (its queue is full)"
-                                                      : std::strerror(error);
-        fd.reset();  // keeps errno
-        return fd;
-    }
-    return fd;
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+    const int error = errno;
+    if (error == EAGAIN || error == EINPROGRESS) return failed("it takes no connection (its queue is full)");
+    return failed(error == ENOENT || error == ECONNREFUSED ? failure::kind::absent : failure::kind::error,
+                  std::strerror(error));
 }
 
 bool send_all(int fd, std::string_view bytes) {
@@ -106,19 +98,19 @@ bool send_all(int fd, std::string_view bytes) {
     return true;
 }
 
-// Empty when the socket's peer runs as root or as the configured user.
-std::string untrusted_peer(int fd, const std::string& user) {
+// Whether the socket's peer runs as root or as the configured user.
+result<void> trusted_peer(int fd, const std::string& user) {
     ucred peer{};
     socklen_t size = sizeof peer;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return "its user cannot be told";
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return failed("its user cannot be told");
     if (peer.uid == 0) return {};
     const passwd* named = ::getpwnam(user.c_str());
     if (named != nullptr && named->pw_uid == peer.uid) return {};
-    return "it runs as user " + std::to_string(peer.uid) + ", neither root nor " + user;
+    return failed("it runs as user " + std::to_string(peer.uid) + ", neither root nor " + user);
 }
 
-std::string ping(int fd) {
-    if (!send_all(fd, std::string_view("zPING", 6))) return "it took no request";
+result<void> ping(int fd) {
+    if (!send_all(fd, std::string_view("zPING", 6))) return failed("it took no request");
     std::string answer;
     pollfd p{fd, POLLIN, 0};
     char block[16];
@@ -127,13 +119,15 @@ std::string ping(int fd) {
         if (n <= 0) break;
         answer.append(block, static_cast<std::size_t>(n));
     }
-    return answer.compare(0, 4, "PONG") == 0 ? std::string() : "it did not answer";
+    if (answer.compare(0, 4, "PONG") == 0) return {};
+    return failed("it did not answer");
 }
 
-// Empty when the daemon's temporary folder has room for its scans, else what it lacks.
-std::string room_trouble(const std::string& folder) {
-    const std::string lacking = short_of_room(folder);
-    return lacking.empty() ? lacking : "temporary folder " + folder + " " + lacking;
+// Whether the daemon's temporary folder has room for its scans, else what it lacks.
+result<void> room_in_temporary_folder(const std::string& folder) {
+    const result<void> room = room_for_scans(folder);
+    if (room) return room;
+    return failed("temporary folder " + folder + " " + room.why());
 }
 
 }  // namespace
@@ -146,10 +140,10 @@ daemon_engine::daemon_engine(const std::string& socket_path, const std::string& 
       verdicts_(std::move(verdicts)) {}
 
 result<void> daemon_engine::start() {
-    std::string why;
-    socket_ = connect_to(socket_path_, why);
-    if (!socket_ || !send_all(socket_.get(), std::string_view("zIDSESSION", 11)))
-        return leave("the daemon did not take the session" + (why.empty() ? std::string() : ": " + why));
+    result<handle> connected = connect_to(socket_path_);
+    if (connected) socket_ = std::move(connected.value());
+    if (!connected || !send_all(socket_.get(), std::string_view("zIDSESSION", 11)))
+        return leave("the daemon did not take the session" + (connected ? std::string() : ": " + connected.why()));
     handle test = make_self_test_file();
     if (!test) {
         state_.trouble = "no self-test file could be made";
@@ -256,10 +250,10 @@ void daemon_engine::read_replies() {
 // one, for the front end's own engine to scan again.
 bool daemon_engine::room_for_scans() {
     if (doubting_) return false;
-    const std::string trouble = room_trouble(temporary_folder_);
-    if (trouble.empty()) return true;
+    const result<void> room = room_in_temporary_folder(temporary_folder_);
+    if (room) return true;
     doubting_ = true;
-    leave("the daemon's " + trouble);
+    leave("the daemon's " + room.why());
     return false;
 }
 
@@ -269,33 +263,31 @@ daemon_choice choose_daemon(const std::string& configuration) {
     choice.database = c.database;
     choice.temporary_folder = c.temporary_folder;
     if (c.socket_path.empty()) return choice;
-    std::string why;
-    const handle connection = connect_to(c.socket_path, why);
-    const int fd = connection.get();
-    if (fd < 0) {
+    const result<handle> connection = connect_to(c.socket_path);
+    if (!connection) {
         // No daemon there at all is the usual case, and needs no word.
-        if (errno != ENOENT && errno != ECONNREFUSED) choice.why_not = why;
+        if (!connection.is(failure::kind::absent)) choice.why_not = connection.why();
         return choice;
     }
-    why = untrusted_peer(fd, c.user);
-    if (why.empty()) why = ping(fd);
-    if (why.empty() && !c.alerts_past_limits) why = "its configuration does not alert on content past its limits";
-    if (why.empty()) {
-        why = room_trouble(c.temporary_folder);
-        if (!why.empty()) why = "its " + why;
-    }
-    if (why.empty())
+    const int fd = connection->get();
+    result<void> trusted = trusted_peer(fd, c.user);
+    if (trusted) trusted = ping(fd);
+    if (trusted && !c.alerts_past_limits)
+        trusted = failed("its configuration does not alert on content past its limits");
+    if (trusted)
+        if (const result<void> room = room_in_temporary_folder(c.temporary_folder); !room)
+            trusted = failed("its " + room.why());
+    if (trusted)
         choice.socket_path = c.socket_path;
     else
-        choice.why_not = why;
+        choice.why_not = trusted.why();
     return choice;
 }
 
 std::string daemon_version(const std::string& socket_path) {
-    std::string why;
-    const handle connection = connect_to(socket_path, why);
-    const int fd = connection.get();
-    if (fd < 0) return {};
+    const result<handle> connection = connect_to(socket_path);
+    if (!connection) return {};
+    const int fd = connection->get();
     std::string answer;
     if (send_all(fd, std::string_view("zVERSION", 9))) {
         pollfd p{fd, POLLIN, 0};

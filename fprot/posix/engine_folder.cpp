@@ -95,21 +95,19 @@ void remove_dead_runs(int cache, uid_t owner) {
 
 }  // namespace
 
-bool engine_folder::make(uid_t owner, gid_t group, std::string& why) {
+result<void> engine_folder::make(uid_t owner, gid_t group) {
     result<folder> cache = cache_folder();
-    if (!cache) {
-        why = cache.why();
-        return false;
-    }
+    if (!cache) return cache.fault();
     cache_ = std::move(cache->fd);
     remove_dead_runs(cache_.get(), owner);
     // A name taken, or a folder another run took for a dead one before its
     // lock was held, is passed over.
     for (int tries = 0; tries < 8; ++tries)
-        if (make_run_folder(owner, group)) return true;
-    why = std::string("no folder for the engine could be made in the cache folder: ") + std::strerror(errno);
+        if (make_run_folder(owner, group)) return {};
+    const failure why =
+        failed(std::string("no folder for the engine could be made in the cache folder: ") + std::strerror(errno));
     cache_.reset();
-    return false;
+    return why;
 }
 
 bool engine_folder::make_run_folder(uid_t owner, gid_t group) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fprot/handle.hpp"
+#include "fprot/result.hpp"
 
 namespace fprot::host {
 
@@ -25,8 +26,8 @@ public:
     ~engine_folder() { remove(); }
 
     // Removes the folders of runs that ended without removing theirs, then
-    // makes this run's for files of owner's; false with the reason in why.
-    bool make(uid_t owner, gid_t group, std::string& why);
+    // makes this run's for files of owner's.
+    result<void> make(uid_t owner, gid_t group);
     // The engine's folder, open (-1 before make).
     int fd() const { return engine_.get(); }
     // Removes the run folder and what is in it; nothing when it was not made.

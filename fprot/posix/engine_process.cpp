@@ -178,10 +178,9 @@ result<void> engine_process::make_folder() {
     const passwd* user = ::geteuid() == 0 ? engine_user() : nullptr;
     const uid_t owner = user != nullptr ? user->pw_uid : ::geteuid();
     const gid_t group = user != nullptr ? user->pw_gid : ::getegid();
-    std::string why;
-    if (folder_.make(owner, group, why)) return {};
-    state_.trouble = state_.no_room = why;
-    return failed(why);
+    const result<void> made = folder_.make(owner, group);
+    if (!made) state_.trouble = state_.no_room = made.why();
+    return made;
 }
 
 // The next reply; a failure when a termination request came or the engine went away.

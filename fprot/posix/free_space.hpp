@@ -6,12 +6,14 @@
 
 #include <string>
 
+#include "fprot/result.hpp"
+
 namespace fprot::host {
 
-// Empty when the file system of the folder (found by its path, as the daemon
+// Whether the file system of the folder (found by its path, as the daemon
 // finds it) has at least 1 MiB and 64 inodes free for a user without root's
 // reserve; else what it lacks: "has only 4 KiB free", or "cannot be looked
 // at: Permission denied".
-std::string short_of_room(const std::string& folder);
+result<void> room_for_scans(const std::string& folder);
 
 }  // namespace fprot::host

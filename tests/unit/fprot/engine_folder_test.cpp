@@ -55,8 +55,8 @@ TEST(EngineFolder, IsTheEngineUsersAloneAndItsRemovalFollowsNothingPlantedInIt) 
     write(scratch + "/roots/keep.txt");
 
     fprot::host::engine_folder folder;
-    std::string why;
-    ASSERT_TRUE(folder.make(nobody, nobody, why)) << why;
+    const fprot::result<void> folder_made = folder.make(nobody, nobody);
+    ASSERT_TRUE(folder_made) << folder_made.why();
     struct stat st;
     ASSERT_EQ(::fstat(folder.fd(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
@@ -87,7 +87,8 @@ TEST(EngineFolder, IsTheEngineUsersAloneAndItsRemovalFollowsNothingPlantedInIt) 
     // With nothing of another owner's in it, it goes.
     fs::remove_all(made + "/theirs");
     fprot::host::engine_folder second;
-    ASSERT_TRUE(second.make(nobody, nobody, why)) << why;
+    const fprot::result<void> second_made = second.make(nobody, nobody);
+    ASSERT_TRUE(second_made) << second_made.why();
     second.remove();
     std::size_t left = 0;
     for (const auto& e : fs::directory_iterator(scratch + "/cadensav"))
@@ -137,7 +138,8 @@ TEST(EngineFolder, TheNextRunRemovesTheFoldersOfKilledRunsAndOnlyThose) {
 
     fprot::host::engine_folder folder;
     std::string why;
-    ASSERT_TRUE(folder.make(::geteuid(), ::getegid(), why)) << why;
+    const fprot::result<void> made = folder.make(::geteuid(), ::getegid());
+    ASSERT_TRUE(made) << made.why();
     EXPECT_FALSE(fs::exists(runs + "/run.dead"));
     EXPECT_FALSE(fs::exists(runs + "/run.nolock"));
     EXPECT_TRUE(fs::exists(runs + "/run.live/engine/unpacked.tmp")) << "a live run's folder was removed";
