@@ -1368,6 +1368,7 @@ TEST_F(HostSafety, LogThatCannotBeWrittenAfterACleanScanEndsWith201) {
         const fake_scanner fprot = scanner(0);
         command cmd = program("cadensav", c.args);
         cmd.env.drives({{'C', scratch / "c"}, {'D', scratch / "d"}, {'E', "/dev"}});
+        own_run_locks(cmd, scratch);
         const run_result r = run_piped(cmd);
         EXPECT_EQ(r.status, exited(201));
         EXPECT_EQ(fprot.runs(), 1) << "the scan ran before the log was written";

@@ -16,6 +16,7 @@
 #include "harness/fake_scanner.hpp"
 #include "harness/process.hpp"
 #include "harness/programs.hpp"
+#include "harness/run_locks.hpp"
 #include "harness/scratch.hpp"
 #include "harness/system_log_sink.hpp"
 #include "harness/terminal.hpp"
