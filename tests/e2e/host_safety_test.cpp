@@ -828,8 +828,12 @@ TEST_P(TerminationDuringScan, EndsTheScannerAndThenTheRunByThatSignal) {
     t.kill(signal);
     EXPECT_EQ(t.wait_for_exit(15s), killed_by(signal));
     const auto took = std::chrono::steady_clock::now() - asked;
-    // One that ignores the request is killed after the grace time.
-    EXPECT_LT(took, scanner_holds_out ? 8s : 2s);
+    // One that ignores the request is killed once the grace time (5 s) is
+    // over; one that ends is not made to wait for it.
+    if (scanner_holds_out)
+        EXPECT_GE(took, 5s);
+    else
+        EXPECT_LT(took, 5s);
     for (int pid : scanner_processes) EXPECT_TRUE(process_gone(pid)) << "process " << pid << " outlived the run";
     EXPECT_EQ(mode_of(log()), 0444u) << "the read-only attribute is back";
     const tcflag_t cooked = ECHO | ICANON | ISIG | ECHOCTL;
