@@ -1233,20 +1233,16 @@ TEST_F(FrontEnd, ADaemonThatStopsAnsweringIsLeftAfterTheTimeoutAndTheFrontEndsOw
 
 // ---- The memory of clean files ---------------------------------------------------------
 
-// Scans that remember clean files, each at a clock of its own: a day after
-// now plus the minutes given, so that the files the test made have settled.
+// Scans that remember clean files, each a day plus the minutes given after
+// now, so that the files the test made have settled: on one clock, as on a
+// host, so that runs at once agree on the time however late each starts.
 class Remembering : public FrontEnd {
 protected:
     command remembering(std::vector<std::string> words, long minutes) {
         command cmd = front_end(std::move(words));
         cmd.env.set("FPROT_RECHECK_DAYS", "7").set("FPROT_SETTLE_SECONDS", "0");
-        const time_t when = ::time(nullptr) + 86400 + minutes * 60;
-        struct tm utc {};
-        ::gmtime_r(&when, &utc);
-        char text[32];
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
-        // The host's own file times: a faked clock would shift them by its offset, anew each run.
-        cmd.env.fixed_clock(text).set("NO_FAKE_STAT", "1");
+        // The host's own file times: a faked clock would shift them by its offset.
+        cmd.env.shifted_clock(86400 + minutes * 60).set("NO_FAKE_STAT", "1");
         return cmd;
     }
     run_result remembered_scan(std::vector<std::string> words, long minutes) {
@@ -1603,10 +1599,7 @@ TEST_F(FrontEndWithDaemon, TheSecondScanOfAnUnchangedTreeHandsTheDaemonNoFile) {
     for (long minutes : {0, 1}) {
         command cmd = through_daemon({"C:\\DATA"});
         cmd.env.set("FPROT_RECHECK_DAYS", "7").set("FPROT_SETTLE_SECONDS", "0");
-        const time_t when = ::time(nullptr) + 86400 + minutes * 60;
-        char text[32];
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::gmtime(&when));
-        cmd.env.fixed_clock(text).set("NO_FAKE_STAT", "1");
+        cmd.env.shifted_clock(86400 + minutes * 60).set("NO_FAKE_STAT", "1");
         const long before = scanned_by_daemon();
         const run_result r = run_piped(cmd, {.timeout = 60s});
         ASSERT_EQ(r.status, exited(0)) << r.out;
