@@ -27,7 +27,7 @@ constexpr int exit_unwritten = 1;
 constexpr int exit_usage = 2;
 
 constexpr std::string_view usage =
-    "usage: cadensav-metrics [--config FILE] [--output DIR]\n"
+    "usage: cadensav-metrics [--config FILE] [--output DIR] [--help]\n"
     "Writes the state of the virus-scan logs to DIR/cadensav.prom\n"
     "(default DIR /var/lib/prometheus/node-exporter, FILE /etc/cadensav/metrics.conf).\n";
 
@@ -35,6 +35,7 @@ struct options {
     std::string config{metrics::default_config_path};
     bool config_given = false;
     std::string output{default_output};
+    bool help = false;
 };
 
 void write_out(int fd, std::string_view text) { (void)!::write(fd, text.data(), text.size()); }
@@ -43,7 +44,9 @@ std::optional<options> parse_arguments(int argc, char** argv) {
     options o;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
-        if ((word == "--config" || word == "--output") && i + 1 < argc) {
+        if (word == "--help") {
+            o.help = true;
+        } else if ((word == "--config" || word == "--output") && i + 1 < argc) {
             (word == "--config" ? o.config : o.output) = argv[++i];
             o.config_given = o.config_given || word == "--config";
         } else {
@@ -87,6 +90,10 @@ int main(int argc, char** argv) {
     if (!o) {
         write_out(STDERR_FILENO, usage);
         return exit_usage;
+    }
+    if (o->help) {
+        write_out(STDOUT_FILENO, usage);
+        return 0;
     }
     // The files are read with their owners' identity: root's own groups
     // must not open what those owners could not.

@@ -112,7 +112,9 @@ std::vector<std::string> build_scanner_arguments(const std::vector<std::string>&
 
 std::vector<dos::word> build_scanner_words(const std::vector<std::string>& words, const command_line& line,
                                            const std::vector<dos::word>& command_words) {
-    std::vector<dos::word> scanner_words{dos::word{std::string(word_at(words, 1))}};
+    std::vector<dos::word> scanner_words;
+    scanner_words.reserve(words.size());
+    scanner_words.push_back(dos::word{std::string(word_at(words, 1))});
     for (std::size_t i = static_cast<std::size_t>(line.interval_position) + 1; i < words.size(); ++i) {
         dos::word w{words[i]};
         if (i < command_words.size()) w.typed = command_words[i].typed;

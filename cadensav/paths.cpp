@@ -195,6 +195,10 @@ outcome<resolved_paths> resolve_paths(const std::vector<std::string>& words, con
                                       const std::string& start_directory, std::string current_directory,
                                       path_prober probe) {
     resolved_paths paths;
+    // A DOS may allow deeper folders than the scheduler can go back to; the
+    // default log would lie there.
+    if (start_directory.size() > max_start_directory_length)
+        return path_failure_end({std::string(texts::log_path_too_long), texts::contact_line(texts::contact_indent)});
     probe_sequence probes{probe, std::move(current_directory)};
 
     // The scanner: its program file, or the directory it lies in.

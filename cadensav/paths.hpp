@@ -16,9 +16,11 @@ namespace cadensav {
 
 // ---- Pure rules ---------------------------------------------------------------
 
-// The longest path the scheduler's buffers hold, and the longest directory part.
+// The longest path the scheduler's buffers hold, the longest directory part,
+// and the longest start directory it keeps to go back to.
 inline constexpr std::size_t max_path_length = 79;
 inline constexpr std::size_t max_directory_length = 65;
+inline constexpr std::size_t max_start_directory_length = 78;
 
 // A path cut into its four parts, each empty when absent.
 struct path_parts {
@@ -108,8 +110,8 @@ struct resolved_paths {
 // interval_position is 3, otherwise the default log name in start_directory.
 // Words without a drive are joined to current_directory (the current drive's
 // directory at the call, then as each probe leaves it). Every drive and
-// directory named is probed; a missing one, or a path too long for the
-// buffers, ends the run with errorlevel 202.
+// directory named is probed; a missing one, or a path (the start directory
+// included) too long for the buffers, ends the run with errorlevel 202.
 outcome<resolved_paths> resolve_paths(const std::vector<std::string>& words, const command_line& line,
                                       const std::string& start_directory, std::string current_directory,
                                       path_prober probe);

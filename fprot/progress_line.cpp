@@ -10,6 +10,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto redraw_interval = 250ms;
+// Before these, the time left is no more than a guess.
+constexpr auto estimate_after = 5s;
+constexpr long long estimate_after_percent = 1;
 // A carriage return and an erase to the end of the line.
 constexpr std::string_view erase_line = "\r\x1b[K";
 
@@ -22,28 +25,36 @@ std::string time_left(std::chrono::seconds s) {
 
 }  // namespace
 
-std::string progress_text(long done, long total, std::chrono::milliseconds elapsed) {
-    total = std::max(total, done);
-    const long share = total == 0 ? 100 : static_cast<long>(done * 100LL / total);
-    std::string text = "Scanning: " + with_thousands(done) + " of " + with_thousands(total) +
-                       (total == 1 ? " file (" : " files (") + std::to_string(share) + "%)";
-    if (done > 0 && done < total && elapsed >= 1s) {
-        const auto left = std::chrono::duration_cast<std::chrono::seconds>(elapsed * (total - done) / done);
-        text += ", about " + time_left(left) + " left";
+std::string progress_text(const progress_counts& counts, std::chrono::milliseconds elapsed) {
+    // A file that grew, or one added meanwhile, is not more than all.
+    const long total_files = std::max(counts.total_files, counts.files);
+    const long long total_bytes = std::max(counts.total_bytes, counts.bytes);
+    const long long share = total_bytes > 0   ? counts.bytes * 100 / total_bytes
+                            : total_files > 0 ? counts.files * 100LL / total_files
+                                              : 100;
+    std::string text = "Scanning: " + with_thousands(counts.files) + " of " + with_thousands(total_files) +
+                       (total_files == 1 ? " file (" : " files (") + std::to_string(share) + "%)";
+    if (counts.bytes < total_bytes && elapsed >= estimate_after &&
+        counts.bytes * 100 >= total_bytes * estimate_after_percent && counts.bytes > 0) {
+        const double seconds = std::chrono::duration<double>(elapsed).count() *
+                               static_cast<double>(total_bytes - counts.bytes) / static_cast<double>(counts.bytes);
+        text += ", about " + time_left(std::chrono::seconds(static_cast<long long>(seconds))) + " left";
     }
     return text;
 }
 
-void progress_line::set_total(long files, clock::time_point now) {
+void progress_line::set_total(long files, long long bytes, clock::time_point now) {
     if (!shown_) return;
     counted_ = true;
-    total_ = files;
+    counts_.total_files = files;
+    counts_.total_bytes = bytes;
     start_ = now;
     draw(now);
 }
 
-void progress_line::file_done(clock::time_point now) {
-    ++done_;
+void progress_line::file_done(long long bytes, clock::time_point now) {
+    ++counts_.files;
+    counts_.bytes += bytes;
     show(now);
 }
 
@@ -64,7 +75,7 @@ void progress_line::end() {
 
 void progress_line::draw(clock::time_point now) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_);
-    write_(std::string(erase_line) + progress_text(done_, total_, elapsed));
+    write_(std::string(erase_line) + progress_text(counts_, elapsed));
     on_screen_ = true;
     last_drawn_ = now;
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "fprot/database_words.hpp"
 #include "fprot/findings_log.hpp"
 #include "fprot/host/cache_folder.hpp"
 #include "fprot/host/clamd.hpp"
@@ -30,6 +31,7 @@
 #include "fprot/report_file.hpp"
 #include "fprot/report_line.hpp"
 #include "fprot/request.hpp"
+#include "fprot/wrapped_text.hpp"
 #include "platform/dos.hpp"
 #include "platform/host_paths.hpp"
 
@@ -46,13 +48,14 @@ report_file* report = nullptr;
 // The progress line on a terminal; on standard output only, never in the report.
 progress_line progress(false, dos::write_stdout);
 
-// A line on the standard output, and in the report.
-void say(const report_line& line) {
+// A line on the standard output, shown as given, and in the report.
+void say_as(const report_line& line, const std::string& shown) {
     progress.hide();
-    dos::write_stdout(line.shown + "\n");
+    dos::write_stdout(shown + "\n");
     if (report != nullptr) report->write(line);
     progress.show();
 }
+void say(const report_line& line) { say_as(line, line.shown); }
 void say(std::string_view fixed) { say(report_line{}.text(fixed)); }
 
 [[noreturn]] void out_of_memory() {
@@ -198,6 +201,23 @@ struct reporter {
     }
 };
 
+// The front end's own engine and the database it checks with, as the engine
+// process describes it ("F-PROT: scanning with ClamAV's engine, database
+// /var/lib/clamav: 8,700,000 signatures, version 27500 of 2026-12-31."), and
+// why not the daemon, when one was asked.
+report_line engine_line(const host::settings& s, const std::string& why_not_daemon) {
+    report_line line;
+    line.text("F-PROT: scanning with ClamAV's engine, ");
+    if (!why_not_daemon.empty()) line.text("not its daemon: ").host_text(why_not_daemon).text("; ");
+    line.text("database ").host_text(host::database_path(s.database)).text(": ");
+    std::string why;
+    if (const auto d = host::describe_database(s, why))
+        line.text(database_words(d->signatures, d->facts));
+    else
+        line.text("not read (").host_text(why).text(")");
+    return line.text(".");
+}
+
 // The engine the files go to: the daemon when it is one to trust, else the
 // front end's own; a daemon that is left hands what it held unanswered to
 // the front end's own engine.
@@ -206,8 +226,8 @@ public:
     scan_session(const host::settings& s, reporter& report, std::function<void(const clean_candidate&)> remember)
         : settings_(s), report_(report), remember_(std::move(remember)) {}
 
-    // The engine line, and the engine chosen; it starts when the first file
-    // needs it.
+    // The engine line, which names the database, and the engine chosen; it
+    // starts when the first file needs it.
     void choose() {
         const host::daemon_choice daemon = settings_.daemon_configuration.empty()
                                                ? host::daemon_choice{}
@@ -215,18 +235,15 @@ public:
         // Without a database of one's own, the daemon's is the one to load.
         if (settings_.database.empty()) settings_.database = daemon.database;
         if (daemon.socket_path) {
-            say("F-PROT: scanning with ClamAV's daemon.");
+            say(report_line{}
+                    .text("F-PROT: scanning with ClamAV's daemon, database ")
+                    .host_text(daemon_database_words(host::daemon_version(*daemon.socket_path)))
+                    .text("."));
             daemon_socket_ = *daemon.socket_path;
             engine_ = host::make_daemon_engine(*daemon.socket_path, settings_.daemon_timeout_ms, verdicts());
             return;
         }
-        if (daemon.why_not.empty())
-            say("F-PROT: scanning with ClamAV's engine.");
-        else
-            say(report_line{}
-                    .text("F-PROT: scanning with ClamAV's engine, not its daemon: ")
-                    .host_text(daemon.why_not)
-                    .text("."));
+        say(engine_line(settings_, daemon.why_not));
         engine_ = host::make_engine_process(settings_, verdicts());
     }
 
@@ -241,12 +258,12 @@ public:
 
     // Hands over one file, the engine started first if need be; false once
     // nothing more can be scanned.
-    bool submit(int fd, const std::string& path, std::optional<clean_candidate> candidate) {
+    bool submit(int fd, const std::string& path, long long size, std::optional<clean_candidate> candidate) {
         if (!started_ && !start()) {
             ::close(fd);
             return false;
         }
-        handed_.emplace(next_id_, handed{path, std::move(candidate)});
+        handed_.emplace(next_id_, handed{path, size, std::move(candidate)});
         if (engine_->submit(fd, next_id_++)) return true;
         return leave_daemon();
     }
@@ -269,8 +286,8 @@ private:
             const verdict seen = past_limit(v);
             report_(which->second.path, seen);
             if (seen.what == verdict::kind::clean && which->second.candidate) remember_(*which->second.candidate);
+            progress.file_done(which->second.size);
             handed_.erase(which);
-            progress.file_done();
         };
     }
 
@@ -292,6 +309,7 @@ private:
 
     struct handed {
         std::string path;
+        long long size;  // as the walk saw it
         std::optional<clean_candidate> candidate;
     };
 
@@ -306,18 +324,23 @@ private:
     bool daemon_left_ = false;
 };
 
-// The files below the tops, for the progress line: a walk over their
-// metadata alone, done only where the line is shown.
+// The files below the tops and their bytes, for the progress line: a walk
+// over their metadata alone, done only where the line is shown.
 void count_files(const std::vector<std::string>& tops) {
     if (!progress.shown()) return;
     long files = 0;
+    long long bytes = 0;
     const host::walk_calls count{
-        .file = [&](const host::walked_file&) { ++files; },
+        .file =
+            [&](const host::walked_file& f) {
+                ++files;
+                bytes += f.seen.st_size;
+            },
         .problem = [](const host::walk_problem&) {},
         .stop = [] { return host::termination_seen() != 0; },
     };
     for (const std::string& top : tops) host::walk(top, count);
-    progress.set_total(files);
+    progress.set_total(files, bytes);
 }
 
 // The report, made anew before anything else is said so that it holds every
@@ -364,7 +387,7 @@ struct file_step {
         const int fd = host::open_walked(f, trouble);
         if (fd < 0) {
             verdicts(trouble.path, verdict_of(trouble));
-            progress.file_done();
+            progress.file_done(f.seen.st_size);
             return true;
         }
         std::optional<clean_candidate> candidate;
@@ -373,13 +396,17 @@ struct file_step {
             const host::memory_entry* known = memory.find(candidate->entry.key);
             if (known != nullptr && same_facts(*known, candidate->entry) && !memory.due(known->key)) {
                 memory.confirm(known->key);
-                verdicts.unchanged(f.path, known->checked_ns);
-                progress.file_done();
+                // A second name of a file this run checked: that check's result, a file scanned.
+                if (memory.checked_this_run(known->key))
+                    verdicts(f.path, verdict{verdict::kind::clean, {}});
+                else
+                    verdicts.unchanged(f.path, known->checked_ns);
+                progress.file_done(f.seen.st_size);
                 ::close(fd);
                 return true;
             }
         }
-        return session.submit(fd, f.path, std::move(candidate));
+        return session.submit(fd, f.path, f.seen.st_size, std::move(candidate));
     }
 };
 
@@ -395,8 +422,9 @@ void say_closing_lines(const tally& t, const std::string& trouble, const std::st
     if (!report->trouble().shown.empty()) say(report->trouble());
     if (!metrics_trouble.empty())
         say(report_line{}.text("F-PROT: the metrics file is not written: ").host_text(metrics_trouble).text("."));
+    // On a terminal in lines that fit its columns; whole in the report and the log.
     const report_line summary = report_line{}.text(summary_line(t));
-    say(summary);
+    say_as(summary, dos::host_paths::stdout_is_terminal() ? wrapped(summary.shown) : summary.shown);
     log_line(dos::log_priority::info, summary);
 }
 
@@ -446,6 +474,8 @@ void run(int argc, char** argv) {
         return host::database_identity(session.database(), version);
     };
     database = identity();
+    // The lines about what the scan may trust follow the engine's, in one
+    // order: the memory of clean files, the metrics file, the engine's user.
     say_memory_state(memory, remembering, no_folder);
     memory.plan_rechecks(r.full ? 0 : settings.recheck_days * 86400LL * 1000000000LL);
 

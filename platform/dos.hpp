@@ -119,7 +119,8 @@ int current_drive();
 void select_drive(int drive);
 
 // The current directory of the current drive, full form "C:\WORK" ("C:\" at the
-// root), at most 78 characters.
+// root), at most 78 characters; on MS-DOS, whose DOS may allow deeper folders,
+// up to 131, which the scheduler refuses.
 std::string current_directory();
 
 // Changes the current directory of the drive the path names (the current drive

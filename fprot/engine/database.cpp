@@ -32,13 +32,24 @@ void keep_finding(int /*fd*/, const char* name, void* context) {
     if (name != nullptr && context != nullptr) static_cast<std::vector<std::string>*>(context)->push_back(name);
 }
 
+// What the user needs to know of a database that is not there: for ClamAV's
+// own folder, what fills it.
+std::string with_filler(const std::string& path, std::string why) {
+    if (path == cl_retdbdir()) why += "; freshclam fills that folder";
+    return why;
+}
+
 }  // namespace
 
+std::string database_path(const std::string& database) {
+    return database.empty() ? std::string(cl_retdbdir()) : database;
+}
+
 std::string enter_database_folder(const std::string& database, std::string& why) {
-    const std::string path = database.empty() ? std::string(cl_retdbdir()) : database;
+    const std::string path = database_path(database);
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
-        why = path + ": " + std::strerror(errno);
+        why = with_filler(path, path + ": " + std::strerror(errno));
         return {};
     }
     std::string folder = path, name = ".";
@@ -54,7 +65,7 @@ std::string enter_database_folder(const std::string& database, std::string& why)
     return name;
 }
 
-cl_engine* load_engine(const std::string& name, const limits& l, std::string& why) {
+cl_engine* load_engine(const std::string& name, const std::string& path, const limits& l, std::string& why) {
     cl_set_clcb_msg(keep_message);
     const std::string temporary_folder = "/proc/self/fd/" + std::to_string(engine_messages::folder_fd);
     cl_engine* engine = nullptr;
@@ -91,6 +102,9 @@ cl_engine* load_engine(const std::string& name, const limits& l, std::string& wh
     if (why.empty()) {
         std::lock_guard<std::mutex> hold(messages_lock);
         why = first_error.empty() ? std::string(cl_strerror(status)) : first_error;
+        // libclamav names the folder as entered, ".".
+        if (why.find("No supported database files found") != std::string::npos)
+            why = with_filler(path, "no database files in " + path);
     }
     if (engine != nullptr) cl_engine_free(engine);
     return nullptr;

@@ -13,13 +13,17 @@ struct limits {
     long long max_filesize, max_scansize, max_recursion, max_files;
 };
 
+// The database's path: ClamAV's own folder for an empty one.
+std::string database_path(const std::string& database);
+
 // Enters the folder the database is read from (the database itself when it
 // is a folder, its folder when it is a file); returns the name to load from
 // there, or an empty string with the reason in why.
 std::string enter_database_folder(const std::string& database, std::string& why);
 
-// Loads and compiles; null with the reason in why. Each scan's findings go to
-// the std::vector<std::string> its context points to.
-cl_engine* load_engine(const std::string& name, const limits& l, std::string& why);
+// Loads and compiles the database at path, entered as name; null with the
+// reason in why. Each scan's findings go to the std::vector<std::string> its
+// context points to.
+cl_engine* load_engine(const std::string& name, const std::string& path, const limits& l, std::string& why);
 
 }  // namespace fprot::engine

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fprot/engine/database.hpp"
+#include "fprot/engine/description.hpp"
 #include "fprot/engine/options.hpp"
 #include "fprot/engine/privileges.hpp"
 #include "fprot/host/engine_messages.hpp"
@@ -92,6 +93,19 @@ void scan_requests(const cl_engine* engine) {
     }
 }
 
+// The database's signatures, version and build time, without loading it.
+int describe(const std::string& name) {
+    std::string why;
+    const auto d = fprot::engine::describe_database(name, why);
+    if (!d) {
+        reply(0, messages::not_ready, why);
+        return 2;
+    }
+    reply(0, messages::described,
+          std::to_string(d->signatures) + " " + std::to_string(d->version) + " " + std::to_string(d->built));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,8 +117,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string why;
+    // A description unpacks nothing, and needs no temporary folder.
     struct stat folder;
-    if (::fstat(messages::folder_fd, &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+    if (!options->describe && (::fstat(messages::folder_fd, &folder) != 0 || !S_ISDIR(folder.st_mode))) {
         reply(0, messages::not_ready, "no temporary folder came with the engine");
         return 2;
     }
@@ -115,8 +130,10 @@ int main(int argc, char** argv) {
         reply(0, messages::not_ready, why);
         return 2;
     }
+    if (options->describe) return describe(name);
     const cl_engine* engine = fprot::engine::load_engine(
-        name, {options->max_filesize, options->max_scansize, options->max_recursion, options->max_files}, why);
+        name, fprot::engine::database_path(options->database),
+        {options->max_filesize, options->max_scansize, options->max_recursion, options->max_files}, why);
     if (engine == nullptr) {
         reply(0, messages::not_ready, why);
         return 2;

@@ -23,6 +23,10 @@ std::optional<options> read_options(int argc, char** argv) {
     options o;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
+        if (word == "--describe") {
+            o.describe = true;
+            continue;
+        }
         const std::size_t equals = word.find('=');
         if (equals == std::string_view::npos) return std::nullopt;
         const std::string_view key = word.substr(0, equals), value = word.substr(equals + 1);

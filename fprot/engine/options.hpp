@@ -1,6 +1,7 @@
 // The engine process's words: fprot-engine --database=PATH --threads=N
 // --max-filesize=BYTES --max-scansize=BYTES --max-recursion=N --max-files=N,
 // with its socket pair as descriptor 3. An empty database is ClamAV's own.
+// With --describe it only says what the database is, and ends.
 #pragma once
 
 #include <optional>
@@ -15,6 +16,7 @@ struct options {
     long long max_scansize = 0;
     long long max_recursion = 0;
     long long max_files = 0;
+    bool describe = false;
 };
 
 std::optional<options> read_options(int argc, char** argv);

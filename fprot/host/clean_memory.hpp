@@ -54,6 +54,8 @@ public:
     // longer than the period ago, and the longest-unchecked share of the rest.
     void plan_rechecks(std::int64_t period_ns);
     bool due(const file_key& key) const { return rechecks_.count(key) != 0; }
+    // Checked by this run (under another of its names, for a file with several).
+    bool checked_this_run(const file_key& key) const { return recorded_.count(key) != 0; }
 
     // A file found unchanged, or checked now (appended to the journal).
     void confirm(const file_key& key) { confirmed_.insert(key); }

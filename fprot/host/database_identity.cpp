@@ -27,11 +27,13 @@ void add_file(XXH3_state_t& state, const std::string& name, const struct stat& s
 
 }  // namespace
 
+std::string database_path(const std::string& path) { return path.empty() ? clamav_database : path; }
+
 std::uint64_t database_identity(const std::string& path, const std::string& daemon_version) {
     XXH3_state_t state;
     XXH3_64bits_reset(&state);
     XXH3_64bits_update(&state, daemon_version.c_str(), daemon_version.size() + 1);
-    const std::string where = path.empty() ? clamav_database : path;
+    const std::string where = database_path(path);
     struct stat st;
     if (::stat(where.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
         add_file(state, where, st);

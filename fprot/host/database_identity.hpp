@@ -8,6 +8,9 @@
 
 namespace fprot::host {
 
+// The database's folder or file: ClamAV's own folder when path is empty.
+std::string database_path(const std::string& path);
+
 // path empty: ClamAV's own database folder.
 std::uint64_t database_identity(const std::string& path, const std::string& daemon_version);
 

@@ -17,6 +17,7 @@ using request_id = std::uint64_t;
 enum kind : char {
     ready = 'R',      // the database is loaded (request 0); detail: its version and build time, in decimal
     not_ready = 'N',  // it is not: the detail says why (request 0)
+    described = 'D',  // with --describe, the database unloaded: signatures, version, build time, in decimal
     clean = 'C',
     found = 'F',   // detail: the signature's name
     failed = 'E',  // detail: what went wrong

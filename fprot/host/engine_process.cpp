@@ -47,6 +47,15 @@ database_facts database_of_ready(const std::string& detail) {
     return facts;
 }
 
+// The facts the description carries: "SIGNATURES VERSION BUILT".
+database_description description_of(const std::string& detail) {
+    database_description d;
+    char* end = nullptr;
+    d.signatures = std::strtoll(detail.c_str(), &end, 10);
+    d.facts = database_of_ready(end);
+    return d;
+}
+
 struct reply {
     messages::request_id id;
     char kind;
@@ -55,7 +64,8 @@ struct reply {
 
 class engine_process final : public engine {
 public:
-    engine_process(const settings& s, const on_verdict& report) : s_(s), report_(report) {}
+    engine_process(const settings& s, const on_verdict& report, bool describing = false)
+        : s_(s), report_(report), describing_(describing) {}
     ~engine_process() override { stop(SIGKILL); }
 
     bool start() override {
@@ -108,11 +118,22 @@ public:
 
     std::vector<handed_file> take_unanswered() override { return {}; }
 
+    // Started with --describe: its one answer.
+    std::optional<database_description> describe(std::string& why) {
+        reply answer;
+        if (spawn() && await(answer) && answer.kind == messages::described) {
+            stop(0);
+            return description_of(answer.detail);
+        }
+        why = !state.trouble.empty() ? state.trouble : answer.detail.empty() ? "the engine did not say" : answer.detail;
+        return std::nullopt;
+    }
+
 private:
     std::size_t window() const { return static_cast<std::size_t>(s_.threads) * 2 + 2; }
 
     bool spawn() {
-        if (!make_folder()) return false;
+        if (!describing_ && !make_folder()) return false;
         const owned_fd program = open_engine_program();
         if (!program) {
             state.trouble = std::string("there is no ") + program_name + " beside the front end";
@@ -137,6 +158,7 @@ private:
                                           "--max-scansize=" + std::to_string(s_.max_scansize),
                                           "--max-recursion=" + std::to_string(s_.max_recursion),
                                           "--max-files=" + std::to_string(s_.max_files)};
+        if (describing_) words.push_back("--describe");
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
@@ -144,10 +166,8 @@ private:
         plan.program = program.get();
         plan.argv = argv.data();
         plan.mask = &engine_signal_mask();
-        plan.descriptors = {{null.get(), 0},
-                            {null.get(), 1},
-                            {engine_end.get(), messages::socket_fd},
-                            {folder_.fd(), messages::folder_fd}};
+        plan.descriptors = {{null.get(), 0}, {null.get(), 1}, {engine_end.get(), messages::socket_fd}};
+        if (!describing_) plan.descriptors.push_back({folder_.fd(), messages::folder_fd});
         child_ = dos::host::start_child(plan);
         if (child_.pid < 0) {
             state.trouble = "the engine process could not be started";
@@ -231,6 +251,7 @@ private:
 
     settings s_;
     on_verdict report_;
+    bool describing_;
     engine_folder folder_;
     dos::host::child_process child_;
     owned_fd socket_;
@@ -242,6 +263,10 @@ private:
 
 std::unique_ptr<engine> make_engine_process(const settings& s, const on_verdict& report) {
     return std::make_unique<engine_process>(s, report);
+}
+
+std::optional<database_description> describe_database(const settings& s, std::string& why) {
+    return engine_process(s, {}, true).describe(why);
 }
 
 }  // namespace fprot::host

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "fprot/host/engine.hpp"
 #include "fprot/host/settings.hpp"
@@ -13,5 +15,15 @@
 namespace fprot::host {
 
 std::unique_ptr<engine> make_engine_process(const settings& s, const on_verdict& report);
+
+// The database as the engine process finds it without loading it (as the
+// engine's user, in the database's folder): its signatures, and its version
+// and build time where it carries them.
+struct database_description {
+    long long signatures = 0;
+    database_facts facts;
+};
+// Nothing, with the reason in why, when it cannot be told.
+std::optional<database_description> describe_database(const settings& s, std::string& why);
 
 }  // namespace fprot::host

@@ -18,16 +18,21 @@ void select_drive(int drive) {
     msdos::dos_call(r);
 }
 
+// DOS writes the path from the root and a NUL: 64 bytes at most by the book,
+// more where DOSBox, a network redirector or another DOS allow deeper
+// folders. A reply that fills the buffer without its NUL is kept whole, too
+// long for any path the scheduler keeps, which refuses it (202).
 std::string current_directory() {
     const int drive = current_drive();
-    char buffer[64] = {};
+    char buffer[128] = {};
     msdos::registers r;
     r.ax = 0x4700;
     r.dx = static_cast<std::uint32_t>(drive + 1);
     r.si = host::address(buffer);
     msdos::dos_call(r);
     std::string path{static_cast<char>('A' + drive), ':', '\\'};
-    if (!r.carry) path += buffer;
+    const std::string_view reply(buffer, sizeof buffer);
+    if (!r.carry) path += reply.substr(0, reply.find('\0'));
     return path;
 }
 

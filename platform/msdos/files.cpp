@@ -44,6 +44,8 @@ bool write_handle(int handle, const void* data, std::size_t size) {
     return !r.carry && (r.ax & 0xFFFF) == size;
 }
 
+// Read back, as a DOS may answer that it set them and set nothing (DOSBox
+// does, on every drive).
 bool set_attributes(std::string_view path, std::uint32_t bits) {
     const std::string name = asciiz(path);
     msdos::registers r;
@@ -51,7 +53,9 @@ bool set_attributes(std::string_view path, std::uint32_t bits) {
     r.cx = bits & settable_bits;
     r.dx = address(name.data());
     msdos::dos_call(r);
-    return !r.carry;
+    if (r.carry) return false;
+    const auto now = attributes(path);
+    return now && (*now & settable_bits) == (bits & settable_bits);
 }
 
 std::optional<std::uint32_t> attributes_of(std::string_view path) { return attributes(path); }

@@ -2,12 +2,20 @@
 #include <array>
 
 #include "platform/dos.hpp"
+#include "platform/dos_path.hpp"
 #include "platform/msdos/host.hpp"
+#include "platform/msdos/runtime/heap.hpp"
 
-extern "C" int msdos_exec(const char* path, void* parameter_block);
+// In assembly (start.S), its arguments on the stack.
+extern "C" __attribute__((regparm(0))) int msdos_exec(const char* path, void* parameter_block);
 
 namespace dos::host {
 namespace {
+
+// What the heap may still need once a child has run (the panels, the log's
+// stamp: 300 bytes measured) above what it uses as the child starts. The
+// memory above goes to the child, and a child that stays resident keeps it.
+constexpr std::size_t heap_after_child = 2048;
 
 std::vector<word> words;
 std::array<exit_function, 32> exit_functions{};
@@ -45,6 +53,28 @@ std::optional<std::string> program_file(std::string_view path) {
     return std::nullopt;
 }
 
+// EXEC loads a file without an MZ header as a .COM program, whatever its
+// name: a batch file or a text file would run as machine code and hang the
+// PC. So only a .COM name or an MZ header is started.
+bool runnable(const std::string& file) {
+    if (dos::path::upper_case(file).ends_with(".COM")) return true;
+    const auto f = dos::open_read(file);
+    if (!f) return false;
+    char magic[2] = {};
+    const bool mz = dos::read(*f, magic, sizeof magic) == sizeof magic && magic[0] == 'M' && magic[1] == 'Z';
+    dos::close(*f);
+    return mz;
+}
+
+// The command tail: the words after the first, each after one blank, up to
+// an empty word, as on the other hosts. Typed or made, a word is its text on
+// the PC.
+std::string command_tail(const std::vector<word>& arguments) {
+    std::string tail;
+    for (std::size_t i = 1; i < arguments.size() && !arguments[i].text.empty(); ++i) tail += " " + arguments[i].text;
+    return tail;
+}
+
 // EXEC's parameter block: inherit the environment, the tail, two blank FCBs.
 struct [[gnu::packed]] exec_parameters {
     std::uint16_t environment;
@@ -61,6 +91,7 @@ namespace dos {
 std::string start(int argc, char** argv) {
     // The PC's command tail is code page 437 already: typed and text are one.
     host::words.clear();
+    host::words.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i) host::words.push_back({argv[i], std::string(argv[i])});
     host::words[0] = word{host::own_path()};
     return {};
@@ -83,10 +114,8 @@ void end_process(int code) {
 
 int run_program(std::string_view path, const std::vector<word>& arguments) {
     const auto file = host::program_file(path);
-    if (!file) return -1;
-    std::string tail;
-    // Typed or made, a word is its text on the PC.
-    for (std::size_t i = 1; i < arguments.size(); ++i) tail += " " + arguments[i].text;
+    if (!file || !host::runnable(*file)) return -1;
+    const std::string tail = host::command_tail(arguments);
     if (tail.size() > 126) return -1;
     static char tail_block[128];
     static char blank_fcb[16 + 21];
@@ -100,6 +129,7 @@ int run_program(std::string_view path, const std::vector<word>& arguments) {
                                 ds, static_cast<std::uint16_t>(host::address(blank_fcb)),
                                 ds};
     const std::string name = host::asciiz(*file);
+    msdos::give_back_unused_memory(host::heap_after_child);
     if (msdos_exec(name.data(), &block) != 0) return -1;
     // The child's return code, with how it ended in the high byte: 0 normal,
     // 1 Ctrl-C, 2 critical error, 3 resident.

@@ -1,8 +1,10 @@
 // Writing a file anew. DOS renames only to a name that is free, so the new
-// content goes to a unique file in the same folder, the old file is deleted
-// and the new one takes its name and attributes. Where no such file can be
-// made (a full folder or disk), the file is written in place and its old
-// bytes are put back when the write fails. A device is simply written to.
+// content goes to a unique file in the same folder, which gets the old
+// file's attributes and is read back; then the old file is deleted and the
+// new one takes its name. Where no such file can be made (a full folder) or
+// given the attributes (DOSBox sets none), the file is written in place and
+// its old bytes are put back when the write fails. On a full disk the write
+// fails. A device is simply written to.
 #include "platform/dos.hpp"
 #include "platform/msdos/host.hpp"
 #include "platform/replace_sequence.hpp"
@@ -23,7 +25,25 @@ std::optional<int> open_handle(std::string_view path, std::uint32_t mode) {
     return static_cast<int>(r.ax & 0xFFFF);
 }
 
-void close_handle(int handle) { dos::close(dos::file{handle, 0}); }
+bool close_handle(int handle) {
+    msdos::registers r;
+    r.ax = 0x3E00;
+    r.bx = static_cast<std::uint32_t>(handle);
+    msdos::dos_call(r);
+    return !r.carry;
+}
+
+// Room for size bytes on the drive the path names (int 21h AH=36h); yes when
+// DOS cannot tell.
+bool has_room_for(std::string_view path, std::size_t size) {
+    msdos::registers r;
+    r.ax = 0x3600;
+    r.dx = path.size() >= 2 && path[1] == ':' ? static_cast<std::uint32_t>((path[0] | 0x20) - 'a' + 1) : 0;
+    msdos::dos_call(r);
+    if ((r.ax & 0xFFFF) == 0xFFFF) return true;
+    const std::uint32_t cluster = (r.ax & 0xFFFF) * (r.cx & 0xFFFF);
+    return size == 0 || (r.bx & 0xFFFF) * cluster >= size;
+}
 
 bool is_device(int handle) {
     msdos::registers r;
@@ -52,8 +72,15 @@ std::optional<int> create_beside(std::string_view path, std::string& temporary) 
     r.dx = address(temporary.data());
     msdos::dos_call(r);
     if (r.carry) return std::nullopt;
-    temporary.resize(temporary.find('\0'));
-    return static_cast<int>(r.ax & 0xFFFF);
+    const int handle = static_cast<int>(r.ax & 0xFFFF);
+    // DOS wrote the name after the folder, NUL-ended; without its end, no name.
+    const std::size_t end = temporary.find('\0');
+    if (end == std::string::npos) {
+        close_handle(handle);
+        return std::nullopt;
+    }
+    temporary.resize(end);
+    return handle;
 }
 
 bool remove(std::string_view path) {
@@ -63,6 +90,16 @@ bool remove(std::string_view path) {
     r.dx = address(name.data());
     msdos::dos_call(r);
     return !r.carry;
+}
+
+// True when the file at path holds these bytes and no more.
+bool holds_exactly(std::string_view path, std::string_view bytes) {
+    const auto handle = open_handle(path, 0);
+    if (!handle) return false;
+    std::string read(bytes.size() + 1, '\0');
+    read.resize(dos::read(dos::file{*handle, 0}, read.data(), read.size()));
+    close_handle(*handle);
+    return read == bytes;
 }
 
 bool rename(std::string_view from, std::string_view to) {
@@ -107,15 +144,24 @@ public:
         if (!made_) temporary_.clear();
         return made_.has_value();
     }
-    bool write_beside(const void* data, std::size_t size) override { return write_handle(*made_, data, size); }
-    // The attributes follow the rename.
-    bool keep_marks_beside() override { return true; }
-    bool sync_beside() override {
-        const bool ended = write_handle(*made_, "", 0);  // a write of 0 bytes ends the file here
-        close_handle(*made_);
+    // The file beside is written, ended and closed here: a full disk fails
+    // the write (DOSBox counts bytes as written to a FAT disk without a free
+    // cluster, and they land on no cluster), and a redirector's the close.
+    bool write_beside(const void* data, std::size_t size) override {
+        written_ = std::string_view(static_cast<const char*>(data), size);
+        bool ok = has_room_for(path_, size) && write_handle(*made_, data, size);
+        ok = ok && write_handle(*made_, "", 0);  // a write of 0 bytes ends the file here
+        ok = close_handle(*made_) && ok;
         made_.reset();
-        return ended;
+        return ok;
     }
+    // The old file's attributes, before the new one takes its name (a rename
+    // keeps them). Where DOS does not set them (DOSBox sets none), the way
+    // beside is closed: the bytes go in place, into the old file's entry.
+    bool keep_marks_beside() override { return !bits_ || set_attributes(temporary_, *bits_); }
+    // Read back before the old file goes: a DOS may count bytes as written
+    // that never reach the disk.
+    bool sync_beside() override { return holds_exactly(temporary_, written_); }
     // DOS renames only to a free name: the old file goes first. Once it has
     // gone, a rename that fails leaves the new content under its unique name.
     replacing::step place_beside() override {
@@ -124,9 +170,7 @@ public:
         temporary_.clear();
         return renamed ? replacing::step::done : replacing::step::failed;
     }
-    void keep_marks_placed() override {
-        if (bits_) set_attributes(path_, *bits_);
-    }
+    void keep_marks_placed() override {}
     void discard_beside() override {
         if (made_) close_handle(*made_);
         made_.reset();
@@ -163,6 +207,7 @@ private:
     int device_ = -1;
     std::string temporary_;
     std::optional<int> made_;
+    std::string_view written_;  // what write_beside was given
     std::optional<int> in_place_;
 };
 

@@ -1,7 +1,10 @@
 // Running a program and waiting for it.
 //
-// The program is started from the descriptor of the file that was found, so
-// that no name is looked up again between the check and the start. It never
+// The program is started by its path where no one but root and the running
+// user can change a folder on the way, so that a script sees its own name
+// ($0), and the path still names the file that was found; otherwise from the
+// descriptor of that file, so that no name is looked up again between the
+// check and the start. It never
 // outlives the one that started it, and neither does anything it starts. It
 // runs in a process group of its own, so that everything it starts can be
 // ended with it; while it runs it has the terminal's foreground, as a shell
@@ -26,6 +29,7 @@
 #include "platform/dos_path.hpp"
 #include "platform/posix/child_process.hpp"
 #include "platform/posix/host.hpp"
+#include "platform/posix/path_start.hpp"
 
 namespace dos::host {
 namespace {
@@ -148,6 +152,7 @@ int run_program(std::string_view path, const std::vector<word>& arguments) {
     ::sigaction(SIGCHLD, &child_default, &child_before);
     host::child_plan plan;
     plan.program = program->fd.get();
+    plan.path = host::others_cannot_change_the_way(*file, program->status) ? file->c_str() : nullptr;
     plan.argv = argv.data();
     plan.folder = folder != nullptr ? folder->fd.get() : -1;
     plan.own_group = job.own_group;

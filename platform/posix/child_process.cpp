@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/posix/path_start.hpp"
+
 extern char** environ;
 
 namespace dos::host {
@@ -57,6 +59,7 @@ void start_from_descriptor(int program, char** argv) {
     for (std::size_t i = 0; i < count; ++i)
         if (moved[i] < 0 || ::dup2(moved[i], plan.descriptors[i].second) < 0) give_up(report, errno);
     if (plan.folder && (folder < 0 || ::fchdir(folder) != 0)) give_up(report, folder < 0 ? ENOENT : errno);
+    if (plan.path != nullptr && path_still_names(plan.path, program)) ::execve(plan.path, plan.argv, environ);
     start_from_descriptor(program, plan.argv);
     give_up(report, errno);
 }

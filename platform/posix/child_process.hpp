@@ -2,10 +2,12 @@
 // the scheduler's platform and the front end start a program.
 //
 // The program is started from a descriptor (execveat), so that no name is
-// looked up again between the check and the start. It gets a process group
-// of its own, so that everything it starts can be ended with it, and it dies
-// with its starter (PR_SET_PDEATHSIG, checked against the starter, which may
-// be gone before it was set). Why a start failed comes back through a pipe.
+// looked up again between the check and the start, or by a path its starter
+// found safe to start it by while that still names the same file. It gets a
+// process group of its own, so that everything it starts can be ended with it,
+// and it dies with its starter (PR_SET_PDEATHSIG, checked against the starter,
+// which may be gone before it was set). Why a start failed comes back through a
+// pipe.
 #pragma once
 
 #include <signal.h>
@@ -23,6 +25,9 @@ namespace dos::host {
 struct child_plan {
     int program = -1;       // the file to start, open (O_PATH or read)
     char** argv = nullptr;  // its words, nullptr at the end
+    // Where program lies, to start it by when the path still names that file
+    // just before the start (path_start.hpp); nullptr: from the descriptor.
+    const char* path = nullptr;
     // The folder it starts in, open; nothing: the starter's. A folder of -1
     // is one that could not be found: the start fails with ENOENT.
     std::optional<int> folder;

@@ -15,6 +15,7 @@
 #include "platform/host_paths.hpp"
 #include "platform/posix/host.hpp"
 #include "platform/screen_model.hpp"
+#include "platform/stream_form.hpp"
 
 namespace dos::host {
 namespace {
@@ -25,6 +26,7 @@ bool stdout_is_terminal = false;
 bool stderr_is_terminal = false;
 int console_fd = -2;  // -2: not looked for yet
 std::string stdout_buffer;
+stream_form::stream_line stderr_line;  // off a terminal: its text since the last line end
 
 screen::model model;
 bool model_active = false;  // from the first clear until a child program runs
@@ -137,11 +139,17 @@ void write_stream(int fd, bool is_terminal, std::string_view text) {
             stdout_buffer += utf8;
             if (stdout_buffer.size() >= stdout_buffer_limit) flush_output();
         } else {
+            stream_form::note(stderr_line, text);
             write_all_to(fd, utf8);
         }
         return;
     }
     write_to_terminal(fd, utf8, output::at_cursor);
+}
+
+// A move of the cursor to another row ends standard error's line there, off a terminal.
+void end_stream_row(int from_row, int to_row) {
+    if (!stderr_is_terminal) write_all_to(2, stream_form::line_end_for_move(stderr_line, from_row, to_row));
 }
 
 bool in_foreground(int fd) {
@@ -242,6 +250,7 @@ void write_stderr(std::string_view text) { host::write_stream(2, host::stderr_is
 bool host_paths::stdout_is_terminal() { return host::stdout_is_terminal; }
 
 void clear_screen() {
+    host::end_stream_row(host::model.row + 1, 1);
     const int fd = host::console_terminal();
     if (fd < 0) return;
     std::string out;
@@ -260,7 +269,9 @@ void clear_screen() {
 }
 
 void set_cursor(int column, int row) {
+    const int from_row = host::model.row + 1;
     if (!screen::set_cursor(host::model, column, row)) return;
+    host::end_stream_row(from_row, row);
     if (host::console_terminal() < 0) return;
     if (host::model_active) {
         host::draw_model();

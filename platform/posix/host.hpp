@@ -109,6 +109,11 @@ owned_fd open_found_for_writing(const found_object& object, int flags);
 // have changed what the names mean. Objects handed out stay as they were.
 void forget_found_objects();
 
+// Someone besides the folder's owner may write it: the one rule of a shared
+// folder, for what may be planted there and for the folders on the way to a
+// program started by its path.
+bool others_may_write(const struct stat& folder);
+
 // Opens a real path relative to the drive's folder, refusing any link on the
 // way; none with errno as the host set it.
 owned_fd open_real(int drive, const real_path& real, int flags);

@@ -45,8 +45,9 @@ using refusal = report_file::refusal;
 
 report_file refused(refusal why, int error = 0) { return {-1, why, error}; }
 
-bool others_may_write(const struct stat& folder) {
-    return folder.st_uid != ::geteuid() || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+// Anyone but the running user may write the folder: its owner, or others.
+bool anyone_else_may_write(const struct stat& folder) {
+    return folder.st_uid != ::geteuid() || host::others_may_write(folder);
 }
 
 bool is_null_device(const struct stat& st) { return S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3); }
@@ -62,7 +63,7 @@ report_file open_regular_in(int folder, const std::string& leaf) {
     if (!fd) return errno == ELOOP ? refused(refusal::no_such_place) : refused(refusal::host_error, errno);
     struct stat st;
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return refused(refusal::not_a_file);
-    if (others_may_write(folder_status) &&
+    if (anyone_else_may_write(folder_status) &&
         (st.st_nlink > 1 || (st.st_uid != ::geteuid() && st.st_uid != folder_status.st_uid)))
         return refused(refusal::not_trusted);
     if (::ftruncate(fd.get(), 0) != 0) return refused(refusal::host_error, errno);

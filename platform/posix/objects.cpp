@@ -36,17 +36,17 @@
 #include "platform/posix/host.hpp"
 
 namespace dos::host {
+
+// Its group or other write bits. An access ACL counts too, since its mask,
+// which limits every named user's and group's entry, shows in the group bits.
+bool others_may_write(const struct stat& folder) { return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
 namespace {
 
 // The most links one lookup follows, as the kernel's own limit.
 constexpr int most_links = 40;
 
 bool have_openat2 = true;
-
-// Someone besides the running user may write the folder: its group or other
-// write bits. An access ACL counts too, since its mask, which limits every
-// named user's and group's entry, shows in the group bits.
-bool others_may_write(const struct stat& folder) { return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
 // An object of this owner counts in that folder.
 bool owner_counts(uid_t owner, const struct stat& folder) {

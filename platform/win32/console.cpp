@@ -12,6 +12,7 @@
 #include "platform/cp437.hpp"
 #include "platform/dos.hpp"
 #include "platform/screen_model.hpp"
+#include "platform/stream_form.hpp"
 #include "platform/win32/host.hpp"
 
 namespace dos::host {
@@ -37,6 +38,7 @@ console_state found;
 console_state before_child_state;
 bool before_child_kept = false;
 std::string stdout_buffer;
+stream_form::stream_line stderr_line;  // redirected: its text since the last line end
 
 screen::model model;
 bool model_active = false;  // from the first clear until a program runs
@@ -162,8 +164,15 @@ void write_stream(HANDLE h, bool console, std::string_view text) {
         stdout_buffer += utf8;
         if (stdout_buffer.size() >= stdout_buffer_limit) flush_output();
     } else {
+        stream_form::note(stderr_line, text);
         write_file(h, utf8);
     }
+}
+
+// A move of the cursor to another row ends standard error's line there, when it is redirected.
+void end_stream_row(int from_row, int to_row) {
+    if (stderr_is_console || err_handle == nullptr || err_handle == INVALID_HANDLE_VALUE) return;
+    write_file(err_handle, stream_form::line_end_for_move(stderr_line, from_row, to_row));
 }
 
 }  // namespace
@@ -221,6 +230,7 @@ void write_stdout(std::string_view text) { host::write_stream(host::out_handle, 
 void write_stderr(std::string_view text) { host::write_stream(host::err_handle, host::stderr_is_console, text); }
 
 void clear_screen() {
+    host::end_stream_row(host::model.row + 1, 1);
     if (host::screen_handle == INVALID_HANDLE_VALUE) return;
     screen::clear(host::model);
     if (!host::model_active) {
@@ -232,7 +242,9 @@ void clear_screen() {
 }
 
 void set_cursor(int column, int row) {
+    const int from_row = host::model.row + 1;
     if (!screen::set_cursor(host::model, column, row)) return;
+    host::end_stream_row(from_row, row);
     if (host::screen_handle == INVALID_HANDLE_VALUE) return;
     if (host::model_active) {
         host::draw_model();

@@ -16,9 +16,10 @@
 # quick checker's lines must say a scan is due before the first clean scan,
 # and every line must be silent once one has stamped the log. The other lines
 # of one file's marked blocks, in order, are one script, as a reader types
-# them into one shell: run by `sh -e`, it must end with 0. It starts in a
-# folder below the home (work), so that an example that works only from the
-# home folder fails. Each file, and the crontab lines, start from a home of
+# them into one shell (what one block exports, the next still has): run by
+# `sh -e`, it must end with 0. Each block starts in the home folder, emptied
+# before it: a fresh home that holds nothing else, as a newcomer's, so that a
+# block makes every folder it needs. The crontab lines start from a home of
 # their own.
 #
 # The substitutions, the only changes to what is printed:
@@ -32,7 +33,8 @@
 #                      /usr/bin:/bin (cron's PATH)
 #   ClamAV's database  FPROT_DATABASE, a signature file of the test's, where
 #                      the installed package would use freshclam's
-# and the home holds the folders the examples name: work, tools and mail.
+# Advice to find one's own run names the user (`pgrep -u "$USER"`): another
+# user's runs are none of one's business.
 set -euo pipefail
 if (($# != 2)); then
     echo "usage: $0 SOURCE_DIR PACKAGE.deb|BUILD_DIR" >&2
@@ -74,13 +76,36 @@ else
     as_user=()
 fi
 
-# A home of the examples' own, as a new reader has it.
+# A home of the examples' own, as a new reader has it: empty.
 fresh_home() {
     rm -rf "$home"
-    mkdir -p "$home/work" "$home/tools" "$home/mail"
-    echo "a letter" >"$home/mail/letter.txt"
-    [ "$user" != nobody ] || chown -R nobody:nogroup "$home"
+    mkdir -p "$home"
+    [ "$user" != nobody ] || chown nobody:nogroup "$home"
 }
+# The same, from inside the examples' script, before each block.
+empty_home='cd / && rm -rf "$HOME"/* "$HOME"/.[!.]* "$HOME"/..?* && cd'
+
+# A source as a reader reads it: a manual page as man prints it, its lines
+# joined (a phrase may break anywhere).
+read_as_printed() {
+    case "$1" in
+        *.md) tr '\n' ' ' <"$source_dir/$1" ;;
+        *) groff -man -Tutf8 -P-cbou "$source_dir/$1" 2>/dev/null | tr -s ' \n' '  ' ;;
+    esac
+}
+
+# The advice that finds one's own run names the user, in every source.
+for file in "${sources[@]}"; do
+    while read -r advice; do
+        [ "$advice" = 'pgrep -u "$USER"' ] && pass || fail "$file advises '$advice ...': it finds other users' runs too"
+    done < <(read_as_printed "$file" | grep -o 'pgrep [^ ]* [^ ]*' || true)
+done
+
+# The README's login-script line hands the scan the words the packaged
+# example does (its report among them).
+packaged=$(sed -n "s/^ *(cd && cadensav \(.*\))$/\1/p" "$source_dir/packaging/profile")
+[ -n "$packaged" ] && grep -qF -- "cadensav $packaged" "$source_dir/README.md" && pass ||
+    fail "no line of README.md runs cadensav $packaged, as packaging/profile does"
 
 # The marked blocks of one source, each as a line `@@runnable FILE:LINE@@`,
 # its lines, and `@@end@@`: a README block between its fences, a page's block
@@ -131,7 +156,7 @@ run_as_user() {
 cron_lines=()
 for file in "${sources[@]}"; do
     blocks=$(marked_blocks "$file") || { fail "the marks of $file"; continue; }
-    script='cd ~/work'
+    script=''
     count=0
     while IFS= read -r line; do
         case "$line" in
@@ -139,7 +164,7 @@ for file in "${sources[@]}"; do
                 location=${line#@@runnable }
                 location=${location%@@}
                 count=$((count + 1))
-                script+=$'\n'"echo '-- the example at $location' >&2" ;;
+                script+=$'\n'"$empty_home"$'\n'"echo '-- the example at $location' >&2" ;;
             @@end@@) ;;
             *)
                 if [[ "$line" =~ $cron_fields ]]; then

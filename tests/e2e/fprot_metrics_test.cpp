@@ -132,7 +132,7 @@ TEST_F(FrontEndMetrics, AScanEndedByATerminationRequestWritesErrorlevel5) {
     // Thousands of files: a scan that takes seconds.
     cmd.env.drives({{'C', scratch / "c"}, {'D', "/usr/include"}});
     terminal t(cmd);
-    ASSERT_TRUE(t.wait_for_text("scanning with ClamAV's engine."));
+    ASSERT_TRUE(t.wait_for_text("scanning with ClamAV's engine, database"));
     ASSERT_TRUE(eventually([&] { return detail::session_members(t.pid()).size() >= 2; }, 10s)) << t.screen_text();
     t.kill(SIGTERM);
     ASSERT_EQ(t.wait_for_exit(10s), exited(5));

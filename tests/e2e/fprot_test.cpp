@@ -439,30 +439,45 @@ TEST_F(FrontEnd, WhatTheUserMayNotReadIsListedAndCountedButIsNoError) {
     }
 }
 
+// A failed self-test says its cause, and where the database is missing or
+// empty, its folder (ClamAV's own with what fills it).
 TEST_F(FrontEnd, BrokenEngineOrDatabaseIsASelfTestFailureNeverACleanScan) {
     scratch.write("c/data/bad.txt", infected_text());
     scratch.make_dir("empty-db");
     scratch.write("damaged-db/suite.ndb", "this is no signature line\n");
+    const std::string clamav_folder = "/var/lib/clamav";
     const struct {
         const char* name;
         const char* variable;
         std::string value;
+        std::string cause;  // after "F-PROT: self-test failed: "; empty: any
     } cases[] = {
-        {"missing database", "FPROT_DATABASE", scratch / "no-such-db"},
-        {"empty database", "FPROT_DATABASE", scratch / "empty-db"},
-        {"damaged database", "FPROT_DATABASE", scratch / "damaged-db"},
-        {"engine missing", nullptr, ""},
+        {"missing database", "FPROT_DATABASE", scratch / "no-such-db",
+         scratch / "no-such-db" + ": No such file or directory"},
+        {"empty database", "FPROT_DATABASE", scratch / "empty-db", "no database files in " + scratch / "empty-db"},
+        {"ClamAV's own folder without a database", "FPROT_CLAMD_CONF", scratch / "no-such.conf",
+         "no database files in " + clamav_folder + "; freshclam fills that folder"},
+        {"damaged database", "FPROT_DATABASE", scratch / "damaged-db", ""},
+        {"engine missing", nullptr, "", "there is no fprot-engine beside the front end"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         command cmd = front_end({"C:\\DATA"});
+        if (c.variable != nullptr && std::string(c.variable) == "FPROT_CLAMD_CONF") {
+            // Only where this host has no database of ClamAV's.
+            if (!std::filesystem::is_empty(clamav_folder)) continue;
+            cmd.env.unset("FPROT_DATABASE");
+        }
         if (c.variable != nullptr)
             cmd.env.set(c.variable, c.value);
         else
             ASSERT_EQ(::unlink((scratch / "c/fprot/fprot-engine").c_str()), 0);
         const run_result r = run_piped(cmd, {.timeout = 60s});
         EXPECT_EQ(r.status, exited(2)) << r.out << r.err;
-        EXPECT_NE(r.out.find("F-PROT: self-test failed:"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\nF-PROT: self-test failed: " + c.cause), std::string::npos) << r.out;
+        if (!c.cause.empty()) {
+            EXPECT_NE(r.out.find("\nF-PROT: self-test failed: " + c.cause + "\n"), std::string::npos) << r.out;
+        }
         EXPECT_EQ(r.out.find("Not scanned"), std::string::npos) << "a database fault is no path fault\n" << r.out;
     }
 }
@@ -512,6 +527,61 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// A signature database as ClamAV ships its own, with a header that carries a
+// version and a build time: made by sigtool at the test's clock (unsigned, a
+// .cud, which the engine loads without ClamAV's own signature).
+std::string build_headed_database(const scratch_dir& scratch, const std::string& folder, const std::string& marker) {
+    const std::string work = scratch.make_dir(folder + "-build");
+    scratch.write(folder + "-build/COPYING", "the test's own\n");
+    scratch.write(folder + "-build/daily.ndb", "Cadensav.Test.Headed:0:*:" + hex_of(marker) + "\n");
+    command sigtool;
+    sigtool.program = "/usr/bin/sigtool";
+    sigtool.args = {"--build=daily.cvd", "--unsigned", "--cvd-version=27500", "--datadir=" + work + "/none"};
+    sigtool.cwd = work;
+    const run_result built = run_piped(sigtool, {.input = "the suite\n"});
+    EXPECT_TRUE(exists(work + "/daily.cvd")) << built.out << built.err;
+    const std::string database = scratch.make_dir(folder);
+    std::filesystem::rename(work + "/daily.cvd", database + "/daily.cud");
+    return database;
+}
+
+// The first line names the database the engine checks with: its folder or
+// file, its signatures and, where its header carries them, its version and
+// build date. The lines about trust come after it.
+TEST_F(FrontEnd, TheFirstLineNamesTheDatabaseItsSignaturesAndWhereItHasThemItsVersionAndDate) {
+    const std::string marker = "a marker only the headed database knows";
+    scratch.write("c/data/marked.txt", "x " + marker + " x\n");
+    const std::string db = scratch / "db";
+    const std::string headed = build_headed_database(scratch, "headed", marker);
+    const struct {
+        const char* name;
+        std::string database;
+        std::string line;
+        int errorlevel;
+    } cases[] = {
+        {"a folder of one's own", db, "database " + db + ": 3 signatures.", 0},
+        {"a file of one's own", db + "/suite.hdb", "database " + db + "/suite.hdb: 1 signature.", 0},
+        {"a database with a header", headed, "database " + headed + ": 1 signature, version 27500 of 2026-06-01.", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        command cmd = front_end({"C:\\DATA"});
+        cmd.env.set("FPROT_DATABASE", c.database);
+        const run_result r = run_piped(cmd, {.timeout = 60s});
+        EXPECT_EQ(r.status, exited(c.errorlevel)) << r.out << r.err;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "F-PROT: scanning with ClamAV's engine, " + c.line) << r.out;
+    }
+    // A memory not to trust is said on the line after it.
+    scratch.make_dir("cache/cadensav", 0700);
+    scratch.write("cache/cadensav/clean-files", "short", 0600);
+    command remembering = front_end({"C:\\DATA"});
+    remembering.env.set("FPROT_RECHECK_DAYS", "7");
+    const std::vector<std::string> lines = lines_of(run_piped(remembering, {.timeout = 60s}).out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "F-PROT: scanning with ClamAV's engine, database " + db + ": 3 signatures.");
+    EXPECT_EQ(lines[1], "F-PROT: the memory of clean files is not trusted: it is cut short; every file is scanned.");
+}
+
 TEST_F(FrontEnd, NamesShowEveryControlAsAMarkAndTheReportKeepsThemExactAndEscaped) {
     for (const name_case& c : hostile_names()) scratch.write("c/data/" + c.host_name, infected_text());
     scratch.write("c/data/line\nbreak.txt", infected_text());
@@ -532,7 +602,7 @@ TEST_F(FrontEnd, NamesShowEveryControlAsAMarkAndTheReportKeepsThemExactAndEscape
     // The whole report: every line of the standard output, in order, and nothing else.
     const std::vector<std::string> shown = lines_of(r.out), kept = lines_of(report);
     ASSERT_EQ(kept.size(), shown.size()) << report;
-    EXPECT_EQ(kept.front(), "F-PROT: scanning with ClamAV's engine.");
+    EXPECT_EQ(kept.front(), "F-PROT: scanning with ClamAV's engine, database " + scratch / "db" + ": 3 signatures.");
     EXPECT_EQ(kept.back(), shown.back());
     EXPECT_EQ(report.find("old report"), std::string::npos) << report;
     EXPECT_EQ(report.find("ooo"), std::string::npos) << report;
@@ -590,6 +660,8 @@ TEST_F(FrontEnd, AReportThatCannotBeWrittenIsSaidFirstAndChangesNoErrorlevel) {
         {"the null device", "N:\\NULL", false, ""},
         {"a file of the user's own in the shared folder", "C:\\SHARED\\MINE.RPT", false, ""},
     };
+    const std::string engine_line =
+        "F-PROT: scanning with ClamAV's engine, database " + scratch / "db" + ": 3 signatures.";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         command cmd = front_end({"C:\\DATA", "/REPORT=" + c.word});
@@ -600,10 +672,10 @@ TEST_F(FrontEnd, AReportThatCannotBeWrittenIsSaidFirstAndChangesNoErrorlevel) {
         const std::vector<std::string> lines = lines_of(r.out);
         ASSERT_GE(lines.size(), 2u) << r.out;
         if (c.refusal.empty()) {
-            EXPECT_EQ(lines.front(), "F-PROT: scanning with ClamAV's engine.") << r.out;
+            EXPECT_EQ(lines.front(), engine_line) << r.out;
         } else {
             EXPECT_EQ(lines.front(), "F-PROT: no report is written to " + c.word + ": " + c.refusal) << r.out;
-            EXPECT_EQ(lines[1], "F-PROT: scanning with ClamAV's engine.") << r.out;
+            EXPECT_EQ(lines[1], engine_line) << r.out;
         }
     }
     EXPECT_EQ(read_file(scratch / "outside/victim"), "root's own\n");
@@ -706,6 +778,29 @@ TEST_F(FrontEnd, OnATerminalTheProgressLineIsDrawnTakenAwayBeforeEachFindingAndG
     EXPECT_EQ(report.find('\r'), std::string::npos) << report;
 }
 
+// The summary is wider than the screen: on a terminal it breaks at a blank
+// into lines that fit 80 columns; the report and a redirected output keep it
+// whole on one line.
+TEST_F(FrontEnd, OnATerminalTheSummaryBreaksAtABlankIntoLinesThatFitAndTheReportKeepsItWhole) {
+    for (int i = 0; i < 10; ++i) scratch.write("c/data/f" + std::to_string(i) + ".txt", "clean\n");
+    const std::string whole =
+        "Scanned 10 files: 0 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole.";
+    terminal t(front_end({"C:\\DATA", "/REPORT=C:\\WORK\\SCAN.RPT"}));
+    EXPECT_EQ(t.wait_for_exit(60s), exited(0)) << t.screen_text();
+    int first = 0;
+    for (int row = 1; row <= 25 && first == 0; ++row)
+        if (t.row_text(row).rfind("Scanned 10 files:", 0) == 0) first = row;
+    ASSERT_NE(first, 0) << t.screen_text();
+    EXPECT_EQ(t.row_text(first), "Scanned 10 files: 0 infected, 0 suspicious, 0 errors; 0 not readable by this")
+        << t.screen_text();
+    EXPECT_EQ(t.row_text(first + 1), "user, 0 not scanned whole.") << t.screen_text();
+    const std::vector<std::string> kept = lines_of(read_file(scratch / "c/work/SCAN.RPT"));
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back(), whole);
+    const run_result piped = scan({"C:\\DATA"});
+    EXPECT_NE(piped.out.find("\n" + whole + "\n"), std::string::npos) << piped.out;
+}
+
 TEST_F(FrontEnd, WithTheOutputRedirectedNoProgressByteIsWritten) {
     write_many_files(scratch, infected_text());
     const std::string to_file = scratch / "c/work/out.txt";
@@ -760,7 +855,7 @@ TEST_F(FrontEnd, TerminationRequestEndsTheScanWith5AndLeavesNoEngineRunning) {
         // Thousands of files: a scan that takes seconds.
         cmd.env.drives({{'C', scratch / "c"}, {'D', "/usr/include"}});
         terminal t(cmd);
-        ASSERT_TRUE(t.wait_for_text("scanning with ClamAV's engine."));
+        ASSERT_TRUE(t.wait_for_text("scanning with ClamAV's engine, database"));
         // The engine runs: a second process in the front end's session.
         ASSERT_TRUE(eventually([&] { return detail::session_members(t.pid()).size() >= 2; }, 10s)) << t.screen_text();
         const auto asked = std::chrono::steady_clock::now();
@@ -959,7 +1054,8 @@ TEST_F(FrontEndWithDaemon, DaemonScansWhatTheUserMayRead) {
     scratch.write("c/data/a.txt", "clean\n");
     const run_result clean = run_piped(through_daemon({"C:\\DATA"}), {.timeout = 60s});
     EXPECT_EQ(clean.status, exited(0)) << clean.out << clean.err;
-    EXPECT_NE(clean.out.find("F-PROT: scanning with ClamAV's daemon."), std::string::npos) << clean.out;
+    EXPECT_NE(clean.out.find("F-PROT: scanning with ClamAV's daemon, database without a version."), std::string::npos)
+        << clean.out;
     scratch.write("c/data/sub/bad.zip", zip_of({{"inner.txt", infected_text()}}));
     const run_result infected = run_piped(through_daemon({"C:\\DATA"}), {.timeout = 60s});
     EXPECT_EQ(infected.status, exited(3)) << infected.out << infected.err;
@@ -1168,14 +1264,14 @@ TEST_F(FrontEndWithDaemon, ADaemonNotToTrustIsLeftForTheFrontEndsOwnEngineAndThe
     } cases[] = {
         {"a daemon of nobody's answering PONG", "LocalSocket " + shared + "/fake.sock\nAlertExceedsMax yes\n",
          [&] { return std::make_unique<fake_daemon>(shared + "/fake.sock", fake_daemon::kind::pong_as_nobody); }, false,
-         "not its daemon: it runs as user 65534, neither root nor clamav."},
+         "not its daemon: it runs as user 65534, neither root nor clamav"},
         {"a daemon whose queue is full", "LocalSocket " + shared + "/full.sock\nAlertExceedsMax yes\n",
          [&] { return std::make_unique<fake_daemon>(shared + "/full.sock", fake_daemon::kind::full_queue); }, false,
-         "not its daemon: it takes no connection (its queue is full)."},
+         "not its daemon: it takes no connection (its queue is full)"},
         {"a daemon that does not alert past its limits", "LocalSocket " + socket_path + "\n", nullptr, false,
-         "not its daemon: its configuration does not alert on content past its limits."},
+         "not its daemon: its configuration does not alert on content past its limits"},
         {"a daemon stopped", "LocalSocket " + socket_path + "\nAlertExceedsMax yes\n", nullptr, true,
-         "not its daemon: it did not answer."},
+         "not its daemon: it did not answer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1188,7 +1284,8 @@ TEST_F(FrontEndWithDaemon, ADaemonNotToTrustIsLeftForTheFrontEndsOwnEngineAndThe
         const run_result r = run_piped(cmd, {.timeout = 60s});
         if (c.stop_the_real_one) ::kill(daemon_pid, SIGCONT);
         EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
-        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "F-PROT: scanning with ClamAV's engine, " + c.why + "\n")
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "F-PROT: scanning with ClamAV's engine, " + c.why +
+                                                             "; database " + scratch / "db" + ": 3 signatures.\n")
             << r.out;
         EXPECT_NE(r.out.find("C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL"), std::string::npos)
             << r.out;
@@ -1219,7 +1316,7 @@ TEST_F(FrontEnd, ADaemonThatStopsAnsweringIsLeftAfterTheTimeoutAndTheFrontEndsOw
         const run_result r = run_piped(cmd, {.timeout = 30s});
         EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
         EXPECT_EQ(r.out.substr(0, r.out.find("C:\\")),
-                  "F-PROT: scanning with ClamAV's daemon.\n"
+                  "F-PROT: scanning with ClamAV's daemon, database without a version.\n"
                   "F-PROT: the daemon gave no answer for 1 s; ClamAV's engine scans the rest.\n")
             << r.out;
         EXPECT_NE(r.out.find("C:\\data\\bad.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL\n"), std::string::npos)
@@ -1299,6 +1396,26 @@ TEST_F(Remembering, AnUnchangedTreeIsScannedAgainWithoutTheEngineUntilTheDatabas
     const run_result changed = remembered_scan({"C:\\DATA"}, 2);
     EXPECT_EQ(changed.status, exited(2)) << changed.out;
     EXPECT_NE(changed.out.find("F-PROT: self-test failed"), std::string::npos) << changed.out;
+}
+
+// A file with two names (hard links) scanned in one run: the second name met
+// gets the first one's result, and counts as scanned, not as unchanged. With
+// one scanning thread and files between the names, the first name's answer
+// is in before the walk meets the second.
+TEST_F(Remembering, ASecondNameOfAFileScannedInThisRunIsListedWithItsResultAndCountedAsScanned) {
+    scratch.write("c/data/a.txt", "one file, two names\n");
+    make_files("c/data/m", 8);
+    ASSERT_EQ(::link((scratch / "c/data/a.txt").c_str(), (scratch / "c/data/z.txt").c_str()), 0);
+    command cmd = remembering({"C:\\DATA", "/LIST"}, 0);
+    cmd.env.set("FPROT_THREADS", "1");
+    const run_result first = run_piped(cmd, {.timeout = 60s});
+    EXPECT_EQ(first.status, exited(0)) << first.out;
+    EXPECT_NE(first.out.find(summary_of(10, 0)), std::string::npos) << first.out;
+    for (const char* name : {"a.txt", "z.txt"})
+        EXPECT_NE(first.out.find("\nC:\\data\\" + std::string(name) + "  OK\n"), std::string::npos) << first.out;
+    // A later run finds both names unchanged.
+    const run_result second = remembered_scan({"C:\\DATA"}, 1);
+    EXPECT_NE(second.out.find(summary_of(10, 10)), std::string::npos) << second.out;
 }
 
 TEST_F(Remembering, EveryChangeOfContentIsScannedWhateverTheNameSizeAndTimesSay) {
@@ -1603,7 +1720,8 @@ TEST_F(FrontEndWithDaemon, TheSecondScanOfAnUnchangedTreeHandsTheDaemonNoFile) {
         const long before = scanned_by_daemon();
         const run_result r = run_piped(cmd, {.timeout = 60s});
         ASSERT_EQ(r.status, exited(0)) << r.out;
-        EXPECT_NE(r.out.find("F-PROT: scanning with ClamAV's daemon."), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("F-PROT: scanning with ClamAV's daemon, database without a version."), std::string::npos)
+            << r.out;
         // The first run: the self-test and the five files; the second: nothing.
         EXPECT_EQ(scanned_by_daemon() - before, minutes == 0 ? 6 : 0) << r.out;
         EXPECT_NE(r.out.find(summary_of(5, minutes == 0 ? 0 : 5)), std::string::npos) << r.out;

@@ -11,7 +11,6 @@
 #include <stddef.h>
 #include <stdio.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -961,56 +960,23 @@ TEST_F(HostSafety, SchedulerKilledOutrightTakesTheScannerWithIt) {
     EXPECT_TRUE(eventually([&] { return process_gone(scanner); })) << "the scanner outlived the run";
 }
 
-// A file system that stops answering, mounted on a folder of the scratch
-// folder: a process that reads its file is held by the kernel, SIGKILL or
-// not, until the file system's own process ends.
-class unanswering_mount {
-public:
-    explicit unanswering_mount(const scratch_dir& scratch)
-        : folder_(scratch.make_dir("unanswering")), record_(scratch / "records/held-read") {
-        const std::string program = std::string(SUITE_STAND_IN_DIR) + "/unanswering_file_system";
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::execl(program.c_str(), program.c_str(), folder_.c_str(), record_.c_str(), nullptr);
-            ::_exit(127);
-        }
-        EXPECT_TRUE(eventually([&] { return exists(held()); })) << "the file system was not mounted";
-    }
-    ~unanswering_mount() {
-        // Its end ends the reads it holds; the mount is then left without its server.
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::umount2(folder_.c_str(), MNT_DETACH);
-    }
-    unanswering_mount(const unanswering_mount&) = delete;
-    unanswering_mount& operator=(const unanswering_mount&) = delete;
-
-    std::string held() const { return folder_ + "/held"; }
-    // True once a read of the file is held.
-    bool holds_a_read() const { return exists(record_); }
-
-private:
-    std::string folder_;
-    std::string record_;
-    pid_t pid_ = -1;
-};
-
 // A process the kernel holds in an uninterruptible wait cannot be ended: 10 s
 // after SIGKILL the run ends all the same, and names it in the system log.
 TEST_F(HostSafety, WhatSigkillCannotEndIsLeftBehindAfter10SecondsAndNamedInTheSystemLog) {
     if (!running_as_root()) GTEST_SKIP() << "needs root, to mount a file system and a /dev of the program's own";
-    const unanswering_mount mount(scratch);
+    // A file system that stops answering: a read of its file is held by the kernel.
+    const std::string mount_point = scratch.make_dir("unanswering"), read_record = scratch / "records/held-read";
+    const fuse_mount mount(SUITE_UNANSWERING_FS, {mount_point, read_record}, mount_point);
+    ASSERT_TRUE(mount.mounted()) << "the unanswering file system (python3-fusepy) did not mount";
     scratch.write("c/fprot/F-PROT",
-                  script_start + "cat " + quoted(mount.held()) + " >/dev/null &\necho $$ $! > " +
+                  script_start + "cat " + quoted(mount_point + "/held") + " >/dev/null &\necho $$ $! > " +
                       quoted(pids_record()) + "\nwait\n",
                   0755);
     system_log_sink sink(scratch / "dev");
     command cmd = program("cadensav", {"C:\\FPROT", "/D-0"});
     cmd.private_mounts = sink.mounts();
     terminal t(cmd);
-    ASSERT_TRUE(eventually([&] { return noted_pids().size() == 2 && mount.holds_a_read(); })) << "no read is held";
+    ASSERT_TRUE(eventually([&] { return noted_pids().size() == 2 && exists(read_record); })) << "no read is held";
     const int scanner = noted_pids()[0], reader = noted_pids()[1];
     t.kill(SIGTERM);
     ASSERT_TRUE(eventually([&] { return process_gone(scanner); })) << "the request did not reach the scanner";

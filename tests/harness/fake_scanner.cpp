@@ -38,21 +38,26 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// A file of one line, without its line end.
+std::string one_line(const std::string& path) {
+    std::string line = read_file(path);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    return line;
+}
+
 }  // namespace
 
 std::vector<std::string> fake_scanner::args() const { return lines_of(read_file(args_file)); }
 
-std::string fake_scanner::cwd() const {
-    std::string dir = read_file(cwd_file);
-    if (!dir.empty() && dir.back() == '\n') dir.pop_back();
-    return dir;
-}
+std::string fake_scanner::cwd() const { return one_line(cwd_file); }
 
 std::vector<int> fake_scanner::pids() const {
     std::vector<int> pids;
     for (const std::string& line : lines_of(read_file(pids_file))) pids.push_back(std::stoi(line));
     return pids;
 }
+
+std::string fake_scanner::name() const { return one_line(name_file); }
 
 int fake_scanner::runs() const {
     const std::string record = read_file(runs_file);
@@ -66,13 +71,16 @@ fake_scanner make_fake_scanner(const std::string& folder, const std::string& rec
     scanner.args_file = record_folder + "/" + spec.name + ".args";
     scanner.cwd_file = record_folder + "/" + spec.name + ".cwd";
     scanner.runs_file = record_folder + "/" + spec.name + ".runs";
+    scanner.name_file = record_folder + "/" + spec.name + ".name";
     scanner.pids_file = record_folder + "/" + spec.name + ".pids";
-    for (const auto* file : {&scanner.args_file, &scanner.cwd_file, &scanner.runs_file, &scanner.pids_file})
+    for (const auto* file :
+         {&scanner.args_file, &scanner.cwd_file, &scanner.runs_file, &scanner.pids_file, &scanner.name_file})
         write_file(*file, "", 0666);
 
     std::string script = "#!/bin/sh\n";
     script += "if [ $# -gt 0 ]; then printf '%s\\n' \"$@\"; fi > " + shell_quoted(scanner.args_file) + "\n";
     script += "pwd -P > " + shell_quoted(scanner.cwd_file) + "\n";
+    script += "printf '%s\\n' \"$0\" > " + shell_quoted(scanner.name_file) + "\n";
     script += "echo run >> " + shell_quoted(scanner.runs_file) + "\n";
     // Under the fixed clock libfaketime gives this shell a semaphore and
     // shared memory named after its process, which it would leave behind

@@ -22,9 +22,11 @@ struct fake_scanner {
     std::string cwd_file;   // the last run's working directory
     std::string runs_file;  // one line per run
     std::string pids_file;  // the last run's process id, and that of its sleep
+    std::string name_file;  // the last run's name for itself ($0)
 
     std::vector<std::string> args() const;  // the last run's arguments
     std::string cwd() const;                // the last run's working directory (host path), "" if never run
+    std::string name() const;               // the last run's name for itself ($0), "" if never run
     int runs() const;                       // how often it was started
     std::vector<int> pids() const;          // the last run's process and its sleep, once both are there
 };

@@ -14,6 +14,7 @@
 
 #include "harness/environment.hpp"
 #include "harness/fake_scanner.hpp"
+#include "harness/fuse_mount.hpp"
 #include "harness/process.hpp"
 #include "harness/programs.hpp"
 #include "harness/run_locks.hpp"

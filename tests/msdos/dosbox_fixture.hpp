@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "fat_image.hpp"
 #include "harness/harness.hpp"
 #include "platform/screen_model.hpp"
 
@@ -58,6 +59,8 @@ protected:
     void SetUp() override {
         std::string missing;
         if (::access("/usr/bin/dosbox", X_OK) != 0) missing = "DOSBox (/usr/bin/dosbox)";
+        for (const char* tool : {"/usr/sbin/mkfs.fat", "/usr/bin/mcopy"})
+            if (missing.empty() && ::access(tool, X_OK) != 0) missing = std::string(tool) + " (dosfstools, mtools)";
         for (const char* name : {"CADENSAV.EXE", "CADNQ.EXE", "DRYRUNNR.EXE", "DOSTEST.EXE"})
             if (missing.empty() && !exists(msdos_program_path(name)))
                 missing = msdos_program_path(name) + " (scripts/build-dos makes it)";
@@ -114,6 +117,9 @@ protected:
         cmd.args = {"60", "/usr/bin/dosbox", "-conf", scratch / "dosbox.conf", "-c", "mount c " + scratch / ""};
         if (!read_only_drive.empty())
             cmd.args.insert(cmd.args.end(), {"-c", "mount d " + scratch / read_only_drive + " -t cdrom"});
+        for (const fat_image& image : images)
+            cmd.args.insert(cmd.args.end(),
+                            {"-c", std::string("imgmount ") + image.drive + " " + image.path + " -t floppy"});
         cmd.args.insert(cmd.args.end(), {"-c", "c:", "-c", "RUN.BAT"});
         cmd.env.fixed_clock(clock)
             .set("SDL_VIDEODRIVER", "dummy")
@@ -123,6 +129,14 @@ protected:
         run_piped(cmd, {.timeout = std::chrono::seconds(90)});
     }
 
+    // The case's result, checked to end with this errorlevel and to say says.
+    dos_result expect_ended(const std::string& name, int errorlevel, const std::string& says) const {
+        const dos_result r = result(name);
+        EXPECT_EQ(r.errorlevel, errorlevel) << r.out;
+        EXPECT_NE(r.out.find(says), std::string::npos) << r.out;
+        return r;
+    }
+
     dos_result result(const std::string& name) const {
         dos_result r;
         if (exists(scratch / (name + ".EL"))) r.errorlevel = std::atoi(read_file(scratch / (name + ".EL")).c_str());
@@ -130,14 +144,16 @@ protected:
         return r;
     }
 
-    // A Linux program in the scratch folder (drive C:), its clock at `clock`.
+    // A Linux program in the scratch folder (drive C:) or a folder of it, its
+    // clock at `clock`.
     run_result linux_program(const std::string& name, const std::vector<std::string>& words,
-                             const std::string& input = "", const std::string& clock = default_clock) {
+                             const std::string& input = "", const std::string& clock = default_clock,
+                             const std::string& folder = "") {
         command cmd;
         cmd.program = program_path(name);
         cmd.args = words;
         cmd.env.drives({{'C', scratch / ""}}).fixed_clock(clock);
-        cmd.cwd = scratch / "";
+        cmd.cwd = scratch / folder;
         return run_piped(cmd, {.input = input});
     }
 
@@ -197,6 +213,8 @@ protected:
     // A folder of the scratch one that DOSBox mounts as drive D:, a CD-ROM
     // drive: nothing on it can be written, and its files are read-only.
     std::string read_only_drive;
+    // The disk images DOSBox mounts, each as its drive (fat_image.hpp).
+    std::vector<fat_image> images;
 };
 
 }  // namespace e2e

@@ -2,7 +2,8 @@
 // read-only drive (a CD-ROM drive in DOSBox) cannot be made read-write (200,
 // before any scan), a log that cannot be made there after a clean scan ends
 // with 201 in the wording for a named and for the default log, and the quick
-// checker reads a read-only log as it is.
+// checker reads a read-only log as it is. On a full disk the stamp fails with
+// 201 and the old record stands.
 #include "dosbox_fixture.hpp"
 #include "program_texts.hpp"
 
@@ -49,9 +50,7 @@ TEST_F(MsdosLogFile, ALogOnAReadOnlyDriveEndsWith200BeforeTheScanOr201AfterIt) {
     run_batch();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const dos_result r = result(c.name);
-        EXPECT_EQ(r.errorlevel, c.errorlevel) << r.out;
-        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        const dos_result r = expect_ended(c.name, c.errorlevel, c.says);
         EXPECT_EQ(r.out.find("Command line received") != std::string::npos, c.scanned) << r.out;
     }
     const dos_result quick = result("QUICK");
@@ -60,6 +59,22 @@ TEST_F(MsdosLogFile, ALogOnAReadOnlyDriveEndsWith200BeforeTheScanOr201AfterIt) {
     EXPECT_EQ(read_file(scratch / "CD/STAMPED.!LG"), stamped);
     EXPECT_FALSE(exists(scratch / "CD/NEW.!LG"));
     EXPECT_FALSE(exists(scratch / "CD/F-PROT.!LG"));
+}
+
+// A FAT floppy with no byte free (DOSBox counts a write there as done, and
+// its bytes land on no cluster): the old record stands, the disk stays whole.
+TEST_F(MsdosLogFile, OnAFullDiskTheStampFailsWith201AndTheOldRecordStands) {
+    const fat_image& disk = images.emplace_back(make_fat_image('E', scratch / "FULL.IMG"));
+    const std::string old_record = linux_record("2026-05-01 10:15:00");
+    ASSERT_EQ(old_record.size(), 20u);
+    put_on_image(disk, "F-PROT.!LG", old_record);
+    fill_image(disk);
+    add_case("FULL", "0\rx", "CADENSAV.EXE C:\\FPROT E:\\F-PROT.!LG /D-1");
+    run_batch();
+    const dos_result r = expect_ended("FULL", 201, "          Cannot open the Log File E:\\F-PROT.!LG\r\n");
+    EXPECT_EQ(r.out.find("F-PROT found no viruses."), std::string::npos) << r.out;
+    EXPECT_EQ(read_from_image(disk, "F-PROT.!LG"), old_record);
+    EXPECT_EQ(damage_on_image(disk), "");
 }
 
 }  // namespace

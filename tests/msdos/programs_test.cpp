@@ -101,9 +101,7 @@ TEST_F(MsdosPrograms, TheSchedulersOwnErrorsEndWithTheirErrorlevels) {
     run_batch();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const dos_result r = result(c.name);
-        EXPECT_EQ(r.errorlevel, c.errorlevel) << r.out;
-        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        expect_ended(c.name, c.errorlevel, c.says);
     }
 }
 

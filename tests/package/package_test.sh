@@ -120,7 +120,7 @@ else
     mkdir -p "$scratch/db"
     printf 'Cadensav.Package.Test:0:*:%s\n' "$(printf 'cadensav package' | od -An -tx1 | tr -d ' \n')" >"$scratch/db/test.ndb"
     run env DOS_DRIVES="$drives" FPROT_DATABASE="$scratch/db" "$bin/cadensav" "$@" </dev/null
-    [[ "$output" == *"F-PROT: scanning with ClamAV's engine."* ]] && pass ||
+    [[ "$output" == *"F-PROT: scanning with ClamAV's engine, database $scratch/db: 1 signature."* ]] && pass ||
         fail "the example's cadensav $words did not start the packaged F-PROT (ended with $status): $output"
     [ "$status" -eq 0 ] && [ -f "$home/F-PROT.!LG" ] && pass ||
         fail "the example's scan ended with $status, not 0 with ~/F-PROT.!LG stamped: $output"

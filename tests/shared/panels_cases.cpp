@@ -2,6 +2,8 @@
 // lines of each scanner result with the pause prompt and the errorlevel it
 // hands back, the undefined-code panel, and for a virus the keyboard lock.
 // The host draws in its own time: every look waits for what it expects first.
+// Each case says which form it checks: the terminal's (the screen as drawn,
+// its bytes as the PC has them) or the stream form off a terminal.
 #include <termios.h>
 
 #include "e2e/panel_expectations.hpp"
@@ -14,6 +16,7 @@ using namespace std::chrono_literals;
 
 constexpr tcflag_t cooked = ECHO | ICANON | ISIG;
 
+// On the terminal.
 TEST_P(PanelsOnEachHost, EachResultShowsItsLinesAndThePausePromptThenHandsBackTheErrorlevel) {
     const struct {
         int code;
@@ -45,6 +48,7 @@ TEST_P(PanelsOnEachHost, EachResultShowsItsLinesAndThePausePromptThenHandsBackTh
     }
 }
 
+// On the terminal.
 TEST_P(PanelsOnEachHost, AVirusLocksTheKeyboardForGood) {
     host().scanner_ends_with(3);
     const auto t = host().scheduler_on_terminal({host().dos_name("c/fprot"), "/D-0"});
@@ -60,6 +64,21 @@ TEST_P(PanelsOnEachHost, AVirusLocksTheKeyboardForGood) {
     EXPECT_EQ(t->screen_text().find('#'), std::string::npos) << t->screen_text();
     expect_panel(*t, "3", panel_3);
     EXPECT_FALSE(exists(host().log()));
+}
+
+// The stream form, off a terminal (a service's journal, a log file): where the
+// panel's cursor moves to another row, standard error's line ends, so that its
+// error code and pause prompt stand on lines of their own.
+TEST_P(PanelsOnEachHost, OffATerminalThePanelsStreamTextEndsItsLineWhereTheCursorMovesToAnotherRow) {
+    for (const int code : {2, 204}) {
+        SCOPED_TRACE(code);
+        host().scanner_ends_with(code);
+        const host_run r = host().scheduler("/D-0");
+        EXPECT_EQ(r.result.status, exited(code)) << r.result.err;
+        EXPECT_NE(r.result.err.find("ERROR CODE " + std::to_string(code) + "\n" + pause_bar + "\n" + stop_line + "\n"),
+                  std::string::npos)
+            << r.result.err;
+    }
 }
 
 }  // namespace

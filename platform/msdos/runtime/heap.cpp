@@ -1,18 +1,18 @@
 // The allocator: first fit over one free list kept in address order, a freed
 // block merged with the free neighbours it touches. The heap is the data
-// segment between the uninitialised data and the stack's reserve.
+// segment above the stack, up to its end; first fit keeps what is used low,
+// so that the top can go back to DOS.
 #include <cstddef>
 #include <cstdint>
 #include <new>
 
 #include "platform/msdos/runtime/heap.hpp"
+#include "platform/msdos/runtime/machine.hpp"
 
-extern "C" char bss_end[];
-extern "C" char stack_top[];
+extern "C" char heap_start[];
+extern "C" char heap_end[];
 
 namespace {
-
-constexpr std::size_t stack_reserve = 0x2000;
 
 struct free_block {
     std::size_t size;  // the whole block, header included
@@ -23,20 +23,45 @@ constexpr std::size_t smallest = sizeof(free_block);
 
 free_block* free_list = nullptr;
 bool heap_ready = false;
+std::uintptr_t end = 0;  // where the heap ends now
 
 void prepare() {
-    auto start = reinterpret_cast<std::uintptr_t>(bss_end);
-    const auto end = reinterpret_cast<std::uintptr_t>(stack_top) - stack_reserve;
-    start = (start + 3) & ~std::uintptr_t{3};
+    const auto start = reinterpret_cast<std::uintptr_t>(heap_start);
+    end = reinterpret_cast<std::uintptr_t>(heap_end);
     free_list = reinterpret_cast<free_block*>(start);
     free_list->size = end - start;
     free_list->next = nullptr;
     heap_ready = true;
 }
 
+free_block* last_free_block() {
+    free_block* last = free_list;
+    while (last != nullptr && last->next != nullptr) last = last->next;
+    return last;
+}
+
 }  // namespace
 
 namespace msdos {
+
+void end_block_at(std::uintptr_t data_end) {
+    std::uint16_t paragraphs = static_cast<std::uint16_t>(data_segment() - msdos_psp_segment + (data_end + 15) / 16);
+    asm volatile("push %%es\n\tmov %w1, %%es\n\tint $0x21\n\tpop %%es"
+                 : "+b"(paragraphs)
+                 : "r"(msdos_psp_segment), "a"(0x4A00)
+                 : "memory", "cc");
+}
+
+void give_back_unused_memory(std::size_t headroom) {
+    if (!heap_ready) prepare();
+    free_block* top = last_free_block();
+    if (top == nullptr || reinterpret_cast<std::uintptr_t>(top) + top->size != end) return;
+    const std::uintptr_t new_end = (reinterpret_cast<std::uintptr_t>(top) + headroom + 15) & ~std::uintptr_t{15};
+    if (new_end >= end) return;
+    top->size = new_end - reinterpret_cast<std::uintptr_t>(top);
+    end = new_end;
+    end_block_at(end);
+}
 
 void* allocate(std::size_t n) {
     if (!heap_ready) prepare();

@@ -1,29 +1,27 @@
-// The few C library functions the compiler and the C++ library call.
+// The few C library functions the compiler and the C++ library call; the
+// copies and fills as string instructions, the fastest form on the PC.
 #include <cstddef>
 
 extern "C" {
 
 void* memcpy(void* to, const void* from, std::size_t n) {
-    auto* d = static_cast<unsigned char*>(to);
-    const auto* s = static_cast<const unsigned char*>(from);
-    while (n-- > 0) *d++ = *s++;
+    void* d = to;
+    asm volatile("rep movsb" : "+D"(d), "+S"(from), "+c"(n) : : "memory");
     return to;
 }
 
+// Backwards (direction flag set) where the copy's end overlaps its source.
 void* memmove(void* to, const void* from, std::size_t n) {
-    auto* d = static_cast<unsigned char*>(to);
-    const auto* s = static_cast<const unsigned char*>(from);
-    if (d < s) {
-        while (n-- > 0) *d++ = *s++;
-    } else {
-        while (n-- > 0) d[n] = s[n];
-    }
+    if (to <= from || n == 0) return memcpy(to, from, n);
+    auto* d = static_cast<unsigned char*>(to) + n - 1;
+    const auto* s = static_cast<const unsigned char*>(from) + n - 1;
+    asm volatile("std\n\trep movsb\n\tcld" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
     return to;
 }
 
 void* memset(void* to, int value, std::size_t n) {
-    auto* d = static_cast<unsigned char*>(to);
-    while (n-- > 0) *d++ = static_cast<unsigned char>(value);
+    void* d = to;
+    asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(value) : "memory");
     return to;
 }
 

@@ -15,6 +15,10 @@ _start:
         movl $stack_top, %esp
         sti
         cld
+        movl $before_child_load, %esi   // up to the top, before the data after them is cleared
+        movl $before_child_start, %edi
+        movl $before_child_size, %ecx
+        rep movsb
         movl $bss_start, %edi
         movl $bss_end, %ecx
         subl %edi, %ecx

@@ -1,7 +1,7 @@
 // The C++ side of the start-up: the program's memory shrunk to its two
-// segments (so that EXEC has room for a child), the constructors run, the
-// command tail split into words, main called; and what the C++ library
-// expects of its runtime, which here ends the program.
+// segments, the constructors run, the command tail split into words, main
+// called; and what the C++ library expects of its runtime, which here ends
+// the program.
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -22,18 +22,11 @@ extern constructor init_array_end[];
 
 namespace {
 
+// The code segment and all 64 KB of the data segment (the usage texts at its top).
+constexpr std::uintptr_t whole_data_segment = 0x10000;
 constexpr int max_words = 64;
 char tail[128];
 char* words[max_words + 1];
-
-// Keeps the code segment and the 64 KB data segment, gives the rest back.
-void shrink_memory() {
-    std::uint16_t paragraphs = static_cast<std::uint16_t>(msdos::data_segment() - msdos_psp_segment + 0x1000);
-    asm volatile("push %%es\n\tmov %w1, %%es\n\tint $0x21\n\tpop %%es"
-                 : "+b"(paragraphs)
-                 : "r"(msdos_psp_segment), "a"(0x4A00)
-                 : "memory", "cc");
-}
 
 // The command tail at PSP:0081h, split at blanks and tabs; word 0 is left
 // empty here (the platform finds the program's file).
@@ -74,7 +67,7 @@ void fail(const char* what) {
 }  // namespace msdos
 
 extern "C" [[noreturn]] void msdos_main() {
-    shrink_memory();
+    msdos::end_block_at(whole_data_segment);
     for (constructor* c = init_array_start; c != init_array_end; ++c) (*c)();
     const int argc = split_tail();
     dos::end_process(main(argc, words));

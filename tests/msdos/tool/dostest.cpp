@@ -2,18 +2,21 @@
 //   DOSTEST RUN NAME [K=hhhh,hhhh...] PROG ...
 //                             puts the BIOS key words (hex, scan code high) in the key
 //                             buffer, runs PROG with standard output and error in NAME.OUT,
-//                             its errorlevel (termination type high) in NAME.EL; a
-//                             program that waits for a key no longer there ends with 254
+//                             its errorlevel (termination type high) in NAME.EL and the
+//                             BIOS ticks it took in NAME.TIC; a program that waits for a
+//                             key no longer there ends with 254. A word "~" is handed
+//                             on as an empty word.
 //   DOSTEST SCREEN NAME [K=...] PROG ... runs PROG on the console; NAME.SCR gets the text
 //                             screen (4000 bytes) and NAME.CUR the cursor (column, row
 //                             from 0) as it waited for a key that was not there
 //                             (errorlevel 254), or as it ended
-//   DOSTEST ... RESIDENT=n ...  stays resident with return code n, as a scanner (named
-//                             F-PROT.EXE) that does
+//   DOSTEST ... RESIDENT=n, MEMORY=NAME, TAIL=NAME ...  as a scanner (scanner_roles.hpp)
 #include <string>
 
 #include "platform/dos.hpp"
 #include "platform/msdos/runtime/machine.hpp"
+#include "tests/msdos/tool/scanner_roles.hpp"
+#include "tests/msdos/tool/tool_files.hpp"
 
 extern "C" {
 void dostest_key_hook();
@@ -24,27 +27,8 @@ unsigned char dostest_screen_taken;
 
 namespace {
 
-int handle_of(const std::string& name, bool create) {
-    const std::string z = name + '\0';
-    msdos::registers r;
-    r.ax = create ? 0x3C00 : 0x3D02;
-    r.dx = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(z.data()));
-    msdos::dos_call(r);
-    return r.carry ? -1 : static_cast<int>(r.ax & 0xFFFF);
-}
-
-void write_file(const std::string& name, const void* data, std::size_t size) {
-    const int h = handle_of(name, true);
-    if (h < 0) return;
-    msdos::registers r;
-    r.ax = 0x4000;
-    r.bx = static_cast<std::uint32_t>(h);
-    r.cx = static_cast<std::uint32_t>(size);
-    r.dx = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(data));
-    msdos::dos_call(r);
-    r.ax = 0x3E00;
-    msdos::dos_call(r);
-}
+using dostest::handle_of;
+using dostest::write_file;
 
 int duplicate(int handle) {
     msdos::registers r;
@@ -71,10 +55,21 @@ struct kept_vectors {
     }
 };
 
+// The words as the program gets them; "~" stands for an empty word, which
+// the command line cannot hold.
 int run(const std::vector<std::string>& words, std::size_t first) {
     std::vector<dos::word> arguments;
-    for (std::size_t i = first; i < words.size(); ++i) arguments.push_back({words[i]});
+    for (std::size_t i = first; i < words.size(); ++i) arguments.push_back({words[i] == "~" ? "" : words[i]});
     return dos::run_program(words[first], arguments);
+}
+
+// The BIOS tick count (about 18.2 a second), which rolls over at midnight.
+std::uint32_t bios_ticks() { return msdos::far_read32(0x40, 0x6C); }
+constexpr std::uint32_t ticks_a_day = 0x1800B0;
+
+std::uint32_t ticks_since(std::uint32_t start) {
+    const std::uint32_t now = bios_ticks();
+    return now >= start ? now - start : now + ticks_a_day - start;
 }
 
 void write_errorlevel(const std::string& name, int level) {
@@ -130,12 +125,16 @@ void run_redirected(const std::vector<std::string>& words) {
     force(out, 2);
     const kept_vectors kept;
     hook_keyboard(kept);
-    const int level = run(words, program_word(words));
+    const std::size_t first = program_word(words);
+    const std::uint32_t started = bios_ticks();
+    const int level = run(words, first);
+    const std::uint32_t ticks = ticks_since(started);
     kept.restore();
     force(saved_out, 1);
     force(saved_err, 2);
     dos::close(dos::file{out, 0});
     write_errorlevel(words[2], level);
+    write_file(words[2] + ".TIC", std::to_string(ticks) + "\r\n");
 }
 
 void run_on_screen(const std::vector<std::string>& words) {
@@ -152,18 +151,6 @@ void run_on_screen(const std::vector<std::string>& words) {
     write_errorlevel(words[2], level);
 }
 
-// As a scanner that stays resident (termination type 3) with its return
-// code, keeping only its PSP.
-[[noreturn]] void stay_resident(std::string_view digits) {
-    std::uint32_t code = 0;
-    for (char c : digits) code = code * 10 + static_cast<std::uint32_t>(c - '0');
-    msdos::registers r;
-    r.ax = 0x3100 | (code & 0xFF);
-    r.dx = 0x10;
-    msdos::dos_call(r);
-    __builtin_unreachable();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,8 +164,7 @@ int main(int argc, char** argv) {
         run_on_screen(words);
         return 0;
     }
-    for (const std::string& word : words)
-        if (word.starts_with("RESIDENT=")) stay_resident(std::string_view(word).substr(9));
+    if (dostest::act_as_scanner(words)) return 0;
     dos::write_stderr("usage: DOSTEST RUN|SCREEN NAME [K=hhhh,...] PROG ARGS...\n");
     return 0;
 }

@@ -51,8 +51,9 @@ struct rules_case {
     std::string scanner_path;
     std::string log_path;
     std::vector<std::string> probes;
-    int errorlevel;          // 0: resolved
-    std::string first_line;  // of the message screen that ends the run
+    int errorlevel;                            // 0: resolved
+    std::string first_line;                    // of the message screen that ends the run
+    std::string start_directory = "C:\\WORK";  // also the current one
 };
 void PrintTo(const rules_case& c, std::ostream* out) { *out << c.name; }
 
@@ -136,6 +137,14 @@ const rules_case rules_cases[] = {
      {},
      202,
      std::string(cadensav::texts::scanner_path_too_long)},
+    {"start folder deeper than the scheduler keeps is refused unprobed",
+     {"C:\\FPROT", "C:\\KEEP", "/D-1"},
+     "",
+     "",
+     {},
+     202,
+     std::string(cadensav::texts::log_path_too_long),
+     "C:\\" + std::string(76, 'X')},
 };
 
 class PathRules : public ::testing::TestWithParam<rules_case> {};
@@ -149,7 +158,7 @@ TEST_P(PathRules, ResolveFromTheProbesAnswers) {
     cadensav::find_interval_position(words, line);
     probed.clear();
 
-    const auto resolved = cadensav::resolve_paths(words, line, "C:\\WORK", "C:\\WORK", table_probe);
+    const auto resolved = cadensav::resolve_paths(words, line, c.start_directory, c.start_directory, table_probe);
 
     EXPECT_EQ(probed, c.probes);
     ASSERT_EQ(resolved.ends_run(), c.errorlevel != 0);

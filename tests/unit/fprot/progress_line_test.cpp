@@ -10,27 +10,39 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(FprotProgressText, SaysTheFilesTheShareInThousandsAndTheTimeLeft) {
+TEST(FprotProgressText, SaysTheFilesTheShareOfTheBytesAndOnceItCanBeToldTheTimeLeft) {
     const struct {
         const char* name;
-        long done, total;
+        fprot::progress_counts counts;  // files, of all; bytes, of all
         std::chrono::milliseconds elapsed;
         const char* text;
     } cases[] = {
-        {"nothing done yet", 0, 13853, 0ms, "Scanning: 0 of 13,853 files (0%)"},
-        {"under a second: no time told", 10, 100, 900ms, "Scanning: 10 of 100 files (10%)"},
-        {"seconds left", 50, 100, 20s, "Scanning: 50 of 100 files (50%), about 20 s left"},
-        {"less than a second left says one", 999, 1000, 10s, "Scanning: 999 of 1,000 files (99%), about 1 s left"},
-        {"minutes left, rounded", 1234, 13853, 100s, "Scanning: 1,234 of 13,853 files (8%), about 17 min left"},
-        {"hours and minutes left", 1000, 1234567, 10s,
-         "Scanning: 1,000 of 1,234,567 files (0%), about 3 h 26 min left"},
-        {"the share rounds down", 2, 3, 1s, "Scanning: 2 of 3 files (66%), about 1 s left"},
-        {"all done: no time left told", 100, 100, 30s, "Scanning: 100 of 100 files (100%)"},
-        {"one file", 0, 1, 5s, "Scanning: 0 of 1 file (0%)"},
-        {"more done than counted (a file added meanwhile)", 12, 10, 5s, "Scanning: 12 of 12 files (100%)"},
-        {"an empty tree", 0, 0, 0ms, "Scanning: 0 of 0 files (100%)"},
+        {"nothing done yet", {0, 13853, 0, 1000000}, 0ms, "Scanning: 0 of 13,853 files (0%)"},
+        {"the share is of the bytes, not the files", {90, 100, 1000, 10000}, 1s, "Scanning: 90 of 100 files (10%)"},
+        {"the time left from the bytes",
+         {10, 100, 5000, 10000},
+         20s,
+         "Scanning: 10 of 100 files (50%), about 20 s left"},
+        {"under 5 seconds: no time told", {50, 100, 5000, 10000}, 4999ms, "Scanning: 50 of 100 files (50%)"},
+        {"under 1% of the bytes: no time told", {99, 100, 99, 10000}, 60s, "Scanning: 99 of 100 files (0%)"},
+        {"1% of the bytes after 5 s", {1, 100, 100, 10000}, 5s, "Scanning: 1 of 100 files (1%), about 8 min left"},
+        {"less than a second left says one",
+         {999, 1000, 999, 1000},
+         10s,
+         "Scanning: 999 of 1,000 files (99%), about 1 s left"},
+        {"hours and minutes left",
+         {1000, 1234567, 4LL << 30, 200LL << 30},
+         600s,
+         "Scanning: 1,000 of 1,234,567 files (2%), about 8 h 10 min left"},
+        {"the share rounds down", {2, 3, 2, 3}, 5s, "Scanning: 2 of 3 files (66%), about 2 s left"},
+        {"all done: no time left told", {100, 100, 500, 500}, 30s, "Scanning: 100 of 100 files (100%)"},
+        {"one file", {0, 1, 0, 10}, 5s, "Scanning: 0 of 1 file (0%)"},
+        {"more done than counted (a file added meanwhile)", {12, 10, 130, 100}, 5s, "Scanning: 12 of 12 files (100%)"},
+        {"only empty files: the share of the files", {1, 4, 0, 0}, 10s, "Scanning: 1 of 4 files (25%)"},
+        {"an empty tree", {0, 0, 0, 0}, 0ms, "Scanning: 0 of 0 files (100%)"},
+        {"terabytes", {5, 10, 1LL << 40, 4LL << 40}, 100s, "Scanning: 5 of 10 files (25%), about 5 min left"},
     };
-    for (const auto& c : cases) EXPECT_EQ(fprot::progress_text(c.done, c.total, c.elapsed), c.text) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(fprot::progress_text(c.counts, c.elapsed), c.text) << c.name;
 }
 
 std::vector<std::string> written;
@@ -60,9 +72,9 @@ TEST(FprotProgressLine, IsDrawnAtMostFourTimesASecondHoweverFastFilesAndLinesCom
         written.clear();
         const fprot::progress_line::clock::time_point start{};
         fprot::progress_line line(true, keep);
-        line.set_total(100000, start);
+        line.set_total(100000, 100000LL * 4096, start);
         for (auto now = start + c.between; now <= start + 3s; now += c.between) {
-            line.file_done(now);
+            line.file_done(4096, now);
             if (!c.line_between) continue;
             line.hide();
             line.show(now);
@@ -75,8 +87,9 @@ TEST(FprotProgressLine, IsDrawnAtMostFourTimesASecondHoweverFastFilesAndLinesCom
 TEST(FprotProgressLine, WritesNothingWhenNotShown) {
     written.clear();
     fprot::progress_line line(false, keep);
-    line.set_total(10, {});
-    for (int i = 0; i < 10; ++i) line.file_done(fprot::progress_line::clock::time_point{} + std::chrono::seconds(i));
+    line.set_total(10, 100, {});
+    for (int i = 0; i < 10; ++i)
+        line.file_done(10, fprot::progress_line::clock::time_point{} + std::chrono::seconds(i));
     line.hide();
     line.end();
     EXPECT_TRUE(written.empty());
