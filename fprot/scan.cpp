@@ -240,7 +240,8 @@ public:
                     .host_text(daemon_database_words(host::daemon_version(*daemon.socket_path)))
                     .text("."));
             daemon_socket_ = *daemon.socket_path;
-            engine_ = host::make_daemon_engine(*daemon.socket_path, settings_.daemon_timeout_ms, verdicts());
+            engine_ = host::make_daemon_engine(*daemon.socket_path, daemon.temporary_folder,
+                                               settings_.daemon_timeout_ms, verdicts());
             return;
         }
         say(engine_line(settings_, daemon.why_not));
@@ -300,9 +301,13 @@ private:
         std::vector<host::handed_file> held = engine_->take_unanswered();
         engine_ = host::make_engine_process(settings_, verdicts());
         const bool started = engine_->start();
+        const host::on_verdict unscanned = verdicts();
         for (const host::handed_file& f : held) {
+            // The engine takes the descriptor over, whatever submit answers.
             if (started && engine_->submit(f.fd, f.id)) continue;
-            if (started) ::close(f.fd);
+            if (!started) ::close(f.fd);
+            const std::string& why = started ? engine_->lost_why() : engine_->run().trouble;
+            if (engine_->run().ended_by == 0 && !why.empty()) unscanned(f.id, {verdict::kind::error, why});
         }
         return started && engine_->lost_why().empty() && engine_->run().ended_by == 0;
     }
@@ -410,11 +415,15 @@ struct file_step {
     }
 };
 
-// The closing lines: a failed self-test with its cause, a scan broken off,
-// a report or a metrics file that could not be written, and the summary.
-void say_closing_lines(const tally& t, const std::string& trouble, const std::string& metrics_trouble) {
-    if (t.self_test_failed) {
-        const report_line failed = report_line{}.text("F-PROT: self-test failed: ").host_text(trouble);
+// The closing lines: a failed self-test with its cause, or an engine that
+// had no room to scan in, a scan broken off, a report or a metrics file that
+// could not be written, and the summary.
+void say_closing_lines(const tally& t, const host::engine_run& run, const std::string& metrics_trouble) {
+    if (t.self_test_failed || !run.no_room.empty()) {
+        const report_line failed =
+            t.self_test_failed
+                ? report_line{}.text("F-PROT: self-test failed: ").host_text(run.trouble)
+                : report_line{}.text("F-PROT: ClamAV's engine could not start: ").host_text(run.no_room).text(".");
         say(failed);
         log_line(dos::log_priority::err, failed);
     }
@@ -507,19 +516,21 @@ void run(int argc, char** argv) {
     progress.end();
     const host::engine_run& run = session.run();
     if (session.started()) {
-        t.self_test_failed = !run.self_test_passed && run.ended_by == 0;
+        // An engine without room to scan in is no fault of the scanner's: an error.
+        t.self_test_failed = !run.self_test_passed && run.ended_by == 0 && run.no_room.empty();
+        if (!run.no_room.empty()) ++t.errors;
         if (run.self_test_passed) memory.self_test_passed(database);
     }
     memory.save();
     t.out_of_memory = run.out_of_memory;
     t.ended_by = run.ended_by != 0 ? run.ended_by : host::termination_seen();
-    const std::string trouble = run.trouble;
+    const host::engine_run last_run = run;
     const std::optional<host::database_facts> database_facts = host::reported_database(run, session.daemon_socket());
     session.end();
 
     const std::string metrics_trouble = host::write_scan_metrics(
         {target_of(r, dos::current_directory()), start_ns, wall_ns(), t, errorlevel_of(t), database_facts});
-    say_closing_lines(t, trouble, metrics_trouble);
+    say_closing_lines(t, last_run, metrics_trouble);
     dos::end_process(errorlevel_of(t));
 }
 

@@ -11,25 +11,31 @@
 #include <mutex>
 #include <vector>
 
-#include "fprot/host/engine_messages.hpp"
+#include "fprot/engine/file_scan.hpp"
 
 namespace fprot::engine {
 namespace {
 
-// LibClamAV's own error lines, kept (the first one) instead of written out.
+// LibClamAV's error lines, never written out: one said during a scan goes to
+// that scan's record, and makes the file not scanned; the first one said
+// outside any scan is kept for a load that fails. Its warnings are about
+// content it went past (a damaged header, an odd section) and change nothing.
 std::mutex messages_lock;
 std::string first_error;
 
-void keep_message(enum cl_msg severity, const char* /*full*/, const char* message, void* /*context*/) {
+void keep_message(enum cl_msg severity, const char* /*full*/, const char* message, void* context) {
     if (severity != CL_MSG_ERROR || message == nullptr) return;
+    if (scan_record* scan = scan_of(context)) {
+        if (scan->failure.empty()) scan->failure = failure_text(message);
+        return;
+    }
     std::lock_guard<std::mutex> hold(messages_lock);
-    if (first_error.empty()) first_error = message;
-    while (!first_error.empty() && (first_error.back() == '\n' || first_error.back() == ' ')) first_error.pop_back();
+    if (first_error.empty()) first_error = failure_text(message);
 }
 
-// Every name the engine alerts on during one scan, to the scan's own list.
+// Every name the engine alerts on during one scan, to the scan's own record.
 void keep_finding(int /*fd*/, const char* name, void* context) {
-    if (name != nullptr && context != nullptr) static_cast<std::vector<std::string>*>(context)->push_back(name);
+    if (name != nullptr && context != nullptr) static_cast<scan_record*>(context)->findings.push_back(name);
 }
 
 // What the user needs to know of a database that is not there: for ClamAV's
@@ -67,13 +73,13 @@ std::string enter_database_folder(const std::string& database, std::string& why)
 
 cl_engine* load_engine(const std::string& name, const std::string& path, const limits& l, std::string& why) {
     cl_set_clcb_msg(keep_message);
-    const std::string temporary_folder = "/proc/self/fd/" + std::to_string(engine_messages::folder_fd);
+    const std::string folder = temporary_folder();
     cl_engine* engine = nullptr;
     cl_error_t status = cl_init(CL_INIT_DEFAULT);
     if (status == CL_SUCCESS && (engine = cl_engine_new()) == nullptr) status = CL_EMEM;
     if (engine != nullptr) cl_engine_set_clcb_virus_found(engine, keep_finding);
     // What libclamav unpacks goes to the folder the front end made for the run.
-    if (status == CL_SUCCESS) status = cl_engine_set_str(engine, CL_ENGINE_TMPDIR, temporary_folder.c_str());
+    if (status == CL_SUCCESS) status = cl_engine_set_str(engine, CL_ENGINE_TMPDIR, folder.c_str());
     const struct {
         cl_engine_field field;
         long long value;

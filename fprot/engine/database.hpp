@@ -22,8 +22,8 @@ std::string database_path(const std::string& database);
 std::string enter_database_folder(const std::string& database, std::string& why);
 
 // Loads and compiles the database at path, entered as name; null with the
-// reason in why. Each scan's findings go to the std::vector<std::string> its
-// context points to.
+// reason in why. What libclamav says during a scan goes to the scan_record
+// (file_scan.hpp) its context points to.
 cl_engine* load_engine(const std::string& name, const std::string& path, const limits& l, std::string& why);
 
 }  // namespace fprot::engine

@@ -18,6 +18,7 @@
 
 #include "fprot/engine/database.hpp"
 #include "fprot/engine/description.hpp"
+#include "fprot/engine/file_scan.hpp"
 #include "fprot/engine/options.hpp"
 #include "fprot/engine/privileges.hpp"
 #include "fprot/host/engine_messages.hpp"
@@ -59,13 +60,6 @@ bool next_request(messages::request_id& id, int& fd) {
     return true;
 }
 
-// A signature's finding wins over a heuristic one (a limit's alert among them).
-std::string first_finding(const std::vector<std::string>& findings) {
-    for (const std::string& f : findings)
-        if (f.compare(0, 11, "Heuristics.") != 0) return f;
-    return findings.empty() ? "an unnamed signature" : findings.front();
-}
-
 void scan_requests(const cl_engine* engine) {
     cl_scan_options options{};
     options.general = CL_SCAN_GENERAL_HEURISTICS;
@@ -79,17 +73,9 @@ void scan_requests(const cl_engine* engine) {
             reply(id, messages::failed, "no file came with the request");
             continue;
         }
-        const char* name = nullptr;
-        unsigned long scanned = 0;
-        std::vector<std::string> findings;
-        const cl_error_t status = cl_scandesc_callback(fd, nullptr, &name, &scanned, engine, &options, &findings);
+        const fprot::engine::file_answer answer = fprot::engine::scan_file(fd, engine, options);
         ::close(fd);
-        if (status == CL_CLEAN)
-            reply(id, messages::clean, {});
-        else if (status == CL_VIRUS)
-            reply(id, messages::found, name != nullptr ? name : first_finding(findings));
-        else
-            reply(id, messages::failed, cl_strerror(status));
+        reply(id, answer.kind, answer.detail);
     }
 }
 

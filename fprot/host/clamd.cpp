@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "fprot/host/descriptor_passing.hpp"
+#include "fprot/host/free_space.hpp"
 #include "fprot/host/settings.hpp"
 #include "fprot/host/termination.hpp"
 #include "platform/posix/host.hpp"
@@ -34,6 +35,7 @@ struct daemon_configuration {
     std::string user = "clamav";
     bool alerts_past_limits = false;
     std::string database;
+    std::string temporary_folder = "/tmp";  // libclamav's own choice without one
 };
 
 // The configuration's text; empty when it cannot be read.
@@ -69,6 +71,7 @@ daemon_configuration read_configuration(const std::string& path) {
         if (key == "LocalSocket") c.socket_path = value;
         if (key == "User") c.user = value;
         if (key == "DatabaseDirectory") c.database = value;
+        if (key == "TemporaryDirectory") c.temporary_folder = value;
         if (key == "AlertExceedsMax") c.alerts_past_limits = value == "yes" || value == "true" || value == "1";
     }
     return c;
@@ -135,12 +138,19 @@ std::string ping(int fd) {
     return answer.compare(0, 4, "PONG") == 0 ? std::string() : "it did not answer";
 }
 
+// Empty when the daemon's temporary folder has room for its scans, else what it lacks.
+std::string room_trouble(const std::string& folder) {
+    const std::string lacking = short_of_room(folder);
+    return lacking.empty() ? lacking : "temporary folder " + folder + " " + lacking;
+}
+
 class daemon_engine final : public engine {
 public:
-    daemon_engine(const std::string& socket_path, long long timeout_ms, const on_verdict& report)
-        : socket_path_(socket_path), timeout_ms_(timeout_ms), report_(report) {}
+    daemon_engine(const std::string& socket_path, const std::string& temporary_folder, long long timeout_ms,
+                  const on_verdict& report)
+        : socket_path_(socket_path), temporary_folder_(temporary_folder), timeout_ms_(timeout_ms), report_(report) {}
     ~daemon_engine() override {
-        for (const auto& [number, file] : asked_) ::close(file.fd);
+        for (const handed_file& file : take_unanswered()) ::close(file.fd);
     }
 
     bool start() override {
@@ -178,7 +188,8 @@ public:
     }
 
     std::vector<handed_file> take_unanswered() override {
-        std::vector<handed_file> left;
+        std::vector<handed_file> left = std::move(doubted_);
+        doubted_.clear();
         for (const auto& [number, file] : asked_) left.push_back(file);
         asked_.clear();
         return left;
@@ -215,7 +226,7 @@ private:
             if (n <= 0) return leave("the daemon closed the session");
             replies_.append(block, static_cast<std::size_t>(n));
             read_replies();
-            return true;
+            return !doubting_;
         }
     }
 
@@ -228,8 +239,12 @@ private:
             if (which == asked_.end()) continue;
             const handed_file file = which->second;
             asked_.erase(which);
-            ::close(file.fd);
             const verdict v = read_result(reply->result);
+            if (reply->id != self_test_id_ && v.what == verdict::kind::clean && !room_for_scans()) {
+                doubted_.push_back(file);
+                continue;
+            }
+            ::close(file.fd);
             if (says_out_of_memory(v.detail)) state.out_of_memory = true;
             if (reply->id == self_test_id_) {
                 self_test_answered_ = true;
@@ -241,7 +256,20 @@ private:
         replies_.erase(0, start);
     }
 
-    std::string socket_path_;
+    // Whether a clean answer may be taken: libclamav answers clean for a
+    // file it could not make its scan folder for, so one given while the
+    // temporary folder is short of room is doubted, and so is every later
+    // one, for the front end's own engine to scan again.
+    bool room_for_scans() {
+        if (doubting_) return false;
+        const std::string trouble = room_trouble(temporary_folder_);
+        if (trouble.empty()) return true;
+        doubting_ = true;
+        leave("the daemon's " + trouble);
+        return false;
+    }
+
+    std::string socket_path_, temporary_folder_;
     long long timeout_ms_;
     on_verdict report_;
     owned_fd fd_;
@@ -249,6 +277,8 @@ private:
     bool self_test_answered_ = false;
     std::string replies_;
     std::unordered_map<long, handed_file> asked_;
+    std::vector<handed_file> doubted_;  // answered clean with the temporary folder short of room
+    bool doubting_ = false;
 };
 
 }  // namespace
@@ -257,6 +287,7 @@ daemon_choice choose_daemon(const std::string& configuration) {
     const daemon_configuration c = read_configuration(configuration);
     daemon_choice choice;
     choice.database = c.database;
+    choice.temporary_folder = c.temporary_folder;
     if (c.socket_path.empty()) return choice;
     std::string why;
     const owned_fd connection = connect_to(c.socket_path, why);
@@ -269,6 +300,10 @@ daemon_choice choose_daemon(const std::string& configuration) {
     why = untrusted_peer(fd, c.user);
     if (why.empty()) why = ping(fd);
     if (why.empty() && !c.alerts_past_limits) why = "its configuration does not alert on content past its limits";
+    if (why.empty()) {
+        why = room_trouble(c.temporary_folder);
+        if (!why.empty()) why = "its " + why;
+    }
     if (why.empty())
         choice.socket_path = c.socket_path;
     else
@@ -295,9 +330,9 @@ std::string daemon_version(const std::string& socket_path) {
     return end == std::string::npos ? std::string() : answer.substr(0, end);
 }
 
-std::unique_ptr<engine> make_daemon_engine(const std::string& socket_path, long long timeout_ms,
-                                           const on_verdict& report) {
-    return std::make_unique<daemon_engine>(socket_path, timeout_ms, report);
+std::unique_ptr<engine> make_daemon_engine(const std::string& socket_path, const std::string& temporary_folder,
+                                           long long timeout_ms, const on_verdict& report) {
+    return std::make_unique<daemon_engine>(socket_path, temporary_folder, timeout_ms, report);
 }
 
 }  // namespace fprot::host

@@ -27,6 +27,7 @@ struct database_facts {
 struct engine_run {
     bool self_test_passed = false;
     std::string trouble;  // what the engine said when it could not start or load
+    std::string no_room;  // of that, why it had no temporary folder to scan in
     bool out_of_memory = false;
     int ended_by = 0;                        // the termination request that ended it
     std::optional<database_facts> database;  // once the engine loaded it

@@ -103,7 +103,7 @@ bool engine_folder::make(uid_t owner, gid_t group, std::string& why) {
     // lock was held, is passed over.
     for (int tries = 0; tries < 8; ++tries)
         if (make_run_folder(owner, group)) return true;
-    why = "no folder for the engine could be made in the cache folder";
+    why = std::string("no folder for the engine could be made in the cache folder: ") + std::strerror(errno);
     cache_.reset();
     return false;
 }
@@ -124,11 +124,14 @@ bool engine_folder::make_run_folder(uid_t owner, gid_t group) {
             return true;
         }
     }
-    // What was made of it goes again, unless another run took it first.
+    // What was made of it goes again, unless another run took it first; the
+    // cause stays in errno.
+    const int error = errno;
     if (held) remove_run(cache_.get(), name_, run_.get(), owner);
     engine_.reset();
     lock_.reset();
     run_.reset();
+    errno = error;
     return false;
 }
 

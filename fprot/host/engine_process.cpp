@@ -184,7 +184,7 @@ private:
         const gid_t group = user != nullptr ? user->pw_gid : ::getegid();
         std::string why;
         if (folder_.make(owner, group, why)) return true;
-        state.trouble = why;
+        state.trouble = state.no_room = why;
         return false;
     }
 

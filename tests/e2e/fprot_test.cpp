@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "clamd_process.hpp"
 #include "front_end_command.hpp"
 #include "harness/text_of_tests.hpp"
 #include "program_texts.hpp"
@@ -45,8 +46,6 @@ namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string clamd = "/usr/sbin/clamd";
 
 // Built here, so that no file of the suite carries them whole.
 const std::string virus_marker = std::string("CADENSAV-TEST-") + "VIRUS-MARKER-7f3a9c";
@@ -1014,31 +1013,12 @@ protected:
     void SetUp() override {
         FrontEnd::SetUp();
         if (IsSkipped()) return;
-        if (::access(clamd.c_str(), X_OK) != 0) GTEST_SKIP() << "ClamAV's daemon is not installed (" << clamd << ")";
-        const std::string home = scratch.make_dir("clamd", 0755);
-        socket_path = home + "/clamd.sock";
-        configuration = scratch.write(
-            "clamd/clamd.conf", "LocalSocket " + socket_path + "\nPidFile " + home + "/clamd.pid\nDatabaseDirectory " +
-                                    (scratch / "db") + "\nLogFile " + home + "/clamd.log\nTemporaryDirectory " + home +
-                                    "\nForeground yes\nAlertExceedsMax yes\nLogClean yes\n");
-        daemon_pid = ::fork();
-        if (daemon_pid == 0) {
-            ::setsid();
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::execl(clamd.c_str(), clamd.c_str(), "-c", configuration.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ASSERT_TRUE(eventually([&] { return exists(socket_path); }, 20s)) << "the daemon did not come up";
-    }
-    void TearDown() override {
-        if (daemon_pid > 0) {
-            ::kill(daemon_pid, SIGTERM);
-            int status;
-            ::waitpid(daemon_pid, &status, 0);
-        }
+        if (::access(clamd_program.c_str(), X_OK) != 0)
+            GTEST_SKIP() << "ClamAV's daemon is not installed (" << clamd_program << ")";
+        daemon.emplace(scratch, scratch / "db", scratch / "clamd");
+        ASSERT_TRUE(daemon->started()) << "the daemon did not come up";
+        socket_path = daemon->socket_path();
+        configuration = daemon->configuration();
     }
     command through_daemon(std::vector<std::string> words) {
         command cmd = front_end(std::move(words));
@@ -1046,8 +1026,8 @@ protected:
         return cmd;
     }
 
+    std::optional<clamd_process> daemon;
     std::string socket_path, configuration;
-    pid_t daemon_pid = -1;
 };
 
 TEST_F(FrontEndWithDaemon, DaemonScansWhatTheUserMayRead) {
@@ -1276,13 +1256,13 @@ TEST_F(FrontEndWithDaemon, ADaemonNotToTrustIsLeftForTheFrontEndsOwnEngineAndThe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto listener = c.listener ? c.listener() : nullptr;
-        if (c.stop_the_real_one) ::kill(daemon_pid, SIGSTOP);
+        if (c.stop_the_real_one) ::kill(daemon->pid(), SIGSTOP);
         command cmd = through_daemon({"C:\\DATA"});
         // The front end's own engine loads the database the daemon's configuration names.
         cmd.env.set("FPROT_CLAMD_CONF",
                     scratch.write("other.conf", c.configuration + "DatabaseDirectory " + (scratch / "db") + "\n"));
         const run_result r = run_piped(cmd, {.timeout = 60s});
-        if (c.stop_the_real_one) ::kill(daemon_pid, SIGCONT);
+        if (c.stop_the_real_one) ::kill(daemon->pid(), SIGCONT);
         EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
         EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "F-PROT: scanning with ClamAV's engine, " + c.why +
                                                              "; database " + scratch / "db" + ": 3 signatures.\n")
@@ -1652,7 +1632,7 @@ TEST_F(Remembering, AnotherUsersLinksAndFoldersInTheCacheFolderAreNeitherReadNor
         std::function<void()> plant;
         std::string said;
         // Without a cache folder to trust the front end's own engine has no
-        // folder to work in: it says so and scans nothing.
+        // folder to work in: it says so, scans nothing, and that is an error.
         bool engine_has_a_folder = true;
     } cases[] = {
         {"the memory a link", [&] { plant_link("clean-files"); },
@@ -1690,10 +1670,10 @@ TEST_F(Remembering, AnotherUsersLinksAndFoldersInTheCacheFolderAreNeitherReadNor
             EXPECT_EQ(r.status, exited(0)) << r.out;
             EXPECT_NE(r.out.find(summary_of(3, 0)), std::string::npos) << r.out;
         } else {
-            EXPECT_EQ(r.status, exited(2)) << r.out;
-            EXPECT_NE(r.out.find("F-PROT: self-test failed: " + c.said.substr(42, c.said.size() - 43)),
-                      std::string::npos)
+            EXPECT_EQ(r.status, exited(1)) << r.out;
+            EXPECT_NE(r.out.find("F-PROT: ClamAV's engine could not start: " + c.said.substr(42)), std::string::npos)
                 << r.out;
+            EXPECT_EQ(r.out.find("self-test"), std::string::npos) << r.out;
         }
         // Nothing of the run's went into what the link or folder led to.
         EXPECT_FALSE(std::filesystem::exists(scratch / "copy/clean-files.journal") &&
