@@ -91,29 +91,22 @@ void signal_child(pid_t child, int signal_number) {
 }
 
 // Reaps the children that have ended and signals those not signalled yet;
-// true when none is left. A child that ends hands its own children to this
-// process before it can be reaped, and so after the list it was reaped from
-// was read: the list is read again until it holds no child that ended.
+// true when there was none. Only a list with no child in it says that none is
+// left: one reaped now may have handed its own children to this process after
+// the list was read, and they are in the next.
 bool settle_children(pid_t program, int signal_number, std::vector<pid_t>& signalled) {
-    for (;;) {
-        bool reaped = false;
-        bool none_left = true;
-        for (pid_t child : children_but(program)) {
-            const auto noted = std::find(signalled.begin(), signalled.end(), child);
-            if (::waitpid(child, nullptr, WNOHANG) == child) {
-                // Its number is free now: a later child may be given it.
-                if (noted != signalled.end()) signalled.erase(noted);
-                reaped = true;
-                continue;
-            }
-            none_left = false;
-            if (noted == signalled.end()) {
-                signal_child(child, signal_number);
-                signalled.push_back(child);
-            }
+    const std::vector<pid_t> children = children_but(program);
+    for (pid_t child : children) {
+        const auto noted = std::find(signalled.begin(), signalled.end(), child);
+        if (::waitpid(child, nullptr, WNOHANG) == child) {
+            // Its number is free now: a later child may be given it.
+            if (noted != signalled.end()) signalled.erase(noted);
+        } else if (noted == signalled.end()) {
+            signal_child(child, signal_number);
+            signalled.push_back(child);
         }
-        if (!reaped) return none_left;
     }
+    return children.empty();
 }
 
 // True when nothing of the program is left but its exit status. It is

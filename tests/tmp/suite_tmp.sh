@@ -17,6 +17,8 @@ make)
     rm -rf -- "$folder" && mkdir -m 1777 -- "$folder"
     ;;
 check)
+    # Gone already: a check run again (ctest --repeat) after the first removed it.
+    [ -e "$folder" ] || exit 0
     left=$(find "$folder" -mindepth 1 -maxdepth 2 -printf '%u %M %p\n' 2>&1)
     if [ -n "$left" ]; then
         echo "left in the test run's temporary folder:"
