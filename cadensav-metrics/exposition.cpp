@@ -1,22 +1,13 @@
 #include "cadensav-metrics/exposition.hpp"
 
-#include "platform/cp437.hpp"
+#include "fprot/metrics_values.hpp"
 
 namespace metrics {
-
-bool is_utf8(std::string_view text) {
-    while (!text.empty()) {
-        const dos::cp437::utf8_front front = dos::cp437::inspect_utf8_front(text);
-        if (front.length == 0 || front.valid != front.length) return false;
-        text.remove_prefix(front.length);
-    }
-    return true;
-}
 
 std::string escape_label_value(std::string_view value) {
     std::string out;
     out.reserve(value.size());
-    for (const char c : value) {
+    for (const char c : fprot::metrics::label_text(value)) {
         if (c == '\\')
             out += "\\\\";
         else if (c == '"')

@@ -25,10 +25,8 @@ struct metric_family {
     std::vector<sample> samples;
 };
 
-// Whether the text is well-formed UTF-8, as every label value must be.
-bool is_utf8(std::string_view text);
-
-// A label value as the format writes it between quotes: \, " and line ends escaped.
+// A label value as the format writes it between quotes: \, " and line ends
+// escaped, each other control byte a '?' (fprot::metrics::label_text).
 std::string escape_label_value(std::string_view value);
 
 // The families in their order, each with its HELP and TYPE lines even when

@@ -5,7 +5,6 @@
 #include <set>
 #include <tuple>
 
-#include "cadensav-metrics/exposition.hpp"
 #include "fprot/metrics_names.hpp"
 
 namespace metrics {
@@ -15,7 +14,6 @@ namespace names = fprot::metrics;
 
 bool is_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A cursor over one sample line; each step takes what it reads off the front.
 struct line_reader {
@@ -60,30 +58,6 @@ struct line_reader {
         }
         return std::nullopt;
     }
-    // A decimal number: sign, digits, fraction, exponent; no NaN or Inf, and
-    // nothing after it.
-    std::optional<std::string> number() {
-        std::size_t n = 0;
-        if (n < rest.size() && rest[n] == '-') ++n;
-        const std::size_t digits_from = n;
-        while (n < rest.size() && is_digit(rest[n])) ++n;
-        if (n == digits_from) return std::nullopt;
-        if (n < rest.size() && rest[n] == '.') {
-            const std::size_t fraction_from = ++n;
-            while (n < rest.size() && is_digit(rest[n])) ++n;
-            if (n == fraction_from) return std::nullopt;
-        }
-        if (n < rest.size() && (rest[n] == 'e' || rest[n] == 'E')) {
-            ++n;
-            if (n < rest.size() && (rest[n] == '+' || rest[n] == '-')) ++n;
-            const std::size_t exponent_from = n;
-            while (n < rest.size() && is_digit(rest[n])) ++n;
-            if (n == exponent_from || n - exponent_from > 3) return std::nullopt;
-        }
-        std::string taken(rest.substr(0, n));
-        rest.remove_prefix(n);
-        return taken;
-    }
 };
 
 const names::metric* known_metric(std::string_view name) {
@@ -105,10 +79,10 @@ std::variant<frontend_sample, std::string> read_sample(std::string_view line) {
         const std::string_view label = reader.name();
         if (!reader.take('=')) return "not a label";
         std::optional<std::string> value = reader.quoted();
-        if (!value || !is_utf8(*value)) return "a label value that is not quoted UTF-8 text";
+        if (!value || !names::is_utf8(*value)) return "a label value that is not quoted UTF-8 text";
         if (label == names::target_label && !has_target) {
             has_target = true;
-            s.target = std::move(*value);
+            s.target = names::label_text(*value);
         } else if (label == names::result_label && metric->has_result && !has_result) {
             has_result = true;
             if (std::find(names::file_results.begin(), names::file_results.end(), *value) == names::file_results.end())
@@ -121,9 +95,9 @@ std::variant<frontend_sample, std::string> read_sample(std::string_view line) {
     if (!reader.take('}')) return "labels not closed";
     if (!has_target || has_result != metric->has_result) return "a label missing";
     if (!reader.take(' ')) return "no value";
-    std::optional<std::string> value = reader.number();
-    if (!value || !reader.rest.empty()) return "a value that is not a plain number";
-    s.value = std::move(*value);
+    if (const std::string_view fault = names::value_fault(metric->kind, reader.rest); !fault.empty())
+        return std::string(fault);
+    s.value = reader.rest;
     return s;
 }
 

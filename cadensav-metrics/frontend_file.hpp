@@ -11,7 +11,7 @@ namespace metrics {
 
 struct frontend_sample {
     std::string metric;  // one of fprot::metrics::all_metrics
-    std::string target;
+    std::string target;  // each control byte a '?' (fprot::metrics::label_text)
     std::string result;  // empty unless the metric has the result label
     std::string value;   // the number as written
 };
@@ -22,8 +22,9 @@ struct frontend_refusal {
 };
 
 // The file's samples, or the first line that is not as the front end writes
-// one: a file that is wrong anywhere is not copied at all. Comment and blank
-// lines are passed over (HELP and TYPE come from the known metrics instead).
+// one (a value as fprot/metrics_values.hpp says for its metric): a file that
+// is wrong anywhere is not copied at all. Comment and blank lines are passed
+// over (HELP and TYPE come from the known metrics instead).
 std::variant<std::vector<frontend_sample>, frontend_refusal> read_frontend_file(std::string_view text);
 
 }  // namespace metrics

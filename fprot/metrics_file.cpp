@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "fprot/metrics_names.hpp"
+#include "platform/cp437.hpp"
 
 namespace fprot {
 namespace {
@@ -23,17 +24,17 @@ bool is_name_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool is_number(std::string_view text) {
-    if (text.empty()) return false;
-    for (const char c : text)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
-    return true;
-}
-
 const names::metric* known_metric(std::string_view name) {
     for (const names::metric& m : names::all_metrics)
         if (m.name == name) return &m;
     return nullptr;
+}
+
+// A target as a label may carry it. A file of an older front end may hold
+// one in code page 437, as the words come, or with control bytes: each read
+// as that, so that its findings stay.
+std::string target_label_of(std::string_view target) {
+    return names::label_text(names::is_utf8(target) ? std::string(target) : dos::cp437::to_utf8(target));
 }
 
 // One sample line of the file, into what: false when it is none of ours.
@@ -69,10 +70,11 @@ bool read_sample(std::string_view line, series& into) {
     const std::string_view value = line.substr(at + 2);
     const auto target = labels.find(std::string(names::target_label));
     const auto result = labels.find(std::string(names::result_label));
-    if (!is_number(value) || target == labels.end() || (result != labels.end()) != metric->has_result ||
-        labels.size() != (metric->has_result ? 2u : 1u))
+    if (!names::value_fault(metric->kind, value).empty() || target == labels.end() ||
+        (result != labels.end()) != metric->has_result || labels.size() != (metric->has_result ? 2u : 1u))
         return false;
-    into[target->second][{std::string(metric->name), metric->has_result ? result->second : ""}] = std::string(value);
+    into[target_label_of(target->second)][{std::string(metric->name), metric->has_result ? result->second : ""}] =
+        std::string(value);
     return true;
 }
 
@@ -188,7 +190,7 @@ std::string target_of(const request& r, std::string_view current) {
     if (words.empty()) words.emplace_back(current);
     std::string target;
     for (const std::string& w : words) target += (target.empty() ? "" : " ") + w;
-    return target;
+    return names::label_text(dos::cp437::to_utf8(target));
 }
 
 std::string metrics_text(std::string_view old_text, const scan_metrics& scan) {

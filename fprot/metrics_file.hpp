@@ -23,9 +23,10 @@ struct scan_metrics {
     std::optional<host::database_facts> database;
 };
 
-// The words of the scan as DOS paths, in capitals, joined by one blank: a
-// drive letter alone as its root ("C:\"), /HARD as itself, current (the
-// current directory) when nothing is named.
+// The words of the scan (code page 437) as DOS paths, in capitals, joined by
+// one blank: a drive letter alone as its root ("C:\"), /HARD as itself,
+// current (the current directory) when nothing is named. In UTF-8, each
+// control character a '?' (metrics::label_text).
 std::string target_of(const request& r, std::string_view current);
 
 // The file's new text. Series of old that cannot be read are dropped; when

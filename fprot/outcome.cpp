@@ -42,7 +42,8 @@ std::string summary_line(const tally& t) {
     return "Scanned " + counted(t.files, "file", "files") + unchanged + ": " +
            counted(t.viruses, "infected", "infected") + ", " + counted(t.suspicious, "suspicious", "suspicious") +
            ", " + counted(t.errors, "error", "errors") + "; " + with_thousands(t.unreadable) +
-           " not readable by this user, " + with_thousands(t.not_whole) + " not scanned whole.";
+           " not readable by this user, " + with_thousands(t.not_whole) + " not scanned whole" +
+           (t.passed_over > 0 ? ", " + counted(t.passed_over, "mount point", "mount points") + " passed over." : ".");
 }
 
 }  // namespace fprot

@@ -20,6 +20,7 @@ struct tally {
     long errors = 0;                // what could not be scanned as asked
     long unreadable = 0;            // files and folders the running user may not read
     long not_whole = 0;             // files the engine did not scan whole (past a limit)
+    long passed_over = 0;           // mount points the walk did not go into
     bool self_test_failed = false;  // engine or database missing, empty or damaged
     bool out_of_memory = false;
     int ended_by = 0;  // the termination request that ended the scan, 0 when none
@@ -36,7 +37,9 @@ int errorlevel_of(const tally& t);
 // "Scanned 7,971 files: 1 infected, 0 suspicious, 0 errors; 1 not readable
 // by this user, 2 not scanned whole.", the files found unchanged since their
 // last check after the first count when there were any ("Scanned 7,971 files
-// (7,900 unchanged since their last check): ...").
+// (7,900 unchanged since their last check): ..."), and the mount points passed
+// over at the end when there were any ("..., 2 not scanned whole, 1 mount
+// point passed over.").
 std::string summary_line(const tally& t);
 
 // 7971 as "7,971".

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "fprot/database_words.hpp"
+#include "fprot/file_system_classes.hpp"
 #include "fprot/findings_log.hpp"
 #include "fprot/host/cache_folder.hpp"
 #include "fprot/host/clamd.hpp"
@@ -22,6 +23,7 @@
 #include "fprot/host/engine_process.hpp"
 #include "fprot/host/file_facts.hpp"
 #include "fprot/host/metrics_writer.hpp"
+#include "fprot/host/mounts.hpp"
 #include "fprot/host/settings.hpp"
 #include "fprot/host/termination.hpp"
 #include "fprot/host/tree_walk.hpp"
@@ -31,6 +33,7 @@
 #include "fprot/report_file.hpp"
 #include "fprot/report_line.hpp"
 #include "fprot/request.hpp"
+#include "fprot/target_place.hpp"
 #include "fprot/wrapped_text.hpp"
 #include "platform/dos.hpp"
 #include "platform/host_paths.hpp"
@@ -64,8 +67,9 @@ void say(std::string_view fixed) { say(report_line{}.text(fixed)); }
 }
 
 // The host folders and files a request names, each once, nested ones dropped.
-// Names that lead nowhere are said and counted as errors.
-std::vector<std::string> tops_of(const request& r, tally& t) {
+// Names that lead nowhere, or onto a file system the walk passes over, are
+// said and counted as errors.
+std::vector<std::string> tops_of(const request& r, tally& t, const host::walk_mounts& mounts) {
     std::vector<std::string> tops;
     if (r.hard)
         for (const auto& folder : dos::host_paths::drive_folders()) tops.push_back(folder.host_path);
@@ -74,7 +78,16 @@ std::vector<std::string> tops_of(const request& r, tally& t) {
     for (const std::string& word : words) {
         // A drive letter alone is the whole drive.
         const std::string path = word.size() == 2 && word[1] == ':' ? word + "\\" : word;
-        const auto place = dos::host_paths::host_place_of(path);
+        const target_place target = place_of_target(path, mounts);
+        if (target.why_passed_over) {
+            ++t.errors;
+            const report_line line =
+                report_line{}.typed(word).text("  Not scanned: ").host_text(*target.why_passed_over);
+            say(line);
+            log_line(dos::log_priority::err, line);
+            continue;
+        }
+        const dos::host_paths::place& place = target.place;
         if (place.what == dos::host_paths::place::state::exists) {
             tops.push_back(place.host_path);
             continue;
@@ -186,6 +199,15 @@ struct reporter {
         }
         say(line);
         if (const auto priority = priority_of(v)) log_line(*priority, line);
+    }
+
+    // A mount point the walk did not go into: listed, counted, and a warning
+    // in the system log, but no error.
+    void passed_over(const host::passed_mount& m) {
+        ++t.passed_over;
+        const report_line line = report_line{}.name(m.path).text("  Not scanned: ").host_text(m.why);
+        say(line);
+        log_line(dos::log_priority::warning, line);
     }
 
     // A file found unchanged since its last clean check, and not read.
@@ -331,7 +353,7 @@ private:
 
 // The files below the tops and their bytes, for the progress line: a walk
 // over their metadata alone, done only where the line is shown.
-void count_files(const std::vector<std::string>& tops) {
+void count_files(const std::vector<std::string>& tops, host::walk_mounts& mounts) {
     if (!progress.shown()) return;
     long files = 0;
     long long bytes = 0;
@@ -344,7 +366,7 @@ void count_files(const std::vector<std::string>& tops) {
         .problem = [](const host::walk_problem&) {},
         .stop = [] { return host::termination_seen() != 0; },
     };
-    for (const std::string& top : tops) host::walk(top, count);
+    for (const std::string& top : tops) host::walk(top, count, mounts);
     progress.set_total(files, bytes);
 }
 
@@ -488,7 +510,14 @@ void run(int argc, char** argv) {
     say_memory_state(memory, remembering, no_folder);
     memory.plan_rechecks(r.full ? 0 : settings.recheck_days * 86400LL * 1000000000LL);
 
-    // The walk, file by file.
+    // The walk, file by file, and the file systems it goes into.
+    const walked_classes_setting classes = read_walked_classes(settings.file_systems);
+    for (const std::string& word : classes.unknown)
+        say(report_line{}
+                .text("F-PROT: FPROT_FILE_SYSTEMS names ")
+                .host_text(word)
+                .text(", which is no class of file systems (network and fuse are); it is left out."));
+    host::walk_mounts mounts(classes.walked);
     host::file_systems file_systems;
     file_step step{memory, file_systems, verdicts, session};
     bool scanning = true;
@@ -500,11 +529,12 @@ void run(int argc, char** argv) {
             [&](int fd, const struct stat& st) {
                 memory.folder_done(host::folder_key(file_systems.of(fd, st.st_dev).fsid, st.st_ino));
             },
+        .passed_over = [&](const host::passed_mount& m) { verdicts.passed_over(m); },
     };
     progress = progress_line(dos::host_paths::stdout_is_terminal(), dos::write_stdout);
-    const std::vector<std::string> tops = tops_of(r, t);
-    count_files(tops);
-    for (const std::string& top : tops) host::walk(top, calls);
+    const std::vector<std::string> tops = tops_of(r, t, mounts);
+    count_files(tops, mounts);
+    for (const std::string& top : tops) host::walk(top, calls, mounts);
 
     // The engine's end: nothing scanned, what the last self-test showed holds
     // only for the same database; the daemon reloads on a schedule of its

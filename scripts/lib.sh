@@ -6,7 +6,7 @@ suite_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Debian packages the build and the tests need, installed only when missing.
 suite_packages=(cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev libxxhash-dev
                 faketime libfaketime attr acl util-linux e2fsprogs groff-base
-                clamav clamav-daemon libclamav-dev python3-fusepy)
+                clamav clamav-daemon libclamav-dev fuse3 python3-fusepy)
 # The metrics' end-to-end test runs the real server and exporter (promtool
 # comes with the server); their recommendations are not needed.
 suite_metrics_packages=(prometheus prometheus-node-exporter)

@@ -26,17 +26,27 @@ struct owners {
     account of(const std::string& path) const { return expected_owner(homes, path, root); }
 };
 
-// The configured files, each once; a name that is no UTF-8 cannot be a label.
+// The configured files, each once. A name that is no UTF-8 cannot be a
+// label; one that shows as another's once its control bytes are '?' would
+// give that one's series twice.
 std::vector<std::string> files_named(const std::vector<std::string>& globs) {
     std::set<std::string> paths;
     for (const std::string& glob : globs)
         for (std::string& path : expand_glob(glob)) {
-            if (is_utf8(path))
+            if (names::is_utf8(path))
                 paths.insert(std::move(path));
             else
                 report_error(path + ": a name that is not UTF-8, left out");
         }
-    return {paths.begin(), paths.end()};
+    std::vector<std::string> named;
+    std::set<std::string> shown;
+    for (const std::string& path : paths) {
+        if (shown.insert(names::label_text(path)).second)
+            named.push_back(path);
+        else
+            report_error(path + ": a name that shows as another's, left out");
+    }
+    return named;
 }
 
 struct log_result {
@@ -73,31 +83,37 @@ void add_logs(const sources& configured, const owners& accounts, metric_family& 
     }
 }
 
-// The front end's samples of one file, with the owner and the file added.
-std::vector<frontend_sample> read_frontend(const std::string& path, const account& owner) {
+// The samples of one front-end file, or why it was left out whole (nothing
+// for a file that is not there).
+struct frontend_read {
+    std::vector<frontend_sample> samples;
+    std::string left_out;
+};
+
+frontend_read left_out(const std::string& where, const std::string& reason) {
+    report_error(where + ": " + reason + ", file left out");
+    return {{}, reason};
+}
+
+frontend_read read_frontend(const std::string& path, const account& owner) {
     const owner_read read = read_as_owner(path, owner, names::max_file_bytes);
     if (read.status == read_status::missing) return {};
-    if (read.status == read_status::unreadable) {
-        report_error(path + ": " + read.reason);
-        return {};
-    }
-    if (read.bytes.size() > names::max_file_bytes) {
-        report_error(path + ": larger than the front end writes it");
-        return {};
-    }
+    if (read.status == read_status::unreadable) return left_out(path, read.reason);
+    if (read.bytes.size() > names::max_file_bytes) return left_out(path, "larger than the front end writes it");
     auto samples = read_frontend_file(read.bytes);
-    if (const auto* refusal = std::get_if<frontend_refusal>(&samples)) {
-        report_error(path + ":" + std::to_string(refusal->line) + ": " + refusal->reason + ", file left out");
-        return {};
-    }
-    return std::get<std::vector<frontend_sample>>(std::move(samples));
+    if (const auto* refusal = std::get_if<frontend_refusal>(&samples))
+        return left_out(path + ":" + std::to_string(refusal->line), refusal->reason);
+    return {std::get<std::vector<frontend_sample>>(std::move(samples)), {}};
 }
 
 void add_frontend_files(const sources& configured, const owners& accounts, std::vector<metric_family>& families,
-                        std::size_t first) {
+                        std::size_t first, metric_family& left_out_files) {
     for (const std::string& path : files_named(configured.frontend_globs)) {
         const account owner = accounts.of(path);
-        for (const frontend_sample& s : read_frontend(path, owner)) {
+        const frontend_read read = read_frontend(path, owner);
+        if (!read.left_out.empty())
+            left_out_files.samples.push_back({{{"file", path}, {"user", owner.name}, {"reason", read.left_out}}, "1"});
+        for (const frontend_sample& s : read.samples) {
             std::vector<label> labels{{std::string(names::target_label), s.target}};
             if (!s.result.empty()) labels.push_back({std::string(names::result_label), s.result});
             labels.push_back({"user", owner.name});
@@ -118,12 +134,16 @@ std::vector<metric_family> collect(const sources& configured) {
          "When the last clean scan the log records began, in seconds since the epoch.",
          {}},
         {"cadensav_log_state", "gauge", "The state of the log: 1 for the state that holds, 0 for the others.", {}},
+        {"cadensav_frontend_file_left_out",
+         "gauge",
+         "1 for each front-end metrics file left out whole, with the reason.",
+         {}},
     };
     add_logs(configured, accounts, families[0], families[1]);
     const std::size_t first_frontend = families.size();
     for (const names::metric& m : names::all_metrics)
         families.push_back({std::string(m.name), std::string(m.type), std::string(m.help), {}});
-    add_frontend_files(configured, accounts, families, first_frontend);
+    add_frontend_files(configured, accounts, families, first_frontend, families[2]);
     return families;
 }
 

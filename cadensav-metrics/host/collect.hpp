@@ -10,7 +10,8 @@
 namespace metrics::host {
 
 // Each file that cannot be used is reported (report_error) and shows in the
-// log states; the others are counted as usual.
+// log states, or, for a front-end file, in cadensav_frontend_file_left_out;
+// the others are counted as usual.
 std::vector<metric_family> collect(const sources& configured);
 
 }  // namespace metrics::host

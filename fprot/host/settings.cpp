@@ -64,6 +64,7 @@ settings read_settings() {
     s.daemon_timeout_ms = number("FPROT_DAEMON_TIMEOUT", 180) * 1000;
     s.recheck_days = std::min(count("FPROT_RECHECK_DAYS", 7), 100000LL);
     s.settle_seconds = count("FPROT_SETTLE_SECONDS", default_settle_seconds());
+    s.file_systems = variable("FPROT_FILE_SYSTEMS");
     return s;
 }
 

@@ -11,6 +11,8 @@
 //   FPROT_RECHECK_DAYS    days after which an unchanged file is scanned again (7; 0: every run)
 //   FPROT_SETTLE_SECONDS  how long a file must have been left alone to be remembered as clean
 //                         (the kernel's writeback delay plus a minute)
+//   FPROT_FILE_SYSTEMS    the classes of file systems walked besides the local ones: network, fuse
+//                         (none)
 // Content past a limit is reported as not scanned whole, never as clean.
 #pragma once
 
@@ -26,6 +28,7 @@ struct settings {
     long long daemon_timeout_ms = 0;
     long long recheck_days = 7;
     long long settle_seconds = 0;
+    std::string file_systems;  // as FPROT_FILE_SYSTEMS holds it
 };
 
 settings read_settings();

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fprot/host/entry_lookup.hpp"
 #include "platform/host_paths.hpp"
 
 namespace fprot::host {
@@ -39,7 +40,7 @@ struct frame {
 
 class walker {
 public:
-    walker(const walk_calls& calls) : calls_(calls) {}
+    walker(const walk_calls& calls, walk_mounts& mounts) : calls_(calls), mounts_(mounts) {}
     ~walker() {
         for (frame& f : stack_)
             if (f.fd >= 0) ::close(f.fd);
@@ -121,21 +122,29 @@ private:
         path_.resize(here.path_length);
         if (path_.empty() || path_.back() != '/') path_ += '/';
         path_ += name;
-        struct stat st;
-        if (::fstatat(here.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) calls_.problem(problem_of(path_, errno));
-            return;
+        if (std::find(pseudo_folders.begin(), pseudo_folders.end(), path_) != pseudo_folders.end()) return;
+        const entry_sight entry = look_at_entry(here.fd, name, path_, mounts_);
+        switch (entry.what) {
+            case entry_sight::result::gone:
+                return;
+            case entry_sight::result::failed:
+                calls_.problem(problem_of(path_, entry.error));
+                return;
+            case entry_sight::result::passed_over:
+                if (calls_.passed_over) calls_.passed_over({entry.path, entry.why});
+                return;
+            case entry_sight::result::seen:
+                break;
         }
-        if (S_ISREG(st.st_mode)) {
-            calls_.file({here.fd, name, st, path_});
+        if (S_ISREG(entry.st.st_mode)) {
+            calls_.file({here.fd, name, entry.st, path_, entry.fd.get()});
             return;
         }
         // Links, devices, pipes and sockets are no files to scan.
-        if (!S_ISDIR(st.st_mode)) return;
-        if (std::find(pseudo_folders.begin(), pseudo_folders.end(), path_) != pseudo_folders.end()) return;
-        const int fd = ::openat(here.fd, name.c_str(), folder_flags);
+        if (!S_ISDIR(entry.st.st_mode)) return;
+        const int fd = ::openat(entry.fd.get(), ".", folder_flags);
         struct stat opened;
-        if (fd < 0 || ::fstat(fd, &opened) != 0 || !same_file(opened, st)) {
+        if (fd < 0 || ::fstat(fd, &opened) != 0 || !same_file(opened, entry.st)) {
             const int error = fd < 0 ? errno : 0;
             if (fd >= 0) ::close(fd);
             if (error != ENOENT && error != ELOOP && error != ENOTDIR)
@@ -147,15 +156,25 @@ private:
     }
 
     const walk_calls& calls_;
+    walk_mounts& mounts_;
     std::vector<frame> stack_;
     std::string path_;
 };
 
 }  // namespace
 
-void walk(const std::string& top, const walk_calls& calls) {
+void walk(const std::string& top, const walk_calls& calls, walk_mounts& mounts) {
+    const auto passed_over = [&](const std::string& why) {
+        if (calls.passed_over) calls.passed_over({top, why});
+    };
+    mounts.refresh();
+    if (const auto why = mounts.passed_over_holding(top)) return passed_over(*why);
+    // Opened as O_PATH, which asks the file system nothing, until its mount is known.
+    const dos::host::owned_fd at(::open(top.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (at)
+        if (const auto why = mounts.passed_over_of(at.get())) return passed_over(*why);
     struct stat st;
-    if (::lstat(top.c_str(), &st) != 0) {
+    if (!at || ::fstat(at.get(), &st) != 0) {
         calls.problem(problem_of(top, errno));
         return;
     }
@@ -171,25 +190,31 @@ void walk(const std::string& top, const walk_calls& calls) {
         }
         struct stat seen;
         if (::fstatat(fd, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(seen.st_mode))
-            calls.file({fd, name, seen, top});
+            calls.file({fd, name, seen, top, at.get()});
         ::close(fd);
         return;
     }
     if (!S_ISDIR(st.st_mode)) return;
-    const int fd = ::open(top.c_str(), folder_flags);
+    const int fd = ::openat(at.get(), ".", folder_flags);
     struct stat opened;
     if (fd < 0 || ::fstat(fd, &opened) != 0) {
         calls.problem(problem_of(top, errno));
         if (fd >= 0) ::close(fd);
         return;
     }
-    walker(calls).run(fd, opened, top);
+    walker(calls, mounts).run(fd, opened, top);
 }
 
 int open_walked(const walked_file& f, walk_problem& problem) {
-    const int fd = ::openat(f.folder_fd, f.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+    int fd = open_in_folder(f.folder_fd, f.name, flags);
+    // A file mounted over (a bind mount of one): opened through the walk's
+    // own look at it, which the mount table let through.
+    if (fd < 0 && errno == EXDEV && f.entry_fd >= 0)
+        fd = ::open(("/proc/self/fd/" + std::to_string(f.entry_fd)).c_str(), flags | O_CLOEXEC);
     if (fd < 0) {
-        problem = problem_of(f.path, errno);
+        problem =
+            errno == EXDEV ? walk_problem{f.path, "it was replaced during the scan", false} : problem_of(f.path, errno);
         return -1;
     }
     struct stat st;

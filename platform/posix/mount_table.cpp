@@ -49,9 +49,10 @@ std::optional<mount_entry> entry_of(std::string_view line) {
     if (fields.size() < 10) return std::nullopt;
     mount_entry entry;
     const std::size_t colon = fields[2].find(':');
-    if (!read_number(fields[0], entry.id) || colon == std::string_view::npos ||
+    if (!read_number(fields[0], entry.id) || !read_number(fields[1], entry.parent) || colon == std::string_view::npos ||
         !read_number(fields[2].substr(0, colon), entry.major) || !read_number(fields[2].substr(colon + 1), entry.minor))
         return std::nullopt;
+    entry.mount_point = unescaped(fields[4]);
     for (std::size_t i = 6; i + 2 < fields.size(); ++i)
         if (fields[i] == "-") {
             entry.type = unescaped(fields[i + 1]);

@@ -1,5 +1,6 @@
 // The host's mounts, from the text of /proc/self/mountinfo: what a folder's
-// file system is, and what stands behind a mount (its source).
+// file system is, where each mount is and on which, and what stands behind
+// a mount (its source).
 #pragma once
 
 #include <optional>
@@ -12,7 +13,9 @@ namespace dos::host {
 // One mount, as a line of mountinfo gives it.
 struct mount_entry {
     unsigned long long id = 0;      // the mount's id, as statx gives it (STATX_MNT_ID)
+    unsigned long long parent = 0;  // the id of the mount it is mounted on
     unsigned major = 0, minor = 0;  // the device number of its file system
+    std::string mount_point;        // where, as this process's paths reach it (octal escapes undone)
     std::string type;               // the file system's type: "ext4", "fuse.sshfs"
     std::string source;             // its source (octal escapes undone): "/dev/sda2", "tank/data"
 };

@@ -28,6 +28,14 @@ std::string errorlevel_series(const std::string& escaped_target) {
     return "fprot_scan_errorlevel{target=\"" + escaped_target + "\"}";
 }
 
+// The file as Prometheus's own checker reads it, where it is installed.
+void expect_promtool_takes(const std::string& text) {
+    if (::access("/usr/bin/promtool", X_OK) != 0) return;
+    const run_result check = run_piped({.program = "/usr/bin/promtool", .args = {"check", "metrics"}}, {.input = text});
+    EXPECT_EQ(check.status, exited(0)) << check.out << check.err << text;
+    EXPECT_EQ(check.out + check.err, "") << text;
+}
+
 class FrontEndMetrics : public suite_test {
 protected:
     void SetUp() override {
@@ -85,13 +93,18 @@ TEST_F(FrontEndMetrics, EveryScanEndsWithItsTargetsSeriesInTheCacheFolder) {
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 07777, 0644u);
         EXPECT_EQ(::access((scratch / "cache/cadensav/fprot.prom.new").c_str(), F_OK), -1) << "the new file was left";
-        if (::access("/usr/bin/promtool", X_OK) == 0) {
-            const run_result check =
-                run_piped({.program = "/usr/bin/promtool", .args = {"check", "metrics"}}, {.input = text});
-            EXPECT_EQ(check.status, exited(0)) << check.out << check.err << text;
-            EXPECT_EQ(check.out + check.err, "") << text;
-        }
+        expect_promtool_takes(text);
     }
+}
+
+TEST_F(FrontEndMetrics, TheTargetLabelIsUtf8WithEachControlCharacterAsOnTheScreen) {
+    scratch.write("c/\xC3\x84RGER/a.txt", "clean\n");
+    const run_result r = run_piped(front_end({"C:\\\xC3\x84RGER", "C:\\A\x1B[2JB"}), {.timeout = 60s});
+    ASSERT_EQ(r.status, exited(1)) << r.out << r.err;
+    EXPECT_NE(r.out.find("C:\\A?[2JB  Not scanned"), std::string::npos) << r.out;
+    const std::string text = read_file(metrics_path());
+    EXPECT_EQ(value_of(text, errorlevel_series("C:\\\\\xC3\x84RGER C:\\\\A?[2JB")), "1") << text;
+    expect_promtool_takes(text);
 }
 
 TEST_F(FrontEndMetrics, ATargetsSeriesStayWhenAnotherTargetIsScanned) {

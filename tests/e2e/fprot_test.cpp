@@ -14,6 +14,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -1742,10 +1743,16 @@ TEST_F(FrontEnd, TargetsAreScannedEachOnceWhateverTheirNamesBeginWith) {
 }
 
 // A pipe or a device named as a target is no file to scan: passed over
-// without a wait, and no error.
+// without a wait, and no error. The devices are nodes of the test's own on
+// the scratch's disk: /dev itself is a pseudo file system, which a target
+// may not lie on.
 TEST_F(FrontEnd, APipeOrADeviceNamedAsATargetIsPassedOver) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to make device nodes";
     scratch.write("c/data/a.txt", "clean\n");
     ASSERT_EQ(::mkfifo((scratch / "c/data/pipe").c_str(), 0666), 0);
+    scratch.make_dir("e");
+    ASSERT_EQ(::mknod((scratch / "e/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << std::strerror(errno);
+    ASSERT_EQ(::mknod((scratch / "e/zero").c_str(), S_IFCHR | 0666, makedev(1, 5)), 0) << std::strerror(errno);
     const struct {
         const char* name;
         std::vector<std::string> words;
@@ -1757,7 +1764,7 @@ TEST_F(FrontEnd, APipeOrADeviceNamedAsATargetIsPassedOver) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         command cmd = front_end(c.words);
-        cmd.env.drives({{'C', scratch / "c"}, {'D', scratch / "d"}, {'E', "/dev"}});
+        cmd.env.drives({{'C', scratch / "c"}, {'D', scratch / "d"}, {'E', scratch / "e"}});
         const run_result r = run_piped(cmd, {.timeout = 60s});
         EXPECT_EQ(r.status, exited(0)) << r.out << r.err;
         EXPECT_EQ(r.out.find("Not scanned"), std::string::npos) << r.out;

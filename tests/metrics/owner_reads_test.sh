@@ -55,6 +55,8 @@ as_user mkfifo "$home/fifo.!LG"
 as_user head -c 19 "$own" >"$home/short.!LG"
 chown "$user:" "$home/short.!LG"
 cp "$own" "$home/other.!LG" && chown nobody: "$home/other.!LG"
+# Two names that show as one once their control bytes are '?'.
+as_user sh -c 'echo x >"$1/a$(printf "\001").!LG" && echo x >"$1/a$(printf "\002").!LG"' sh "$home"
 cp "$secret" "$scratch/rootdir/F-PROT.!LG"
 as_user ln -s "$scratch/rootdir" "$home/sub"
 cp "$own" "$scratch/var/F-PROT.!LG"
@@ -106,6 +108,9 @@ state "$home/other.!LG" "$user" unreadable      # another owner's file in the us
 state "$home/short.!LG" "$user" damaged
 state "$home/sub/F-PROT.!LG" "$user" unreadable # behind a linked folder
 state "$home/none.!LG" "$user" missing
+state "$home/a?.!LG" "$user" damaged            # one of the two names that show as one
+[ "$(grep -c "^cadensav_log_state{log=\"$home/a?.!LG\"" <<<"$prom")" -eq 4 ] && pass ||
+    fail "the two names that show as one gave a series twice: $prom"
 state "$scratch/var/F-PROT.!LG" root ok
 state "$scratch/var/users.!LG" root unreadable  # outside every home: root's or nothing
 
@@ -121,10 +126,13 @@ front="$home/.cache/cadensav/fprot.prom"
 grep -qxF "fprot_scan_errorlevel{target=\"C:\\\\\",user=\"$user\",file=\"$front\"} 3" <<<"$prom" &&
     grep -qxF "fprot_scan_files{target=\"C:\\\\\",result=\"infected\",user=\"$user\",file=\"$front\"} 1" <<<"$prom" &&
     pass || fail "the user's front-end series were not copied with the user: $prom"
-! grep -q '/bad/fprot.prom\|user="root",file' <<<"$prom" && pass || fail "a forged user label was copied"
+! grep -q '^fprot_.*/bad/fprot.prom\|user="root",file' <<<"$prom" && pass || fail "a forged user label was copied"
+grep -qxF "cadensav_frontend_file_left_out{file=\"$home/bad/fprot.prom\",user=\"$user\",reason=\"a label the metric does not have\"} 1" <<<"$prom" &&
+    pass || fail "no series says the forged file was left out: $prom"
 for reason in "$home/link.!LG: a symbolic link" "$home/other.!LG: owned by another user" \
               "$home/fifo.!LG: not a regular file" "$home/sub/F-PROT.!LG: a symbolic link" \
-              "$home/bad/fprot.prom:1: a label the metric does not have"; do
+              "$home/bad/fprot.prom:1: a label the metric does not have" \
+              "$home/a?.!LG: a name that shows as another's, left out"; do
     grep -qF "$reason" <<<"$errors" && pass || fail "no error '$reason' on standard error: $errors"
 done
 if command -v promtool >/dev/null; then

@@ -77,6 +77,11 @@ for setting in IOSchedulingClass=idle CPUSchedulingPolicy=idle TimeoutStartSec=1
                Environment=FPROT_METRICS_DIR=/var/lib/cadensav WorkingDirectory=/var/lib/cadensav; do
     grep -qx "$setting" "$scan_unit" && pass || fail "cadensav-scan.service has no $setting"
 done
+# Each of the front end's settings the scan sets is one F-PROT(1) documents.
+front_end_page=$(zcat "$root/usr/share/man/man1/F-PROT.1.gz")
+for setting in $(sed -n 's/^Environment=\(FPROT_[A-Z_]*\)=.*/\1/p' "$scan_unit"); do
+    grep -qw "$setting" <<<"$front_end_page" && pass || fail "cadensav-scan.service sets $setting, which F-PROT(1) does not know"
+done
 grep -q '^ConditionPathIsDirectory=/var/lib/prometheus/node-exporter$' "$root/lib/systemd/system/cadensav-metrics.timer" &&
     pass || fail "cadensav-metrics.timer is not bound to node_exporter's textfile folder"
 control=$scratch/control

@@ -128,6 +128,9 @@ TEST(MetricsFile, OldLinesThatAreNoSeriesOfTheFileAreDropped) {
         {"an unknown escape cut short", "fprot_scan_errorlevel{target=\"F:\\\\\\\"} 1\n"},
         {"a value that is no number", "fprot_scan_errorlevel{target=\"F:\\\\\"} 1; rm -rf /\n"},
         {"a timestamp after the value", "fprot_scan_errorlevel{target=\"F:\\\\\"} 1 1700000000\n"},
+        {"a value out of a double's range", "fprot_scan_end_timestamp_seconds{target=\"F:\\\\\"} 1e999\n"},
+        {"an errorlevel past 255", "fprot_scan_errorlevel{target=\"F:\\\\\"} 256\n"},
+        {"a count past 2^53", "fprot_scan_files{target=\"F:\\\\\",result=\"clean\"} " + std::string(401, '7') + "\n"},
         {"a last line cut short", "fprot_scan_errorlevel{target=\"F:\\\\\"} 1"},
     };
     for (const auto& c : cases) {
@@ -138,6 +141,23 @@ TEST(MetricsFile, OldLinesThatAreNoSeriesOfTheFileAreDropped) {
         EXPECT_EQ(text.find("node_load1"), std::string::npos) << text;
         EXPECT_EQ(text.find("rm -rf"), std::string::npos) << text;
     }
+}
+
+TEST(MetricsFile, AnOldTargetInCodePage437OrWithControlBytesKeepsItsSeries) {
+    // As an older front end wrote them: the words' bytes as they came.
+    const std::string old =
+        "fprot_scan_errorlevel{target=\"C:\\\\\x8ERGER\"} 3\n"
+        "fprot_scan_errorlevel{target=\"C:\\\\A\x1B[2JB\"} 3\n";
+    const std::string text = metrics_text(old, scan_of("D:\\", 0));
+    EXPECT_EQ(errorlevel_of(text, "C:\\\\\xC3\x84RGER"), "3") << text;
+    EXPECT_EQ(errorlevel_of(text, "C:\\\\A?[2JB"), "3") << text;
+    EXPECT_TRUE(fprot::metrics::is_utf8(text)) << text;
+    EXPECT_EQ(fprot::metrics::label_text(text), text) << "a control byte written";
+    // The same words scanned again replace that target's series.
+    fprot::request r;
+    r.targets = {"C:\\\x8ERGER"};
+    const std::string again = metrics_text(text, scan_of(fprot::target_of(r, "C:\\"), 0));
+    EXPECT_EQ(errorlevel_of(again, "C:\\\\\xC3\x84RGER"), "0") << again;
 }
 
 TEST(MetricsFile, PastTheSizeLimitTheTargetsScannedLongestAgoGoFirst) {
@@ -156,8 +176,16 @@ TEST(MetricsFile, TheTargetIsTheScansWordsAsDosPaths) {
         bool hard;
         const char* target;
     } cases[] = {
-        {{"C:\\"}, false, "C:\\"}, {{"c:"}, false, "C:\\"},        {{"c:\\data", "D:"}, false, "C:\\DATA D:\\"},
-        {{}, true, "/HARD"},       {{"A:\\"}, true, "/HARD A:\\"}, {{}, false, "C:\\WORK"},
+        {{"C:\\"}, false, "C:\\"},
+        {{"c:"}, false, "C:\\"},
+        {{"c:\\data", "D:"}, false, "C:\\DATA D:\\"},
+        {{}, true, "/HARD"},
+        {{"A:\\"}, true, "/HARD A:\\"},
+        {{}, false, "C:\\WORK"},
+        // The words come in code page 437 (0x8E is an A with umlaut); the label is UTF-8.
+        {{"c:\\\x8Erger"}, false, "C:\\\xC3\x84RGER"},
+        // A control character shows as on the screen; a line end is the format's to escape.
+        {{"C:\\A\x1B[2JB", "C:\\\x7F\nX"}, false, "C:\\A?[2JB C:\\?\nX"},
     };
     for (const auto& c : cases) {
         fprot::request r;

@@ -83,7 +83,8 @@ TEST_P(TreeWalkMovedFolder, IsPassedOverAndTheRestIsWalked) {
         .problem = [&](const fprot::host::walk_problem& p) { problems.push_back(p.path.substr(top.size())); },
         .stop = [] { return false; },
     };
-    fprot::host::walk(top, calls);
+    fprot::host::walk_mounts mounts({});
+    fprot::host::walk(top, calls, mounts);
     EXPECT_EQ(files, c.files);
     EXPECT_EQ(problems, c.problems);
 }

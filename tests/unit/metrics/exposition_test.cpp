@@ -19,4 +19,11 @@ TEST(Exposition, WritesHelpAndTypeThenTheSamplesWithTheirLabelsEscaped) {
               "# TYPE b_total gauge\n");
 }
 
+TEST(Exposition, NoLabelCarriesAControlByteButTheEscapedLineEnd) {
+    using namespace std::string_literals;
+    const std::string text =
+        exposition_text({{"a", "gauge", "A.", {{{{"file", "/home/e\x1B[2J\0\x7F\n/f"s}, {"user", "e\tve"}}, "1"}}}});
+    EXPECT_EQ(text, "# HELP a A.\n# TYPE a gauge\na{file=\"/home/e?[2J??\\n/f\",user=\"e?ve\"} 1\n");
+}
+
 }  // namespace

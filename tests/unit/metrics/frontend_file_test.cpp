@@ -35,10 +35,18 @@ TEST(FrontendFile, GivesEverySampleWithItsLabelsAndValue) {
     EXPECT_EQ(samples[2].value, "1.5e+02");
 }
 
+TEST(FrontendFile, ControlBytesOfATargetAreShownAsQuestionMarks) {
+    using namespace std::string_literals;
+    const auto read = read_frontend_file("fprot_scan_errorlevel{target=\"C:\\\\A\x1B[2J\0B\x7F\"} 3\n"s);
+    ASSERT_TRUE(std::holds_alternative<std::vector<frontend_sample>>(read));
+    EXPECT_EQ(std::get<std::vector<frontend_sample>>(read).at(0).target, "C:\\A?[2J?B?");
+}
+
 struct refused_case {
     const char* name;
     std::string text;
     int line;
+    const char* reason = nullptr;  // checked where given
 };
 // A failing case is shown by what it is.
 void PrintTo(const refused_case& c, std::ostream* out) { *out << c.name; }
@@ -50,6 +58,9 @@ TEST_P(RefusedFrontendFile, IsRefusedAtTheLineAtFault) {
     const auto read = read_frontend_file(c.text);
     ASSERT_TRUE(std::holds_alternative<frontend_refusal>(read)) << c.text;
     EXPECT_EQ(std::get<frontend_refusal>(read).line, c.line);
+    if (c.reason != nullptr) {
+        EXPECT_EQ(std::get<frontend_refusal>(read).reason, c.reason);
+    }
 }
 
 const std::string good = "fprot_scan_errorlevel{target=\"C:\\\\\"} 0\n";
@@ -74,6 +85,26 @@ INSTANTIATE_TEST_SUITE_P(
         refused_case{"a value with a trailing dot", "fprot_scan_errorlevel{target=\"x\"} 1.\n", 1},
         refused_case{"no value", "fprot_scan_errorlevel{target=\"x\"}\n", 1},
         refused_case{"a series twice", good + good, 2},
+        refused_case{"two targets that show as one",
+                     good + "fprot_scan_errorlevel{target=\"C:\\\\\x01\"} 0\n" +
+                         "fprot_scan_errorlevel{target=\"C:\\\\\x02\"} 0\n",
+                     3, "a series twice"},
+        // Each value as its metric may have it.
+        refused_case{"an end of 1e999", good + "fprot_scan_end_timestamp_seconds{target=\"x\"} 1e999\n", 2,
+                     "a value out of a double's range"},
+        refused_case{"a duration of 9e308", "fprot_scan_duration_seconds{target=\"x\"} 9e308\n", 1,
+                     "a value out of a double's range"},
+        refused_case{"a database time of minus 1e309", "fprot_database_timestamp_seconds{target=\"x\"} -1e309\n", 1,
+                     "a value out of a double's range"},
+        refused_case{"a file count of 401 digits",
+                     "fprot_scan_files{target=\"x\",result=\"clean\"} " + std::string(401, '9') + "\n", 1,
+                     "a count that is not a whole number from 0 to 2^53"},
+        refused_case{"a database version with a fraction", "fprot_database_version{target=\"x\"} 27500.5\n", 1,
+                     "a count that is not a whole number from 0 to 2^53"},
+        refused_case{"an errorlevel of 256", "fprot_scan_errorlevel{target=\"x\"} 256\n", 1,
+                     "an errorlevel that is not a whole number from 0 to 255"},
+        refused_case{"a database time before 1980", "fprot_database_timestamp_seconds{target=\"x\"} 86400\n", 1,
+                     "a timestamp neither 0 nor from 1980 to 2200"},
         refused_case{"a last line without its end", good + "fprot_scan_duration_seconds{target=\"x\"} 1", 2}),
     [](const auto& info) { return case_names::from_words(info.param.name); });
 
