@@ -189,8 +189,8 @@ void exec_child(const child_plan& plan, int error_fd) {
     if (!plan.private_mounts.empty() && !bind_privately(plan.private_mounts)) fail_start(error_fd, stage_mounts);
     if (!plan.cwd.empty() && ::chdir(plan.cwd.c_str()) != 0) fail_start(error_fd, stage_cwd);
     if (plan.keep_faketime_private) block_faketime_shared_memory();
-    // Ctrl+S typed before the program starts (as root, whom the kernel lets
-    // type into a terminal wherever it allows it at all).
+    // Ctrl+S typed before the program starts, and before root is given up:
+    // a kernel may leave typing into a terminal (TIOCSTI) to root alone.
     if (plan.output_held && !hold_terminal_output()) fail_start(error_fd, stage_limits);
     if (plan.drop_privileges) {
         // A terminal belongs to whoever logs in on it.
