@@ -34,7 +34,8 @@ for plant in link folder; do
     if bash "$make_tmp" make "$folder" && made_as_its_own; then pass; else fail "a planted $plant was taken"; fi
 done
 
-setpriv --reuid=nobody --regid=nogroup --clear-groups -- \
+# In a session of its own, so that its last ln or mkdir ends with it.
+setsid setpriv --reuid=nobody --regid=nogroup --clear-groups -- \
     bash -c "while :; do ln -sn '$theirs' '$folder'; mkdir '$folder'; done 2>/dev/null" &
 racer=$!
 made=0 taken=0
@@ -44,8 +45,8 @@ for _ in $(seq 100); do
         made_as_its_own || taken=$((taken + 1))
     fi
 done
-kill "$racer"
-wait "$racer" 2>/dev/null
+kill -- -"$racer"
+while kill -0 -- -"$racer" 2>/dev/null; do sleep 0.05; done
 rm -rf "$folder"
 ((taken == 0)) && pass || fail "$taken of $made folders made during the race were another user's"
 report suite_tmp_test "$made of 100 made during the race"
