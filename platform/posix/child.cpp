@@ -97,8 +97,9 @@ int scan_result_of(int status) {
 // Waits for the program to end, or for a termination request (which the
 // handler passes on to its group, so that the wait ends with the program);
 // then ends what is left of it, and reaps it. Returns the wait status, and
-// the signal of the request in asked.
-int wait_for_program(child_process& program, int& asked) {
+// the signal of the request in asked; nothing for a program that could not be
+// ended (only one asked to end can be left running: the run then ends).
+std::optional<int> wait_for_program(child_process& program, int& asked) {
     forward_termination_to(program.own_group ? -program.pid : program.pid);
     siginfo_t info{};
     // Not reaped yet: its number stays its own, and its group's.
@@ -106,10 +107,10 @@ int wait_for_program(child_process& program, int& asked) {
            ::waitid(P_PID, static_cast<id_t>(program.pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
     const bool program_asked = termination_requested() != 0;
     forward_termination_to(0);
-    end_left_behind(program, program_asked, grace_ms);
-    const int status = reap_child(program);
+    const bool ended = end_left_behind(program, program_asked, grace_ms);
     asked = termination_requested();
-    return status;
+    if (!ended) return std::nullopt;
+    return reap_child(program);
 }
 
 }  // namespace
@@ -161,9 +162,9 @@ int run_program(std::string_view path, const std::vector<word>& arguments) {
     int result = -1;
     int asked = 0;
     if (child.pid > 0) {
-        const int status = host::wait_for_program(child, asked);
+        const std::optional<int> status = host::wait_for_program(child, asked);
         // What the start left in the pipe: nothing once the program ran.
-        if (host::start_error(child) == 0) result = host::scan_result_of(status);
+        if (status && host::start_error(child) == 0) result = host::scan_result_of(*status);
         if (job.terminal >= 0) host::give_terminal(job.terminal, ::getpgrp());
     }
     ::sigaction(SIGCHLD, &child_before, nullptr);

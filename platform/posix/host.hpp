@@ -186,9 +186,12 @@ void forward_termination_to(pid_t target);
 // a request was passed on to them already), SIGKILL once grace_ms have passed
 // or a further request came; returns when nothing of it is left but the
 // program's own exit status, which the caller reaps: until then its process
-// id, and so its group's, cannot be given to another process.
+// id, and so its group's, cannot be given to another process. A process the
+// kernel holds in an uninterruptible wait cannot be ended: 10 s after
+// SIGKILL what is still there is named in the system log and left behind.
+// True when the program itself has ended, so that its reaping cannot wait.
 struct child_process;
-void end_left_behind(const child_process& program, bool program_asked, int grace_ms);
+bool end_left_behind(const child_process& program, bool program_asked, int grace_ms);
 
 // The exit-time list, last registered first (process.cpp).
 void run_exit_functions();

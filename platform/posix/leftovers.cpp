@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos.hpp"
 #include "platform/posix/child_process.hpp"
 #include "platform/posix/host.hpp"
 
@@ -27,6 +28,11 @@ namespace {
 
 // How often the remains are looked at while they are given time to end.
 constexpr int look_ms = 50;
+// How long SIGKILL is given: a process the kernel holds in an uninterruptible
+// wait (a file system that does not answer) cannot be ended at all.
+constexpr int kill_wait_ms = 10000;
+// The system log's name for the one program that starts others: the scheduler.
+constexpr const char* log_ident = "cadensav";
 
 void append_children_of_task(const char* task, std::vector<pid_t>& found) {
     const std::string path = std::string("/proc/self/task/") + task + "/children";
@@ -85,45 +91,75 @@ void signal_child(pid_t child, int signal_number) {
 }
 
 // Reaps the children that have ended and signals those not signalled yet;
-// true when none is left.
+// true when there was none. Only a list with no child in it says that none is
+// left: one reaped now may have handed its own children to this process after
+// the list was read, and they are in the next.
 bool settle_children(pid_t program, int signal_number, std::vector<pid_t>& signalled) {
-    bool none_left = true;
-    for (pid_t child : children_but(program)) {
-        const bool was_signalled = std::find(signalled.begin(), signalled.end(), child) != signalled.end();
+    const std::vector<pid_t> children = children_but(program);
+    for (pid_t child : children) {
+        const auto noted = std::find(signalled.begin(), signalled.end(), child);
         if (::waitpid(child, nullptr, WNOHANG) == child) {
             // Its number is free now: a later child may be given it.
-            if (was_signalled) signalled.erase(std::find(signalled.begin(), signalled.end(), child));
-            continue;
-        }
-        none_left = false;
-        if (!was_signalled) {
+            if (noted != signalled.end()) signalled.erase(noted);
+        } else if (noted == signalled.end()) {
             signal_child(child, signal_number);
             signalled.push_back(child);
         }
     }
-    return none_left;
+    return children.empty();
+}
+
+// True when nothing of the program is left but its exit status. It is
+// looked at before its children: as it ends, its own come back to this
+// process, so a list read after it ended holds every one of them.
+bool nothing_left(const child_process& program, int signal_number, std::vector<pid_t>& signalled) {
+    const bool program_ended = child_ended(program);
+    return settle_children(program.pid, signal_number, signalled) && program_ended;
+}
+
+// A process's name as the kernel keeps it, in printable ASCII.
+std::string name_of(pid_t pid) {
+    std::string name;
+    const owned_fd fd(::open(("/proc/" + std::to_string(pid) + "/comm").c_str(), O_RDONLY | O_CLOEXEC));
+    char text[64];
+    const ssize_t n = fd ? ::read(fd.get(), text, sizeof text) : -1;
+    for (ssize_t i = 0; i < n && text[i] != '\n'; ++i) name += (text[i] >= 0x20 && text[i] < 0x7F) ? text[i] : '?';
+    return name;
+}
+
+// Names in the system log what SIGKILL did not end.
+void log_still_running(const child_process& program) {
+    std::vector<pid_t> left = children_but(program.pid);
+    if (!child_ended(program)) left.insert(left.begin(), program.pid);
+    std::string text = "processes of the scanner still running " + std::to_string(kill_wait_ms / 1000) +
+                       " s after SIGKILL, left behind:";
+    for (pid_t pid : left) text += " " + std::to_string(pid) + " (" + name_of(pid) + ")";
+    system_log(log_ident, log_priority::err, text);
 }
 
 }  // namespace
 
-void end_left_behind(const child_process& program, bool program_asked, int grace_ms) {
+bool end_left_behind(const child_process& program, bool program_asked, int grace_ms) {
     std::vector<pid_t> signalled;
     if (!program_asked) signal_child(program, SIGTERM);
-    const long long deadline = now_ms() + grace_ms;
+    const long long grace_end = now_ms() + grace_ms;
     for (;;) {
-        const bool children_gone = settle_children(program.pid, SIGTERM, signalled);
-        if (children_gone && child_ended(program)) return;
-        if (now_ms() >= deadline || termination_repeated()) break;
+        if (nothing_left(program, SIGTERM, signalled)) return true;
+        if (now_ms() >= grace_end || termination_repeated()) break;
         nap(look_ms);
     }
     // The grace time is over. A child killed now may leave children of its
     // own, which come back to this process in their turn.
+    const long long kill_end = now_ms() + kill_wait_ms;
     for (;;) {
         signal_child(program, SIGKILL);
         signalled.clear();
-        if (settle_children(program.pid, SIGKILL, signalled) && child_ended(program)) return;
+        if (nothing_left(program, SIGKILL, signalled)) return true;
+        if (now_ms() >= kill_end) break;
         nap(look_ms);
     }
+    log_still_running(program);
+    return child_ended(program);
 }
 
 }  // namespace dos::host

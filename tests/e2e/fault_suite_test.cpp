@@ -164,6 +164,7 @@ public:
     // The standard machine with drive E: on the host's /dev.
     command with_devices(command cmd) {
         cmd.env.drives({{'C', scratch / "c"}, {'D', scratch / "d"}, {'E', "/dev"}});
+        own_run_locks(cmd, scratch);
         return cmd;
     }
 

@@ -22,6 +22,7 @@
 #include "clamd_process.hpp"
 #include "front_end_command.hpp"
 #include "harness/text_of_tests.hpp"
+#include "process_view.hpp"
 #include "suite_fixture.hpp"
 
 namespace e2e {
@@ -216,20 +217,22 @@ TEST_F(NearlyFullDisk, ADaemonShortOfRoomIsNotUsedOrIsLeftAndNoMarkedFileIsOk) {
         expect_no_marked_file_passed(scan);
     }
 
-    // The room runs out once the daemon was chosen: stopped after its first
-    // line, the front end finds the disk full when it goes on, and the files
-    // the daemon held, which its own engine has no room for, are listed as
-    // not scanned.
+    // The room runs out once the daemon was chosen: held at its first line
+    // (its output stopped from the start, so that its first write waits),
+    // the front end finds the disk full when it goes on, and the files the
+    // daemon held, which its own engine has no room for, are listed as not
+    // scanned.
     disk.empty();
     for (int i = 0; i < 400; ++i) scratch.write("c/data/more/m" + std::to_string(i) + ".txt", "x " + marker + " x\n");
     command cmd = through_daemon();
     cmd.args.push_back("/REPORT=C:\\SCAN.RPT");
+    cmd.output_held = true;
     terminal t(cmd);
-    ASSERT_TRUE(t.wait_for_text("F-PROT: scanning with ClamAV's daemon,", 20s));
-    t.kill(SIGSTOP);
+    ASSERT_TRUE(t.wait_until([&] { return blocked_in(t.pid()) == SYS_write; }, 20s)) << "it never wrote its first line";
     disk.fill_to(0);
-    t.kill(SIGCONT);
+    t.send("\x11");
     const run_result left{t.wait_for_exit(60s), read_file(scratch / "c/SCAN.RPT"), ""};
+    EXPECT_EQ(left.out.rfind("F-PROT: scanning with ClamAV's daemon,", 0), 0u) << left.out;
     EXPECT_NE(left.out.find("F-PROT: the daemon's temporary folder " + temporary + " has only "), std::string::npos)
         << left.out;
     EXPECT_FALSE(std::regex_search(left.out, std::regex(R"(\\more\\m[0-9]+\.txt  OK)"))) << left.out;

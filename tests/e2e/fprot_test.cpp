@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -1150,12 +1151,17 @@ public:
             }
             return;
         }
+        // It says when it listens: a connection made before would be refused.
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
         pid_ = ::fork();
         if (pid_ == 0) {
             if (k == kind::pong_as_nobody &&
                 (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
                 ::_exit(1);
+            // Its peer's credentials are those it listens with.
             const int fd = listen_on(path, 16);
+            if (fd < 0 || ::write(ready[1], "", 1) != 1) ::_exit(1);
             for (;;) {
                 const int c = ::accept(fd, nullptr, nullptr);
                 if (k == kind::pong_as_nobody) {
@@ -1167,6 +1173,10 @@ public:
                 ::close(c);
             }
         }
+        ::close(ready[1]);
+        char byte;
+        if (::read(ready[0], &byte, 1) != 1) ADD_FAILURE() << "the fake daemon does not listen on " << path;
+        ::close(ready[0]);
     }
     ~fake_daemon() {
         for (int c : held_) ::close(c);
@@ -1215,10 +1225,13 @@ private:
         std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
         return reinterpret_cast<const sockaddr*>(&a);
     }
+    // A listening socket, or -1.
     static int listen_on(const std::string& path, int backlog) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ::bind(fd, address_of(path), sizeof(sockaddr_un));
-        ::listen(fd, backlog);
+        if (::bind(fd, address_of(path), sizeof(sockaddr_un)) != 0 || ::listen(fd, backlog) != 0) {
+            ::close(fd);
+            return -1;
+        }
         return fd;
     }
     pid_t pid_ = -1;
@@ -1251,10 +1264,6 @@ TEST_F(FrontEndWithDaemon, ADaemonNotToTrustIsLeftForTheFrontEndsOwnEngineAndThe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto listener = c.listener ? c.listener() : nullptr;
-        if (c.listener) {
-            ASSERT_TRUE(
-                eventually([&] { return exists(c.configuration.substr(12, c.configuration.find('\n') - 12)); }, 10s));
-        }
         if (c.stop_the_real_one) ::kill(daemon->pid(), SIGSTOP);
         command cmd = through_daemon({"C:\\DATA"});
         // The front end's own engine loads the database the daemon's configuration names.
@@ -1289,7 +1298,6 @@ TEST_F(FrontEnd, ADaemonThatStopsAnsweringIsLeftAfterTheTimeoutAndTheFrontEndsOw
         SCOPED_TRACE(c.name);
         ::unlink(socket.c_str());
         const fake_daemon daemon(socket, c.stall);
-        ASSERT_TRUE(eventually([&] { return exists(socket); }, 10s));
         command cmd = front_end({"C:\\DATA"});
         cmd.env.unset("FPROT_DATABASE").set("FPROT_CLAMD_CONF", configuration).set("FPROT_DAEMON_TIMEOUT", "1");
         // Without the bound the front end would wait for good: this one ends it.
@@ -1310,20 +1318,16 @@ TEST_F(FrontEnd, ADaemonThatStopsAnsweringIsLeftAfterTheTimeoutAndTheFrontEndsOw
 
 // ---- The memory of clean files ---------------------------------------------------------
 
-// Scans that remember clean files, each at a clock of its own: a day after
-// now plus the minutes given, so that the files the test made have settled.
+// Scans that remember clean files, each a day plus the minutes given after
+// now, so that the files the test made have settled: on one clock, as on a
+// host, so that runs at once agree on the time however late each starts.
 class Remembering : public FrontEnd {
 protected:
     command remembering(std::vector<std::string> words, long minutes) {
         command cmd = front_end(std::move(words));
         cmd.env.set("FPROT_RECHECK_DAYS", "7").set("FPROT_SETTLE_SECONDS", "0");
-        const time_t when = ::time(nullptr) + 86400 + minutes * 60;
-        struct tm utc {};
-        ::gmtime_r(&when, &utc);
-        char text[32];
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
-        // The host's own file times: a faked clock would shift them by its offset, anew each run.
-        cmd.env.fixed_clock(text).set("NO_FAKE_STAT", "1");
+        // The host's own file times: a faked clock would shift them by its offset.
+        cmd.env.shifted_clock(86400 + minutes * 60).set("NO_FAKE_STAT", "1");
         return cmd;
     }
     run_result remembered_scan(std::vector<std::string> words, long minutes) {
@@ -1700,10 +1704,7 @@ TEST_F(FrontEndWithDaemon, TheSecondScanOfAnUnchangedTreeHandsTheDaemonNoFile) {
     for (long minutes : {0, 1}) {
         command cmd = through_daemon({"C:\\DATA"});
         cmd.env.set("FPROT_RECHECK_DAYS", "7").set("FPROT_SETTLE_SECONDS", "0");
-        const time_t when = ::time(nullptr) + 86400 + minutes * 60;
-        char text[32];
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::gmtime(&when));
-        cmd.env.fixed_clock(text).set("NO_FAKE_STAT", "1");
+        cmd.env.shifted_clock(86400 + minutes * 60).set("NO_FAKE_STAT", "1");
         const long before = scanned_by_daemon();
         const run_result r = run_piped(cmd, {.timeout = 60s});
         ASSERT_EQ(r.status, exited(0)) << r.out;

@@ -828,8 +828,12 @@ TEST_P(TerminationDuringScan, EndsTheScannerAndThenTheRunByThatSignal) {
     t.kill(signal);
     EXPECT_EQ(t.wait_for_exit(15s), killed_by(signal));
     const auto took = std::chrono::steady_clock::now() - asked;
-    // One that ignores the request is killed after the grace time.
-    EXPECT_LT(took, scanner_holds_out ? 8s : 2s);
+    // One that ignores the request is killed once the grace time (5 s) is
+    // over; one that ends is not made to wait for it.
+    if (scanner_holds_out)
+        EXPECT_GE(took, 5s);
+    else
+        EXPECT_LT(took, 5s);
     for (int pid : scanner_processes) EXPECT_TRUE(process_gone(pid)) << "process " << pid << " outlived the run";
     EXPECT_EQ(mode_of(log()), 0444u) << "the read-only attribute is back";
     const tcflag_t cooked = ECHO | ICANON | ISIG | ECHOCTL;
@@ -975,6 +979,42 @@ TEST_F(HostSafety, SchedulerKilledOutrightTakesTheScannerWithIt) {
     t.kill(SIGKILL);
     EXPECT_EQ(t.wait_for_exit(), killed_by(SIGKILL));
     EXPECT_TRUE(eventually([&] { return process_gone(scanner); })) << "the scanner outlived the run";
+}
+
+// A process the kernel holds in an uninterruptible wait cannot be ended: 10 s
+// after SIGKILL the run ends all the same, and names it in the system log.
+TEST_F(HostSafety, WhatSigkillCannotEndIsLeftBehindAfter10SecondsAndNamedInTheSystemLog) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to mount a file system and a /dev of the program's own";
+    // A file system that stops answering: a read of its file is held by the kernel.
+    const std::string mount_point = scratch.make_dir("unanswering"), read_record = scratch / "records/held-read";
+    const fuse_mount mount(SUITE_UNANSWERING_FS, {mount_point, read_record}, mount_point);
+    ASSERT_TRUE(mount.mounted()) << "the unanswering file system (python3-fusepy) did not mount";
+    scratch.write("c/fprot/F-PROT",
+                  script_start + "cat " + quoted(mount_point + "/held") + " >/dev/null &\necho $$ $! > " +
+                      quoted(pids_record()) + "\nwait\n",
+                  0755);
+    system_log_sink sink(scratch / "dev");
+    command cmd = program("cadensav", {"C:\\FPROT", "/D-0"});
+    cmd.private_mounts = sink.mounts();
+    terminal t(cmd);
+    ASSERT_TRUE(eventually([&] { return noted_pids().size() == 2 && exists(read_record); })) << "no read is held";
+    const int scanner = noted_pids()[0], reader = noted_pids()[1];
+    t.kill(SIGTERM);
+    ASSERT_TRUE(eventually([&] { return process_gone(scanner); })) << "the request did not reach the scanner";
+    // A further request ends the grace time: SIGKILL at once.
+    t.kill(SIGHUP);
+    const auto killed = std::chrono::steady_clock::now();
+    EXPECT_EQ(t.wait_for_exit(30s), killed_by(SIGTERM));
+    EXPECT_GE(std::chrono::steady_clock::now() - killed, 10s);
+    EXPECT_FALSE(process_gone(reader)) << "the kernel holds it";
+    const std::string said =
+        "processes of the scanner still running 10 s after SIGKILL, left behind: " + std::to_string(reader) + " (cat)";
+    bool logged = false;
+    for (const std::string& d : sink.wait_for(2, 5s)) {
+        const std::optional<log_datagram> entry = parse_log_datagram(d);
+        if (entry && entry->text == said) logged = entry->ident == "cadensav" && entry->severity == 3;
+    }
+    EXPECT_TRUE(logged) << said;
 }
 
 // ---- Links and the drive boundary --------------------------------------------------
@@ -1389,6 +1429,7 @@ TEST_F(HostSafety, LogThatCannotBeWrittenAfterACleanScanEndsWith201) {
         const fake_scanner fprot = scanner(0);
         command cmd = program("cadensav", c.args);
         cmd.env.drives({{'C', scratch / "c"}, {'D', scratch / "d"}, {'E', "/dev"}});
+        own_run_locks(cmd, scratch);
         const run_result r = run_piped(cmd);
         EXPECT_EQ(r.status, exited(201));
         EXPECT_EQ(fprot.runs(), 1) << "the scan ran before the log was written";

@@ -200,8 +200,8 @@ TEST_P(SignalAtWait, EndsByThatSignalWithTheTerminalAsFound) {
     }
     ASSERT_TRUE(t.wait_for_text(w.text));
     // The program's state, with its output read meanwhile.
-    auto reaches = [&](const std::function<bool()>& state) {
-        return eventually([&] { return t.running() && state(); });
+    auto reaches = [&](const std::function<bool()>& state, std::chrono::milliseconds timeout = default_timeout) {
+        return eventually([&] { return t.running() && state(); }, timeout);
     };
     switch (w.at) {
         case waiting_at::alarm_tone:
@@ -211,7 +211,8 @@ TEST_P(SignalAtWait, EndsByThatSignalWithTheTerminalAsFound) {
             break;
         case waiting_at::keyboard_lock:
             // The lock follows the 5-second tone: a key read that never ends.
-            ASSERT_TRUE(reaches([&] { return t.bells() >= 1 && blocked_in_one_of(t.pid(), key_wait_calls); }))
+            ASSERT_TRUE(reaches([&] { return t.bells() >= 1; })) << "no tone";
+            ASSERT_TRUE(reaches([&] { return blocked_in_one_of(t.pid(), key_wait_calls); }, 5s + default_timeout))
                 << "no keyboard lock";
             break;
         default:

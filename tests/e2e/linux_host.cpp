@@ -51,6 +51,7 @@ command linux_host::program(const std::string& name, std::vector<std::string> wo
     cmd.args = std::move(words);
     cmd.env.drives({{'C', scratch / "c"}, {'D', scratch / "d"}, {'E', "/dev"}}).fixed_clock(clock);
     cmd.cwd = scratch / "c/work";
+    own_run_locks(cmd, scratch);
     return cmd;
 }
 

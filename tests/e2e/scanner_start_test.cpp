@@ -4,9 +4,7 @@
 // that another user who can change a folder has no name left to swap.
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -47,47 +45,6 @@ public:
 
 private:
     std::string path_;
-};
-
-// The passthrough file system of tests/stand_ins/ showing a folder at a mount
-// point, its daemon started here and stopped by its pid.
-class passthrough_mount {
-public:
-    passthrough_mount(const std::string& folder, const std::string& mount_point) : mount_point_(mount_point) {
-        const std::string python = "/usr/bin/python3";
-        const std::string script = SUITE_PASSTHROUGH_FS;
-        std::vector<std::string> words = {python, script, folder, mount_point};
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        struct stat before {};
-        ::stat(mount_point.c_str(), &before);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::execv(python.c_str(), argv.data());
-            ::_exit(127);
-        }
-        mounted_ = pid_ > 0 && eventually([&] {
-                       struct stat now {};
-                       return ::stat(mount_point.c_str(), &now) == 0 && now.st_dev != before.st_dev;
-                   });
-    }
-    ~passthrough_mount() {
-        ::umount2(mount_point_.c_str(), MNT_DETACH);
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    passthrough_mount(const passthrough_mount&) = delete;
-    passthrough_mount& operator=(const passthrough_mount&) = delete;
-
-    bool mounted() const { return mounted_; }
-
-private:
-    std::string mount_point_;
-    pid_t pid_ = -1;
-    bool mounted_ = false;
 };
 
 class ScannerStart : public suite_test {
@@ -179,7 +136,8 @@ TEST_F(ScannerStart, AScannerOnAFuseFileSystemIsStartedFromItsDescriptor) {
     if (!exists("/dev/fuse")) GTEST_SKIP() << "no /dev/fuse here";
     const std::string shown = kept.make_dir("shown");
     const fake_scanner fprot = scanner_in(shown);
-    const passthrough_mount fuse(shown, kept.make_dir("fuse"));
+    const std::string mount_point = kept.make_dir("fuse");
+    const fuse_mount fuse(SUITE_PASSTHROUGH_FS, {shown, mount_point}, mount_point);
     ASSERT_TRUE(fuse.mounted()) << "the passthrough file system (python3-fusepy) did not mount";
     struct stat folder {};
     ASSERT_EQ(::stat((kept.path() + "/fuse").c_str(), &folder), 0);

@@ -44,14 +44,19 @@ environment& environment::drives(const std::vector<std::pair<char, std::string>>
     return set("DOS_DRIVES", value);
 }
 
-environment& environment::fixed_clock(const std::string& when) {
+environment& environment::fixed_clock(const std::string& when) { return faked_clock("@" + when); }
+
+environment& environment::shifted_clock(long long seconds) {
+    return faked_clock((seconds < 0 ? "" : "+") + std::to_string(seconds));
+}
+
+environment& environment::faked_clock(const std::string& faketime) {
     std::string preload = faketime_library;
     if (auto existing = get("LD_PRELOAD"); existing && existing->find(faketime_library) == std::string::npos)
         preload = *existing + ":" + preload;
     set("LD_PRELOAD", preload);
-    set("FAKETIME", "@" + when);
-    // Each program's clock starts at `when` as the program starts; no state
-    // shared between processes (see detail::exec_child), none inherited.
+    set("FAKETIME", faketime);
+    // No state shared between processes (see detail::exec_child), none inherited.
     unset("FAKETIME_SHARED");
     unset("FAKETIME_DONT_RESET");
     // Delays and key timeouts stay on the real monotonic clock.

@@ -31,10 +31,17 @@ struct environment {
     // as the program starts and runs on from there; TZ=UTC. A program it
     // starts (the scanner) starts its own clock at `when` too.
     environment& fixed_clock(const std::string& when = default_clock);
+    // The host's clock moved on by `seconds` through libfaketime: unlike
+    // fixed_clock's, it reads the same in every program, whenever each started.
+    environment& shifted_clock(long long seconds);
 
     std::optional<std::string> get(const std::string& name) const;
     // "NAME=value" entries, as execve takes them.
     std::vector<std::string> entries() const;
+
+private:
+    // libfaketime preloaded, FAKETIME as given.
+    environment& faked_clock(const std::string& faketime);
 };
 
 }  // namespace e2e

@@ -14,8 +14,10 @@
 
 #include "harness/environment.hpp"
 #include "harness/fake_scanner.hpp"
+#include "harness/fuse_mount.hpp"
 #include "harness/process.hpp"
 #include "harness/programs.hpp"
+#include "harness/run_locks.hpp"
 #include "harness/scratch.hpp"
 #include "harness/system_log_sink.hpp"
 #include "harness/terminal.hpp"

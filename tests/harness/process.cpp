@@ -13,11 +13,13 @@
 #include <sched.h>
 #include <signal.h>
 #include <stddef.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -135,6 +137,15 @@ bool bind_privately(const std::vector<bind_mount>& mounts) {
     return true;
 }
 
+// The terminal's stop character put into its input, as if typed: with IXON
+// its output stops until the start character (Ctrl+Q) comes.
+bool hold_terminal_output() {
+    termios settings{};
+    if (::tcgetattr(0, &settings) != 0) return false;
+    const char stop = static_cast<char>(settings.c_cc[VSTOP]);
+    return ::ioctl(0, TIOCSTI, &stop) == 0;
+}
+
 [[noreturn]] void fail_start(int error_fd, int stage) {
     const start_failure failure{stage, errno};
     [[maybe_unused]] const ssize_t n = ::write(error_fd, &failure, sizeof failure);
@@ -153,6 +164,7 @@ child_plan plan_child(const command& cmd) {
     plan.env_text = cmd.env.entries();
     plan.file_size_limit = cmd.file_size_limit;
     plan.without_openat2 = cmd.without_openat2;
+    plan.output_held = cmd.output_held;
     plan.private_mounts = cmd.private_mounts;
     for (auto& a : plan.arg_text) plan.argv.push_back(a.data());
     plan.argv.push_back(nullptr);
@@ -177,6 +189,9 @@ void exec_child(const child_plan& plan, int error_fd) {
     if (!plan.private_mounts.empty() && !bind_privately(plan.private_mounts)) fail_start(error_fd, stage_mounts);
     if (!plan.cwd.empty() && ::chdir(plan.cwd.c_str()) != 0) fail_start(error_fd, stage_cwd);
     if (plan.keep_faketime_private) block_faketime_shared_memory();
+    // Ctrl+S typed before the program starts, and before root is given up:
+    // a kernel may leave typing into a terminal (TIOCSTI) to root alone.
+    if (plan.output_held && !hold_terminal_output()) fail_start(error_fd, stage_limits);
     if (plan.drop_privileges) {
         // A terminal belongs to whoever logs in on it.
         if (::isatty(0) == 1 && ::fchown(0, plan.uid, plan.gid) != 0) {

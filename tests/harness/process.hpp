@@ -34,6 +34,9 @@ struct command {
     std::string argv0{};           // argv[0]; empty: program
     long file_size_limit = -1;     // the soft limit on file size in bytes (RLIMIT_FSIZE); -1: as inherited
     bool without_openat2 = false;  // openat2 fails with ENOSYS, as on a kernel before 5.6 (seccomp)
+    // On a terminal: its output stopped from the start, as by Ctrl+S typed
+    // before it starts, so that its first write waits until Ctrl+Q is typed.
+    bool output_held = false;
     // Bound in this order in a mount namespace of the program's own, which no
     // other process sees (needs root).
     std::vector<bind_mount> private_mounts{};
@@ -93,6 +96,7 @@ struct child_plan {
     bool keep_faketime_private = false;  // libfaketime is preloaded: see exec_child
     long file_size_limit = -1;
     bool without_openat2 = false;
+    bool output_held = false;
     std::vector<bind_mount> private_mounts;
 };
 child_plan plan_child(const command& cmd);

@@ -34,8 +34,13 @@ void wine_host::modify_scheduler() {
 
 command wine_host::windows(const std::string& name, std::vector<std::string> args) const {
     command cmd;
-    cmd.program = "/usr/bin/wine";
-    cmd.args = {scratch / ("c/tools/" + name)};
+    // Debian's Wine has no preloader to keep its fixed addresses free: the
+    // heap, placed at random anywhere in the gigabyte above Wine's loader,
+    // lies over the shared user data at 0x7ffe0000 in one start of some
+    // thousand, and Wine fails ("failed to map the shared user data"). With
+    // the address randomization off it lies right above the loader.
+    cmd.program = "/usr/bin/setarch";
+    cmd.args = {"--addr-no-randomize", "/usr/bin/wine", scratch / ("c/tools/" + name)};
     cmd.args.insert(cmd.args.end(), args.begin(), args.end());
     cmd.cwd = scratch / "c/work";
     cmd.env

@@ -16,11 +16,14 @@ if ! command -v wine >/dev/null || ! command -v wineserver >/dev/null; then
     [ "${SUITE_REQUIRE_WINDOWS:-0}" = 1 ] && exit 1
     exit 0
 fi
+# Wine's address randomization off (see wine_host.cpp): Debian's Wine has
+# no preloader, and its heap may otherwise lie where Wine must map its own.
+steady() { setarch --addr-no-randomize "$@"; }
 case "$1" in
 start)
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         mkdir -p "$WINEPREFIX"
-        wineboot -i >/dev/null 2>&1
+        steady wineboot -i >/dev/null 2>&1
         # wineboot leaves its server to end a few seconds later: wait for it,
         # so that the persistent one below is the only one.
         wineserver -w
@@ -31,7 +34,7 @@ start)
     # The first program of a server starts Wine's own services, which takes
     # seconds: here, once, rather than in the first test. They stay with the
     # server, so they must not hold the pipes either.
-    wine cmd /c exit 0 </dev/null >/dev/null 2>&1
+    steady wine cmd /c exit 0 </dev/null >/dev/null 2>&1
     ;;
 stop)
     wineserver -k 2>/dev/null || true

@@ -38,6 +38,10 @@ make_own_prefix() {
     export WINEPREFIX=$own_prefix
 }
 
+# Wine with its address randomization off (see wine_host.cpp): Debian's Wine
+# has no preloader, and its heap may otherwise lie where Wine must map its own.
+wine=(setarch --addr-no-randomize wine)
+
 # The Windows path of a Unix one: the Unix root is drive Z:.
 windows_path() {
     local path=$1
@@ -73,7 +77,7 @@ require_files "$unpacked" CADENSAV.EXE CADNQ.EXE CHECKOUT/DRYRUNNR.EXE SCANLOGN.
 # help screen ends with 0 (205 would be a failed self-check).
 zip_version=$(basename "$zip" | sed -n 's/^cadensav-\(.*\)-win64\.zip$/\1/p')
 cd "$unpacked"
-run wine "$(windows_path "$unpacked/CADENSAV.EXE")" /H </dev/null
+run "${wine[@]}" "$(windows_path "$unpacked/CADENSAV.EXE")" /H </dev/null
 banner_version=$(printf '%s\n' "$output" | sed -n 's/^CADENSAV  Version \(.*\)$/\1/p')
 [ "$status" -eq 0 ] && pass || fail "CADENSAV.EXE /H from the zip ended with $status"
 [ -n "$zip_version" ] && [ "$zip_version" = "$banner_version" ] && pass ||
@@ -101,7 +105,7 @@ log=$programs/DRYRUNNR.!LG
 run_logon_script() {
     local folder=$1 answer=$2
     cd "$logon"
-    run wine cmd /c "$(windows_path "$folder/SCANLOGN.BAT")" <<<"$answer"
+    run "${wine[@]}" cmd /c "$(windows_path "$folder/SCANLOGN.BAT")" <<<"$answer"
 }
 
 # The first line of each branch SCANLOGN.BAT took, one a line.
@@ -164,7 +168,7 @@ cmp -s "$log" "$scratch/log-after-scan" && pass || fail "a second logon the same
 cd "$programs"
 for case in "DRYRUNNR.!LG 0" "NONE.!LG 1"; do
     read -r log_name expected_status <<<"$case"
-    run wine "$(windows_path "$programs/CADNQ.EXE")" "$log_name" /D-1 </dev/null
+    run "${wine[@]}" "$(windows_path "$programs/CADNQ.EXE")" "$log_name" /D-1 </dev/null
     [ "$status" -eq "$expected_status" ] && pass ||
         fail "CADNQ $log_name /D-1 ended with $status, not $expected_status: $output"
 done
