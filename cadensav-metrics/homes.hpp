@@ -2,24 +2,15 @@
 // root for a file in no home.
 #pragma once
 
-#include <sys/types.h>
-
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "fprot/host.hpp"
+
 namespace metrics {
 
-struct account {
-    uid_t uid = 0;
-    gid_t gid = 0;
-    std::string name;  // the user name, or the number where the user has none
-};
-
-struct home {
-    std::string folder;  // absolute, without a trailing '/'
-    account owner;
-};
+using fprot::host::account;
+using fprot::host::home;
 
 // The account whose home folder holds the path, the deepest such folder
 // first; `root` when none does. A home of "/" or a relative one holds nothing.

@@ -1,24 +1,19 @@
 // cadensav-metrics: the scheduler's logs and the front end's metrics files
 // of this host, in one file for node_exporter's textfile collector.
-#include <errno.h>
-#include <fcntl.h>
-#include <grp.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "cadensav-metrics/collect.hpp"
 #include "cadensav-metrics/config.hpp"
 #include "cadensav-metrics/exposition.hpp"
-#include "cadensav-metrics/host/collect.hpp"
-#include "cadensav-metrics/host/output_file.hpp"
-#include "cadensav-metrics/host/report.hpp"
-#include "platform/posix/owned_fd.hpp"
+#include "cadensav-metrics/report.hpp"
+#include "fprot/host.hpp"
 
 namespace {
+
+namespace host = fprot::host;
 
 constexpr std::string_view default_output = "/var/lib/prometheus/node-exporter";
 constexpr std::string_view output_name = "cadensav.prom";
@@ -37,8 +32,6 @@ struct options {
     std::string output{default_output};
     bool help = false;
 };
-
-void write_out(int fd, std::string_view text) { (void)!::write(fd, text.data(), text.size()); }
 
 std::optional<options> parse_arguments(int argc, char** argv) {
     options o;
@@ -59,28 +52,31 @@ std::optional<options> parse_arguments(int argc, char** argv) {
 // The configuration's text; the built-in one when the default file is not
 // there. Nothing (and the reason reported) when it cannot be read.
 std::optional<std::string> config_text(const options& o) {
-    const dos::host::owned_fd fd(::open(o.config.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) {
-        if (errno == ENOENT && !o.config_given) return std::string(metrics::default_config_text);
-        metrics::host::report_error(o.config + ": " + std::strerror(errno));
+    const fprot::result<host::open_file> file = host::open_path(o.config);
+    if (!file) {
+        if (file.is(fprot::failure::kind::absent) && !o.config_given) return std::string(metrics::default_config_text);
+        metrics::report_error(o.config + ": " + file.why());
         return std::nullopt;
     }
-    std::string text(max_config_bytes + 1, '\0');
-    std::size_t got = 0;
-    for (ssize_t n; got < text.size() && (n = ::read(fd.get(), text.data() + got, text.size() - got)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            metrics::host::report_error(o.config + ": " + std::strerror(errno));
-            return std::nullopt;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    if (got > max_config_bytes) {
-        metrics::host::report_error(o.config + ": larger than a configuration is");
+    fprot::result<std::string> text = host::read_whole(file->fd, max_config_bytes);
+    if (!text) {
+        metrics::report_error(o.config + ": " + text.why());
         return std::nullopt;
     }
-    text.resize(got);
-    return text;
+    if (text->size() > max_config_bytes) {
+        metrics::report_error(o.config + ": larger than a configuration is");
+        return std::nullopt;
+    }
+    return std::move(text.value());
+}
+
+// The file anew in the output folder, whole: a scrape sees the old one or the new one.
+fprot::result<void> write_output(const std::string& folder, const std::string& text) {
+    const fprot::result<host::folder> out = host::open_folder(folder);
+    if (!out) return fprot::failed(folder + ": " + out.why());
+    const fprot::result<void> written = host::write_anew(out.value(), {output_name, {}, 0644}, text);
+    if (!written) return fprot::failed(folder + "/" + written.why());
+    return {};
 }
 
 }  // namespace
@@ -88,31 +84,29 @@ std::optional<std::string> config_text(const options& o) {
 int main(int argc, char** argv) {
     const std::optional<options> o = parse_arguments(argc, argv);
     if (!o) {
-        write_out(STDERR_FILENO, usage);
+        host::write_error(usage);
         return exit_usage;
     }
     if (o->help) {
-        write_out(STDOUT_FILENO, usage);
+        host::write_output(usage);
         return 0;
     }
     // The files are read with their owners' identity: root's own groups
     // must not open what those owners could not.
-    if (::geteuid() == 0 && ::setgroups(0, nullptr) != 0) {
-        metrics::host::report_error(std::string("dropping the supplementary groups: ") + std::strerror(errno));
+    if (const fprot::result<void> dropped = host::drop_supplementary_groups(); !dropped) {
+        metrics::report_error("dropping the supplementary groups: " + dropped.why());
         return exit_unwritten;
     }
     const std::optional<std::string> text = config_text(*o);
     if (!text) return exit_usage;
     const auto configured = metrics::read_config(*text);
     if (const auto* error = std::get_if<metrics::config_error>(&configured)) {
-        metrics::host::report_error(o->config + ":" + std::to_string(error->line) + ": " + error->reason);
+        metrics::report_error(o->config + ":" + std::to_string(error->line) + ": " + error->reason);
         return exit_usage;
     }
-    const std::string exposition =
-        metrics::exposition_text(metrics::host::collect(std::get<metrics::sources>(configured)));
-    const std::string failure = metrics::host::write_whole(o->output, output_name, exposition);
-    if (!failure.empty()) {
-        metrics::host::report_error(failure);
+    const std::string exposition = metrics::exposition_text(metrics::collect(std::get<metrics::sources>(configured)));
+    if (const fprot::result<void> written = write_output(o->output, exposition); !written) {
+        metrics::report_error(written.why());
         return exit_unwritten;
     }
     return 0;

@@ -55,6 +55,10 @@ bool is_help_request(const std::vector<std::string>& words);
 // The interval position: 2 when word 2 begins with "/", otherwise 3.
 void find_interval_position(const std::vector<std::string>& words, command_line& line);
 
+// Whether the command line names the log file: word 2 is the log path when
+// the interval parameter stands third.
+inline bool log_path_typed(const command_line& line) { return line.interval_position == 3; }
+
 // The word at interval_position, upper-cased: what the interval parser reads.
 std::string interval_text(const std::vector<std::string>& words, const command_line& line);
 

@@ -3,22 +3,13 @@
 #include "cadensav/texts.hpp"
 #include "platform/dos.hpp"
 #include "schedule/due_verdict.hpp"
+#include "schedule/read_clock.hpp"
 
 namespace cadensav {
-namespace {
-
-// Reads the date, then the time.
-schedule::clock_reading read_clock() {
-    const dos::date d = dos::get_date();
-    const dos::time_of_day t = dos::get_time();
-    return {d.year, d.month, d.day, t.hour, t.minute, t.second};
-}
-
-}  // namespace
 
 outcome<schedule::clock_reading> check_scan_due(const schedule::interval_spec& interval,
                                                 const schedule::scan_stamp& stamp) {
-    const schedule::clock_reading now = read_clock();
+    const schedule::clock_reading now = schedule::read_clock();
     switch (schedule::scheduler_due_verdict(interval, stamp, now)) {
         case schedule::scheduler_verdict::due:
             break;

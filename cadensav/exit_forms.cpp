@@ -1,10 +1,21 @@
 #include "cadensav/exit_forms.hpp"
 
 #include "platform/dos.hpp"
+#include "platform/pc_state.hpp"
 #include "screens/keyboard_guard.hpp"
-#include "screens/pc_only.hpp"
 
 namespace cadensav {
+namespace {
+
+// The end after the scan, the drive and directory being back already: the
+// keyboard guard's removal registered, the BREAK setting back.
+[[noreturn]] void end_after_scan(int code, const start_state& start) {
+    dos::register_at_exit(screens::remove_keyboard_guard);
+    dos::pc_state::put_back_break_setting(start.start_break);
+    dos::end_process(code);
+}
+
+}  // namespace
 
 void restore_start_directory(const start_state& start) {
     dos::select_drive(start.start_drive);
@@ -12,14 +23,25 @@ void restore_start_directory(const start_state& start) {
 }
 
 void end_run(exit_form form, int code, const start_state& start) {
-    if (form == exit_form::full) screens::pc_only::put_back_start_directory(start.start_drive, start.start_directory);
-    dos::register_at_exit(screens::remove_keyboard_guard);
-    if (form != exit_form::short_form) screens::pc_only::put_back_break_setting(start.start_break);
-    dos::end_process(code);
+    switch (form) {
+        case exit_form::full:
+            exit_routine(code, start);
+        case exit_form::short_form:
+            short_exit(code);
+        case exit_form::after_scan:
+            break;
+    }
+    end_after_scan(code, start);
 }
 
-void exit_routine(int code, const start_state& start) { end_run(exit_form::full, code, start); }
+void exit_routine(int code, const start_state& start) {
+    restore_start_directory(start);
+    end_after_scan(code, start);
+}
 
-void short_exit(int code) { end_run(exit_form::short_form, code, {}); }
+void short_exit(int code) {
+    dos::register_at_exit(screens::remove_keyboard_guard);
+    dos::end_process(code);
+}
 
 }  // namespace cadensav

@@ -16,11 +16,11 @@ struct start_state {
 enum class exit_form {
     full,        // exit_routine
     short_form,  // short_exit
-    outcome,     // the end after the scan: BREAK setting back (the drive and
+    after_scan,  // the end after the scan: BREAK setting back (the drive and
                  // directory were put back after the scanner returned)
 };
 
-// Ends the process in the form with the code; the forms below, by name.
+// Ends the process in the form with the code: the forms below, by name.
 [[noreturn]] void end_run(exit_form form, int code, const start_state& start);
 
 // The full exit: start drive and directory back, keyboard guard removal

@@ -10,23 +10,19 @@
 namespace cadensav {
 namespace {
 
-// What the exit-time put-back of the attribute needs, and the read stream it
-// closes first. The exit-time list calls its functions without arguments, so
-// this stays here, written by this file alone.
+// What the put-back of the attribute needs, at the exit-time list or after
+// the scan, and the read stream it closes first. The exit-time list calls its
+// functions without arguments, so this stays here, written by this file alone,
+// and is the only record of whether the log was read-only.
 struct kept_for_exit {
-    std::optional<dos::file> read_stream;
+    dos::kept_file read_stream;
     std::string log_path;
     dos::kept_attributes found_attributes{};  // as found, when read-only: what the run puts back
     bool put_back_pending = false;
 };
 kept_for_exit kept;
 
-void close_read_stream() {
-    if (kept.read_stream) {
-        dos::close(*kept.read_stream);
-        kept.read_stream.reset();
-    }
-}
+void close_read_stream() { kept.read_stream.reset(); }
 
 // Every end of the run after the attribute was cleared puts it back, so that a
 // run that stops before the scanner returns (not due, above all) does not take
@@ -54,7 +50,8 @@ run_end write_failure_end(const log_file& log) {
 }  // namespace
 
 outcome<log_reading> read_log_record(const std::string& log_path, bool log_path_given) {
-    log_reading reading{{}, {log_path, log_path_given, false}};
+    kept = {};
+    log_reading reading{{}, {log_path, log_path_given}};
     switch (dos::find_first(log_path)) {
         case dos::find_result::not_found:
             return reading;
@@ -65,16 +62,15 @@ outcome<log_reading> read_log_record(const std::string& log_path, bool log_path_
             break;
     }
     if (const auto found = dos::keep_attributes(log_path); found && dos::is_read_only(log_path).value_or(false)) {
-        reading.file.log_was_read_only = true;
         kept.log_path = log_path;
         kept.found_attributes = *found;
         kept.put_back_pending = true;
         dos::register_at_exit(put_back_read_only_at_exit);
     }
     if (!dos::set_read_only(log_path, false)) return read_failure_end(texts::cannot_make_read_write(log_path));
-    kept.read_stream = dos::open_read(log_path);
+    kept.read_stream = dos::kept_file(dos::open_read(log_path));
     if (!kept.read_stream) return read_failure_end(texts::cannot_open_for_reading(log_path));
-    dos::read(*kept.read_stream, reading.record.data(), reading.record.size());
+    dos::read(kept.read_stream.get(), reading.record.data(), reading.record.size());
     return reading;
 }
 
@@ -88,7 +84,7 @@ step_end write_log_record(const log_file& log, const scan_paths& paths, const sc
 }
 
 void reset_log_read_only(const log_file& log, int message_indent) {
-    if (!log.log_was_read_only) return;
+    if (!kept.put_back_pending) return;
     close_read_stream();
     if (dos::put_back_attributes(log.log_path, kept.found_attributes)) {
         kept.put_back_pending = false;

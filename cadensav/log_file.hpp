@@ -12,8 +12,7 @@ namespace cadensav {
 
 struct log_file {
     std::string log_path;
-    bool log_path_given = false;     // the command line named the log file
-    bool log_was_read_only = false;  // its read-only attribute was cleared for the run
+    bool log_path_given = false;  // the command line named the log file
 };
 
 struct log_reading {
@@ -30,9 +29,9 @@ outcome<log_reading> read_log_record(const std::string& log_path, bool log_path_
 // Writes the record anew; ends the run with 201 when that fails.
 step_end write_log_record(const log_file& log, const scan_paths& paths, const schedule::log_record& record);
 
-// When the log was read-only before the run: closes it and sets the attribute
-// back; a failure shows a message screen (its line indented by message_indent)
-// and the run goes on.
+// When the log was read-only before the run (its attribute cleared for the
+// run by read_log_record): closes it and sets the attribute back; a failure shows a message screen (its line indented
+// by message_indent) and the run goes on.
 void reset_log_read_only(const log_file& log, int message_indent);
 
 }  // namespace cadensav

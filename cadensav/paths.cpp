@@ -213,7 +213,7 @@ outcome<resolved_paths> resolve_paths(const std::vector<std::string>& words, con
     }
 
     // The log file: as typed, in the directory typed, or in the start directory.
-    if (line.interval_position == 3) {
+    if (log_path_typed(line)) {
         paths.log_path = path_from_word(word_at(words, 2), probes.current_directory);
         if (auto end = refuse_if_too_long(paths.log_path, texts::log_path_too_long)) return *end;
         const path_parts typed = split_path(paths.log_path);

@@ -107,7 +107,7 @@ struct resolved_paths {
 };
 
 // The path rules: the scanner path from word 1, the log path from word 2 when
-// interval_position is 3, otherwise the default log name in start_directory.
+// the command line names it (log_path_typed), otherwise the default log name in start_directory.
 // Words without a drive are joined to current_directory (the current drive's
 // directory at the call, then as each probe leaves it). Every drive and
 // directory named is probed; a missing one, or a path (the start directory

@@ -15,9 +15,9 @@
 #include "cadensav/texts.hpp"
 #include "platform/cp437.hpp"
 #include "platform/dos.hpp"
+#include "platform/pc_state.hpp"
 #include "schedule/interval.hpp"
 #include "screens/keyboard_guard.hpp"
-#include "screens/pc_only.hpp"
 #include "screens/screen_kit.hpp"
 #include "screens/usage_screens.hpp"
 
@@ -92,8 +92,8 @@ run_end run_steps(std::vector<std::string> words, const start_state& start) {
 
     // Schedule.
     const std::string& log_path = paths.result().log_path;
-    if (auto end = take_run_lock(log_path)) return *end;                      // 0
-    const auto log = read_log_record(log_path, line.interval_position == 3);  // 200
+    if (auto end = take_run_lock(log_path)) return *end;               // 0
+    const auto log = read_log_record(log_path, log_path_typed(line));  // 200
     if (log.ends_run()) return log.end();
     const auto due = check_scan_due(interval.result(), schedule::decode_log_record(log.result().record));  // 0
     if (due.ends_run()) return due.end();
@@ -138,8 +138,8 @@ void run(int argc, char** argv) {
 
     // Guarded start: Ctrl+C taken away before anything is written.
     start_state start;
-    screens::pc_only::register_break_handler();
-    start.start_break = screens::pc_only::break_setting_at_start();
+    dos::pc_state::register_break_handler();
+    start.start_break = dos::pc_state::break_setting_at_start();
     screens::hook_keyboard();
     dos::write_stderr(texts::banner);
     start.start_directory = dos::current_directory();

@@ -15,6 +15,6 @@ run_end output_line_end(std::string_view line) {
     return {0, exit_form::full, ending_screen::output_line, {std::string(line)}, {}};
 }
 
-run_end scan_outcome_end(int errorlevel) { return {errorlevel, exit_form::outcome, ending_screen::none, {}, {}}; }
+run_end scan_outcome_end(int errorlevel) { return {errorlevel, exit_form::after_scan, ending_screen::none, {}, {}}; }
 
 }  // namespace cadensav

@@ -8,10 +8,11 @@
 
 #include "cadnq/texts.hpp"
 #include "platform/dos.hpp"
+#include "platform/pc_state.hpp"
 #include "schedule/due_verdict.hpp"
 #include "schedule/log_record.hpp"
 #include "schedule/quick_interval.hpp"
-#include "screens/pc_only.hpp"
+#include "schedule/read_clock.hpp"
 
 namespace cadnq {
 namespace {
@@ -44,12 +45,6 @@ std::optional<schedule::log_record> read_last_log_record(std::string_view path) 
     }
 }
 
-schedule::clock_reading read_clock() {
-    const dos::date d = dos::get_date();
-    const dos::time_of_day t = dos::get_time();
-    return {d.year, d.month, d.day, t.hour, t.minute, t.second};
-}
-
 // The check itself, after the start: the parameters, the log, the verdict.
 check_end check(const std::vector<std::string>& words) {
     // A missing interval parameter is answered like an invalid one.
@@ -61,7 +56,7 @@ check_end check(const std::vector<std::string>& words) {
     if (!record) return {{texts::message_bar, texts::log_not_found, texts::scanning_needed}, 1};
     const schedule::scan_stamp stamp = schedule::decode_log_record(*record);
 
-    switch (schedule::quick_check_verdict(*interval, stamp, read_clock())) {
+    switch (schedule::quick_check_verdict(*interval, stamp, schedule::read_clock())) {
         case schedule::quick_verdict::not_due_by_date:
             return {{texts::message_bar, texts::not_exceeded_by_date, texts::no_scanning_needed}, 0};
         case schedule::quick_verdict::not_due_by_time:
@@ -79,8 +74,8 @@ check_end check(const std::vector<std::string>& words) {
 // Every end puts the BREAK setting back as found.
 void run(int argc, char** argv) {
     const std::string why = dos::start(argc, argv);
-    const bool saved_break = screens::pc_only::break_setting_at_start();
-    screens::pc_only::switch_break_off();
+    const bool saved_break = dos::pc_state::break_setting_at_start();
+    dos::pc_state::switch_break_off();
     dos::write_stderr(texts::banner);
     check_end end{{}, 1};
     if (why.empty())
@@ -88,7 +83,7 @@ void run(int argc, char** argv) {
     else
         dos::write_stderr("CADNQ: " + why + "\n");
     for (std::string_view line : end.lines) dos::write_stdout(line);
-    screens::pc_only::put_back_break_setting(saved_break);
+    dos::pc_state::put_back_break_setting(saved_break);
     dos::end_process(end.errorlevel);
 }
 

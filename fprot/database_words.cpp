@@ -1,9 +1,6 @@
 #include "fprot/database_words.hpp"
 
-#include <time.h>
-
-#include <ctime>
-
+#include "fprot/local_time.hpp"
 #include "fprot/metrics_file.hpp"
 #include "fprot/outcome.hpp"
 
@@ -14,12 +11,8 @@ namespace {
 std::string version_words(const host::database_facts& facts) {
     if (facts.version <= 0) return {};
     std::string words = "version " + std::to_string(facts.version);
-    const time_t built = static_cast<time_t>(facts.built);
-    struct tm local {};
-    char date[16];
-    if (facts.built > 0 && ::localtime_r(&built, &local) != nullptr &&
-        std::strftime(date, sizeof date, "%Y-%m-%d", &local) > 0)
-        words += std::string(" of ") + date;
+    if (facts.built > 0)
+        if (const auto date = local_date(facts.built)) words += " of " + *date;
     return words;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "fprot/host/engine.hpp"
+#include "fprot/host.hpp"
 
 namespace fprot {
 

@@ -1,12 +1,11 @@
 #include "fprot/metrics_file.hpp"
 
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <utility>
 
+#include "fprot/local_time.hpp"
 #include "fprot/metrics_names.hpp"
 #include "platform/cp437.hpp"
 
@@ -220,14 +219,10 @@ host::database_facts database_of_version(std::string_view answer) {
     char* end = nullptr;
     const long long number = std::strtoll(version.c_str(), &end, 10);
     if (version.empty() || *end != '\0' || number < 0) return facts;
-    const std::string date(answer.substr(second + 1));
-    struct tm local {};
-    const char* rest = ::strptime(date.c_str(), "%a %b %d %H:%M:%S %Y", &local);
-    if (rest == nullptr) return facts;
-    local.tm_isdst = -1;
-    const time_t built = ::mktime(&local);
+    const std::optional<std::int64_t> built = moment_of_date_text(answer.substr(second + 1));
+    if (!built) return facts;
     facts.version = number;
-    if (built != static_cast<time_t>(-1)) facts.built = built;
+    facts.built = *built;
     return facts;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "fprot/host/engine.hpp"
+#include "fprot/host.hpp"
 #include "fprot/outcome.hpp"
 #include "fprot/request.hpp"
 

@@ -29,7 +29,7 @@ finding kind_of(std::string_view signature) {
 int errorlevel_of(const tally& t) {
     if (t.viruses > 0) return 3;
     if (t.self_test_failed) return 2;
-    if (t.ended_by != 0) return 5;
+    if (t.ended) return 5;
     if (t.out_of_memory) return 7;
     if (t.errors > 0) return 1;
     if (t.suspicious > 0) return 8;

@@ -23,7 +23,7 @@ struct tally {
     long passed_over = 0;           // mount points the walk did not go into
     bool self_test_failed = false;  // engine or database missing, empty or damaged
     bool out_of_memory = false;
-    int ended_by = 0;  // the termination request that ended the scan, 0 when none
+    bool ended = false;  // a termination request ended the scan
 };
 
 // 3 a virus (whatever else happened), 2 the self-test failed, 5 ended by a

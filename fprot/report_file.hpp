@@ -1,22 +1,21 @@
 // The report file /REPORT= names: every line the front end writes, in the
-// report file's exact form, in a file made anew at each run. A report that
+// report file's exact form, in a file made anew at each run and written as
+// the scan goes, so that a scan broken off keeps what it said. A report that
 // cannot be written changes nothing else of the scan.
 #pragma once
 
 #include <string>
 
+#include "fprot/handle.hpp"
 #include "fprot/report_line.hpp"
 
 namespace fprot {
 
 class report_file {
 public:
-    // Opens the report at a DOS path (code page 437) through the platform;
-    // an empty path: no report.
+    // Opens the report at a DOS path (code page 437) through the host; an
+    // empty path: no report.
     explicit report_file(const std::string& dos_path);
-    ~report_file();
-    report_file(const report_file&) = delete;
-    report_file& operator=(const report_file&) = delete;
 
     // Why the report cannot be written, as a line to say first; empty when it
     // can, or when none was asked for.
@@ -29,7 +28,7 @@ public:
 
 private:
     std::string dos_path_;
-    int fd_ = -1;
+    host::handle file_;
     report_line refusal_, trouble_;
 };
 

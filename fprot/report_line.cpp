@@ -1,7 +1,7 @@
 #include "fprot/report_line.hpp"
 
+#include "fprot/host.hpp"
 #include "platform/cp437.hpp"
-#include "platform/host_paths.hpp"
 
 namespace fprot {
 namespace {
@@ -72,8 +72,8 @@ report_line& report_line::host_text(std::string_view utf8) {
 }
 
 report_line& report_line::name(const std::string& host_path) {
-    shown += dos::host_paths::dos_path_of(host_path).value_or(shown_host_text(host_path));
-    const auto on_drive = dos::host_paths::exact_dos_path_of(host_path);
+    shown += host::shown_name(host_path).value_or(shown_host_text(host_path));
+    const auto on_drive = host::exact_name_of(host_path);
     if (!on_drive) {
         exact += escaped(host_path, escaping::text);
         return *this;

@@ -182,6 +182,35 @@ std::size_t read_at(file f, std::uint64_t offset, void* buffer, std::size_t size
 
 void close(file f);
 
+// A file kept open, with one owner, which closes it when it goes or is reset.
+class kept_file {
+public:
+    kept_file() = default;
+    explicit kept_file(std::optional<file> f) : f_(f) {}
+    kept_file(kept_file&& other) noexcept : f_(other.f_) { other.f_.reset(); }
+    kept_file& operator=(kept_file&& other) noexcept {
+        if (this != &other) {
+            reset();
+            f_ = other.f_;
+            other.f_.reset();
+        }
+        return *this;
+    }
+    kept_file(const kept_file&) = delete;
+    kept_file& operator=(const kept_file&) = delete;
+    ~kept_file() { reset(); }
+
+    explicit operator bool() const { return f_.has_value(); }
+    const file& get() const { return *f_; }
+    void reset() {
+        if (f_) close(*f_);
+        f_.reset();
+    }
+
+private:
+    std::optional<file> f_;
+};
+
 // A regular file's whole content, mapped for reading: a look at every byte
 // at once, without copying them.
 struct file_view {

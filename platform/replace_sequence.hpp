@@ -65,6 +65,23 @@ protected:
     ~host_steps() = default;
 };
 
+// The steps of a file written beside or not at all (one a program keeps in
+// a folder of its own): no device is written to, and the way in place is
+// closed.
+class beside_only_steps : public host_steps {
+public:
+    bool write_to_device(const void*, std::size_t) override { return false; }
+    bool open_in_place() override { return false; }
+    std::optional<std::string> read_old() override { return std::nullopt; }
+    bool write_from_start(const void*, std::size_t) override { return false; }
+    bool cut(std::uint64_t) override { return false; }
+    bool sync_in_place() override { return false; }
+    void close_in_place() override {}
+
+protected:
+    ~beside_only_steps() = default;
+};
+
 // Writes the file anew through the host's steps; false when the old content
 // stands (or, where the host cannot put it all back, what it could keep).
 bool replace(host_steps& host, const void* data, std::size_t size);

@@ -1,6 +1,6 @@
 // Ctrl+C and Ctrl+Break cannot stop the scheduler, the scanner it runs, its
 // screens or the keyboard lock. (The break handler, which only the PC asks,
-// is in pc_only.hpp.)
+// is in platform/pc_state.hpp.)
 #pragma once
 
 namespace screens {

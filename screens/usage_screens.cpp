@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "platform/dos.hpp"
-#include "screens/pc_only.hpp"
+#include "platform/pc_state.hpp"
 #include "screens/screen_kit.hpp"
 
 namespace screens {
@@ -205,7 +205,7 @@ int show_usage_screen(std::string_view message_line, const std::vector<std::stri
         dos::clear_screen();
         dos::write_stdout(help_screen_text(screen));
     }
-    pc_only::put_back_break_setting(start_break);
+    dos::pc_state::put_back_break_setting(start_break);
     return errorlevel;
 }
 

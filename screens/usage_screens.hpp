@@ -30,7 +30,7 @@ std::string help_screen_text(int screen);
 // Header, the command line echo (" word" for each of echo_words), the message
 // line on standard error, footer; then a help screen per key on a cleared screen
 // until Esc or the last one. Puts the BREAK setting back to start_break and
-// returns errorlevel unchanged (both only the PC sees: pc_only.hpp).
+// returns errorlevel unchanged (both only the PC sees: platform/pc_state.hpp).
 int show_usage_screen(std::string_view message_line, const std::vector<std::string>& echo_words, bool start_break,
                       int errorlevel);
 

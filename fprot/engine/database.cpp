@@ -51,27 +51,21 @@ std::string database_path(const std::string& database) {
     return database.empty() ? std::string(cl_retdbdir()) : database;
 }
 
-std::string enter_database_folder(const std::string& database, std::string& why) {
+result<std::string> enter_database_folder(const std::string& database) {
     const std::string path = database_path(database);
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        why = with_filler(path, path + ": " + std::strerror(errno));
-        return {};
-    }
+    if (::stat(path.c_str(), &st) != 0) return failed(with_filler(path, path + ": " + std::strerror(errno)));
     std::string folder = path, name = ".";
     if (!S_ISDIR(st.st_mode)) {
         const std::size_t slash = path.rfind('/');
         folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
         name = slash == std::string::npos ? path : path.substr(slash + 1);
     }
-    if (::chdir(folder.c_str()) != 0) {
-        why = folder + ": " + std::strerror(errno);
-        return {};
-    }
+    if (::chdir(folder.c_str()) != 0) return failed(folder + ": " + std::strerror(errno));
     return name;
 }
 
-cl_engine* load_engine(const std::string& name, const std::string& path, const limits& l, std::string& why) {
+result<cl_engine*> load_engine(const std::string& name, const std::string& path, const limits& l) {
     cl_set_clcb_msg(keep_message);
     const std::string folder = temporary_folder();
     cl_engine* engine = nullptr;
@@ -93,11 +87,11 @@ cl_engine* load_engine(const std::string& name, const std::string& path, const l
     if (status == CL_SUCCESS && ::access(name.c_str(), R_OK) != 0) {
         const int error = errno;
         const passwd* self = ::getpwuid(::geteuid());
-        why = std::string("user ") + (self != nullptr ? self->pw_name : std::to_string(::geteuid())) +
-              " may not read the database: " + std::strerror(error);
         cl_engine_free(engine);
-        return nullptr;
+        return failed(std::string("user ") + (self != nullptr ? self->pw_name : std::to_string(::geteuid())) +
+                      " may not read the database: " + std::strerror(error));
     }
+    std::string why;
     unsigned int signatures = 0;
     if (status == CL_SUCCESS) status = cl_load(name.c_str(), engine, &signatures, CL_DB_STDOPT);
     if (status == CL_SUCCESS && signatures == 0) {
@@ -113,7 +107,7 @@ cl_engine* load_engine(const std::string& name, const std::string& path, const l
             why = with_filler(path, "no database files in " + path);
     }
     if (engine != nullptr) cl_engine_free(engine);
-    return nullptr;
+    return failed(why);
 }
 
 }  // namespace fprot::engine

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "fprot/result.hpp"
+
 struct cl_engine;
 
 namespace fprot::engine {
@@ -17,13 +19,12 @@ struct limits {
 std::string database_path(const std::string& database);
 
 // Enters the folder the database is read from (the database itself when it
-// is a folder, its folder when it is a file); returns the name to load from
-// there, or an empty string with the reason in why.
-std::string enter_database_folder(const std::string& database, std::string& why);
+// is a folder, its folder when it is a file): the name to load from there.
+result<std::string> enter_database_folder(const std::string& database);
 
-// Loads and compiles the database at path, entered as name; null with the
-// reason in why. What libclamav says during a scan goes to the scan_record
-// (file_scan.hpp) its context points to.
-cl_engine* load_engine(const std::string& name, const std::string& path, const limits& l, std::string& why);
+// Loads and compiles the database at path, entered as name. What libclamav
+// says during a scan goes to the scan_record (file_scan.hpp) its context
+// points to.
+result<cl_engine*> load_engine(const std::string& name, const std::string& path, const limits& l);
 
 }  // namespace fprot::engine

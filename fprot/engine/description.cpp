@@ -3,6 +3,7 @@
 #include <clamav.h>
 #include <dirent.h>
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -19,24 +20,20 @@ bool has_header(std::string_view name) {
 std::vector<std::string> headed_files(const std::string& name) {
     if (name != ".") return has_header(name) ? std::vector<std::string>{name} : std::vector<std::string>{};
     std::vector<std::string> files;
-    DIR* folder = ::opendir(".");
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir("."), ::closedir);
     if (folder == nullptr) return files;
-    while (const dirent* e = ::readdir(folder))
+    while (const dirent* e = ::readdir(folder.get()))
         if (has_header(e->d_name)) files.emplace_back(e->d_name);
-    ::closedir(folder);
     return files;
 }
 
 }  // namespace
 
-std::optional<description> describe_database(const std::string& name, std::string& why) {
+result<description> describe_database(const std::string& name) {
     description d;
     cl_error_t status = cl_init(CL_INIT_DEFAULT);
     if (status == CL_SUCCESS) status = cl_countsigs(name.c_str(), CL_COUNTSIGS_ALL, &d.signatures);
-    if (status != CL_SUCCESS) {
-        why = cl_strerror(status);
-        return std::nullopt;
-    }
+    if (status != CL_SUCCESS) return failed(cl_strerror(status));
     // The newest file's, as the engine takes it once loaded.
     for (const std::string& file : headed_files(name)) {
         cl_cvd* head = cl_cvdhead(file.c_str());

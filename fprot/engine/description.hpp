@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "fprot/result.hpp"
+
 namespace fprot::engine {
 
 struct description {
@@ -16,8 +18,7 @@ struct description {
     unsigned int built = 0;  // seconds since the epoch
 };
 
-// name as enter_database_folder() gave it; nothing, with the reason in why,
-// when it cannot be read.
-std::optional<description> describe_database(const std::string& name, std::string& why);
+// name as enter_database_folder() gave it.
+result<description> describe_database(const std::string& name);
 
 }  // namespace fprot::engine

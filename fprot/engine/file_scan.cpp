@@ -4,7 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
-#include "fprot/host/engine_messages.hpp"
+#include "fprot/posix/engine_messages.hpp"
 
 namespace fprot::engine {
 namespace {

@@ -21,7 +21,8 @@
 #include "fprot/engine/file_scan.hpp"
 #include "fprot/engine/options.hpp"
 #include "fprot/engine/privileges.hpp"
-#include "fprot/host/engine_messages.hpp"
+#include "fprot/handle.hpp"
+#include "fprot/posix/engine_messages.hpp"
 
 namespace {
 
@@ -37,9 +38,9 @@ void reply(messages::request_id id, char kind, const std::string& detail) {
     ::send(socket_fd, packet, sizeof id + 1 + length, MSG_NOSIGNAL);
 }
 
-// One request: its number, and the descriptor that came with it (-1 when
+// One request: its number, and the descriptor that came with it (none when
 // none did). False once the front end is gone.
-bool next_request(messages::request_id& id, int& fd) {
+bool next_request(messages::request_id& id, fprot::host::handle& file) {
     iovec data{&id, sizeof id};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
     msghdr message{};
@@ -50,13 +51,15 @@ bool next_request(messages::request_id& id, int& fd) {
     ssize_t n;
     while ((n = ::recvmsg(socket_fd, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {}
     if (n <= 0) return false;
-    fd = -1;
+    file.reset();
     for (cmsghdr* h = CMSG_FIRSTHDR(&message); h != nullptr; h = CMSG_NXTHDR(&message, h))
-        if (h->cmsg_level == SOL_SOCKET && h->cmsg_type == SCM_RIGHTS) std::memcpy(&fd, CMSG_DATA(h), sizeof fd);
-    if (n != static_cast<ssize_t>(sizeof id)) {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
+        if (h->cmsg_level == SOL_SOCKET && h->cmsg_type == SCM_RIGHTS) {
+            int fd = -1;
+            std::memcpy(&fd, CMSG_DATA(h), sizeof fd);
+            file.reset(fd);
+        }
+    // A request of another length is none: what came with it is not scanned.
+    if (n != static_cast<ssize_t>(sizeof id)) file.reset();
     return true;
 }
 
@@ -67,24 +70,23 @@ void scan_requests(const cl_engine* engine) {
     // A limit that stops the scan is an alert, never a silent pass.
     options.heuristic = CL_SCAN_HEURISTIC_EXCEEDS_MAX;
     messages::request_id id;
-    int fd;
-    while (next_request(id, fd)) {
-        if (fd < 0) {
+    fprot::host::handle file;
+    while (next_request(id, file)) {
+        if (!file) {
             reply(id, messages::failed, "no file came with the request");
             continue;
         }
-        const fprot::engine::file_answer answer = fprot::engine::scan_file(fd, engine, options);
-        ::close(fd);
+        const fprot::engine::file_answer answer = fprot::engine::scan_file(file.get(), engine, options);
+        file.reset();
         reply(id, answer.kind, answer.detail);
     }
 }
 
 // The database's signatures, version and build time, without loading it.
 int describe(const std::string& name) {
-    std::string why;
-    const auto d = fprot::engine::describe_database(name, why);
+    const fprot::result<fprot::engine::description> d = fprot::engine::describe_database(name);
     if (!d) {
-        reply(0, messages::not_ready, why);
+        reply(0, messages::not_ready, d.why());
         return 2;
     }
     reply(0, messages::described,
@@ -102,28 +104,29 @@ int main(int argc, char** argv) {
         reply(0, messages::not_ready, "the engine was started with words it does not know");
         return 2;
     }
-    std::string why;
     // A description unpacks nothing, and needs no temporary folder.
     struct stat folder;
     if (!options->describe && (::fstat(messages::folder_fd, &folder) != 0 || !S_ISDIR(folder.st_mode))) {
         reply(0, messages::not_ready, "no temporary folder came with the engine");
         return 2;
     }
-    const std::string name = fprot::engine::enter_database_folder(options->database, why);
-    if (why.empty()) why = fprot::engine::drop_privileges();
+    const fprot::result<std::string> entered = fprot::engine::enter_database_folder(options->database);
+    const fprot::result<void> dropped = entered ? fprot::engine::drop_privileges() : entered.fault();
     if (::getppid() != parent) return 2;
-    if (!why.empty()) {
-        reply(0, messages::not_ready, why);
+    if (!dropped) {
+        reply(0, messages::not_ready, dropped.why());
         return 2;
     }
+    const std::string& name = entered.value();
     if (options->describe) return describe(name);
-    const cl_engine* engine = fprot::engine::load_engine(
+    const fprot::result<cl_engine*> loaded = fprot::engine::load_engine(
         name, fprot::engine::database_path(options->database),
-        {options->max_filesize, options->max_scansize, options->max_recursion, options->max_files}, why);
-    if (engine == nullptr) {
-        reply(0, messages::not_ready, why);
+        {options->max_filesize, options->max_scansize, options->max_recursion, options->max_files});
+    if (!loaded) {
+        reply(0, messages::not_ready, loaded.why());
         return 2;
     }
+    const cl_engine* engine = loaded.value();
     // The database's version and build time, as the engine counts them (0 for
     // a database that carries none), for the front end's metrics.
     int error = 0;

@@ -3,11 +3,11 @@
 // privileges, no core dumps or tracing by that user's other processes.
 #pragma once
 
-#include <string>
+#include "fprot/result.hpp"
 
 namespace fprot::engine {
 
-// Empty when done (or nothing to drop: not root); otherwise what failed.
-std::string drop_privileges();
+// Done, or nothing to drop (not root); otherwise what failed.
+result<void> drop_privileges();
 
 }  // namespace fprot::engine

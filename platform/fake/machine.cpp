@@ -9,8 +9,10 @@
 namespace dos::fake {
 
 machine& the_machine() {
-    static machine m;
-    return m;
+    // Never destroyed: what a program keeps open until its end (the log's
+    // read stream) is closed after every other static is gone.
+    static machine* const m = new machine;
+    return *m;
 }
 
 std::optional<std::string> key_of(std::string_view path) {

@@ -1,7 +1,8 @@
 // A descriptor with one owner, which closes it when it goes: a descriptor kept
 // in a variable, a member or a cache is one of these, so that no path out of
 // a function, early return or failure, leaves it open, and none closes it twice.
-// Needs nothing but the host's close.
+// Needs nothing but the host's close. The POSIX platform's own: the front
+// end's host holds its open objects in fprot/handle.hpp's handle.
 #pragma once
 
 #include <errno.h>

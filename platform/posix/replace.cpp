@@ -13,7 +13,6 @@
 // written to when it is the null device or was named with no link on the way.
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,26 +24,11 @@
 #include "platform/posix/fault_hook.hpp"
 #include "platform/posix/file_marks.hpp"
 #include "platform/posix/host.hpp"
+#include "platform/posix/temporary_file.hpp"
 #include "platform/replace_sequence.hpp"
 
 namespace dos::host {
 namespace {
-
-// All the bytes at offset (-1: where the descriptor stands). A write that a
-// termination request breaks off (one that waits on a pipe nobody reads)
-// fails, so that the run acts on the request.
-bool write_all_at(int fd, const void* data, std::size_t size, off_t offset) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = offset < 0 ? faulty::write(fd, p, size) : faulty::pwrite(fd, p, size, offset);
-        if (n < 0 && errno == EINTR && termination_requested() == 0) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-        if (offset >= 0) offset += n;
-    }
-    return true;
-}
 
 bool read_all_at(int fd, std::string& into) {
     std::size_t total = 0;
@@ -56,75 +40,6 @@ bool read_all_at(int fd, std::string& into) {
     }
     return true;
 }
-
-bool same_object(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// A hidden name beside the log that no run anywhere is likely to pick too:
-// runs in other PID namespaces on a shared folder have the same process ids.
-std::optional<std::string> random_temporary_name(const std::string& leaf) {
-    unsigned char bytes[8];
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::nullopt;
-        got += static_cast<std::size_t>(n);
-    }
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string name = "." + leaf + ".new-";
-    for (unsigned char b : bytes) {
-        name += hex[b >> 4];
-        name += hex[b & 0xf];
-    }
-    return name;
-}
-
-// The file this run made beside the log, until it is renamed over it or
-// removed. A name in the folder is acted on only while it is still this
-// file: in a folder others may write, another file may have taken its place.
-class temporary_file {
-public:
-    temporary_file(int folder, const std::string& leaf, mode_t mode) : folder_(folder) {
-        for (int attempt = 0; attempt < 16 && !fd_; ++attempt) {
-            const std::optional<std::string> name = random_temporary_name(leaf);
-            if (!name) return;
-            name_ = *name;
-            fd_.reset(::openat(folder, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
-            if (!fd_ && errno != EEXIST) return;
-        }
-        if (fd_ && ::fstat(fd_.get(), &made_) != 0) discard();
-    }
-    temporary_file(const temporary_file&) = delete;
-    temporary_file& operator=(const temporary_file&) = delete;
-    ~temporary_file() { discard(); }
-
-    int fd() const { return fd_.get(); }
-
-    // Renames it over the leaf; it is no longer this run's to remove.
-    bool rename_over(const std::string& leaf) {
-        if (!still_ours() || faulty::renameat(folder_, name_.c_str(), folder_, leaf.c_str()) != 0) return false;
-        name_.clear();
-        return true;
-    }
-
-private:
-    // Removes it, if the name still stands for it, and closes it.
-    void discard() {
-        if (!name_.empty() && still_ours()) ::unlinkat(folder_, name_.c_str(), 0);
-        name_.clear();
-        fd_.reset();
-    }
-
-    bool still_ours() const {
-        struct stat now;
-        return fd_ && ::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_object(now, made_);
-    }
-
-    int folder_;
-    owned_fd fd_;
-    std::string name_;
-    struct stat made_ {};
-};
 
 // The old file's owner, extended attributes and exact mode onto the new one.
 bool take_owner_attributes_and_mode(const found_object& old, int fd) {

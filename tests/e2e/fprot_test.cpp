@@ -918,9 +918,16 @@ TEST_F(FrontEnd, RootsEngineScansAsTheEngineUserWithoutGroupsOrPrivilegesAndRead
         ASSERT_EQ(::ftruncate(big, 1L << 30), 0);
         ::close(big);
     }
+    // Root's own supplementary group, which the engine must not keep.
+    std::vector<gid_t> own_groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    ASSERT_GE(::getgroups(static_cast<int>(own_groups.size()), own_groups.data()), 0);
+    const gid_t root_group[] = {4};  // adm
+    ASSERT_EQ(::setgroups(1, root_group), 0);
     terminal t(front_end({"C:\\DATA"}));
+    ASSERT_EQ(::setgroups(own_groups.size(), own_groups.data()), 0);
     ASSERT_TRUE(t.wait_for_text("C:\\data\\secret.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL", 60s))
         << t.screen_text();
+    EXPECT_EQ(status_of(t.pid())["Groups"], "4") << "the front end ran with root's group";
     const pid_t engine = engine_of(t.pid());
     ASSERT_GT(engine, 0) << "no engine scanning";
     std::map<std::string, std::string> status = status_of(engine);

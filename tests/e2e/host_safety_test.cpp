@@ -880,6 +880,27 @@ TEST_P(TerminationRequest, EndsTheScannersGroupWithSigtermAndPutsTheLogAndTermin
 INSTANTIATE_TEST_SUITE_P(HostSafety, TerminationRequest, ::testing::ValuesIn(termination_signals()),
                          [](const auto& info) { return signal_name(info.param); });
 
+// The request reaches every process of the scanner's group, not only the
+// scanner: here the scanner, asked to end, waits for its helper, which ends
+// only when it is asked too.
+TEST_F(HostSafety, TerminationRequestReachesTheScannersHelpersInItsGroup) {
+    stamp_at("2026-05-01 10:00:00");
+    clock = default_clock;  // a month later: due
+    const std::string record = quoted(signals_record()), ready = quoted(scratch / "records/ready");
+    // Both traps set before the pids are noted.
+    scratch.write("c/fprot/F-PROT",
+                  script_start + "trap 'wait $helper; echo scanner >> " + record + "; exit 1' TERM\n" +
+                      "(trap 'echo helper >> " + record + "; exit 0' TERM; : > " + ready + "; sleep 60 & wait) &\n" +
+                      "helper=$!\nwhile [ ! -e " + ready + " ]; do sleep 0.01; done\necho $$ $helper > " +
+                      quoted(pids_record()) + "\nwhile kill -0 $helper 2>/dev/null; do wait $helper; done\nexit 0\n",
+                  0755);
+    terminal t(program("cadensav", {"C:\\FPROT", "/D-1"}));
+    ASSERT_TRUE(eventually([&] { return noted_pids().size() == 2; })) << "the scanner did not start";
+    t.kill(SIGTERM);
+    EXPECT_EQ(t.wait_for_exit(15s), killed_by(SIGTERM));
+    EXPECT_EQ(read_file(signals_record()), "helper\nscanner\n") << "what the scanner's group was sent";
+}
+
 TEST_F(HostSafety, SecondRequestWithinTheGraceStillEndsTheScannersGroupAndPutsTheLogBack) {
     stamp_at("2026-05-01 10:00:00");
     set_mode(log(), 0444);

@@ -86,7 +86,7 @@ TEST_P(LogWrite, LeavesTheNewRecordOrTheOldContent) {
     if (!c.old.empty()) dos::fake::put_file(log_path, c.old, log_attributes, log_owner);
     for (const planted_fault& f : c.faults) dos::fake::fail(f.kind, f.number, f.bytes);
     const schedule::log_record record = new_record();
-    const cadensav::log_file log{log_path, true, false};
+    const cadensav::log_file log{log_path, true};
 
     const cadensav::step_end end = cadensav::write_log_record(log, {scanner_path, log.log_path}, record);
 
@@ -135,7 +135,7 @@ TEST(LogWriteReadOnly, EndsWith201AndLeavesTheLogAlone) {
     dos::fake::reset();
     dos::fake::make_folder("C:\\WORK");
     dos::fake::put_file(log_path, old_of_30, dos::fake::read_only | dos::fake::archive);
-    const cadensav::log_file log{log_path, false, false};
+    const cadensav::log_file log{log_path, false};
 
     const cadensav::step_end end = cadensav::write_log_record(log, {scanner_path, log.log_path}, new_record());
 

@@ -1,7 +1,7 @@
 // The engine's folder: made for the engine's user alone in a run folder of
 // the user's cache folder, removed without following what that user may have
 // planted in it; the folders of killed runs removed by the next, and only those.
-#include "fprot/host/engine_folder.hpp"
+#include "fprot/posix/engine_folder.hpp"
 
 #include <sys/file.h>
 
@@ -20,7 +20,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fprot/host/cache_folder.hpp"
+#include "fprot/host.hpp"
+#include "fprot/posix/cache_folder.hpp"
 
 namespace {
 
@@ -54,8 +55,8 @@ TEST(EngineFolder, IsTheEngineUsersAloneAndItsRemovalFollowsNothingPlantedInIt) 
     write(scratch + "/roots/keep.txt");
 
     fprot::host::engine_folder folder;
-    std::string why;
-    ASSERT_TRUE(folder.make(nobody, nobody, why)) << why;
+    const fprot::result<void> folder_made = folder.make(nobody, nobody);
+    ASSERT_TRUE(folder_made) << folder_made.why();
     struct stat st;
     ASSERT_EQ(::fstat(folder.fd(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
@@ -86,7 +87,8 @@ TEST(EngineFolder, IsTheEngineUsersAloneAndItsRemovalFollowsNothingPlantedInIt) 
     // With nothing of another owner's in it, it goes.
     fs::remove_all(made + "/theirs");
     fprot::host::engine_folder second;
-    ASSERT_TRUE(second.make(nobody, nobody, why)) << why;
+    const fprot::result<void> second_made = second.make(nobody, nobody);
+    ASSERT_TRUE(second_made) << second_made.why();
     second.remove();
     std::size_t left = 0;
     for (const auto& e : fs::directory_iterator(scratch + "/cadensav"))
@@ -136,7 +138,8 @@ TEST(EngineFolder, TheNextRunRemovesTheFoldersOfKilledRunsAndOnlyThose) {
 
     fprot::host::engine_folder folder;
     std::string why;
-    ASSERT_TRUE(folder.make(::geteuid(), ::getegid(), why)) << why;
+    const fprot::result<void> made = folder.make(::geteuid(), ::getegid());
+    ASSERT_TRUE(made) << made.why();
     EXPECT_FALSE(fs::exists(runs + "/run.dead"));
     EXPECT_FALSE(fs::exists(runs + "/run.nolock"));
     EXPECT_TRUE(fs::exists(runs + "/run.live/engine/unpacked.tmp")) << "a live run's folder was removed";
@@ -210,16 +213,16 @@ TEST(CacheFolder, IsMadeTheUsersAloneAndOneOfAnotherOwnerOrWritableByOthersOrALi
         const cache_home home;
         const std::string path = home.path + "/cadensav";
         c.plant(path);
-        std::string why;
-        const dos::host::owned_fd folder = fprot::host::user_cache_folder(why);
+        const fprot::result<fprot::host::folder> folder = fprot::host::cache_folder();
+        const std::string why = folder ? std::string() : folder.why();
         if (c.refusal.empty()) {
-            ASSERT_TRUE(folder.valid()) << why;
+            ASSERT_TRUE(folder.ok()) << why;
             struct stat st;
-            ASSERT_EQ(::fstat(folder.get(), &st), 0);
+            ASSERT_EQ(::fstat(folder->fd.get(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, 0700u);
             EXPECT_EQ(st.st_uid, 0u);
         } else {
-            EXPECT_FALSE(folder.valid());
+            EXPECT_FALSE(folder.ok());
             EXPECT_EQ(why, path + c.refusal);
         }
     }

@@ -64,16 +64,16 @@ TEST(FprotOutcome, AVirusWinsAndACleanScanIsOnlyOneThatCoveredEverything) {
     } cases[] = {
         {{.files = 10}, 0},
         {{.files = 10, .viruses = 1}, 3},
-        {{.files = 10, .viruses = 1, .suspicious = 2, .errors = 3, .out_of_memory = true, .ended_by = 15}, 3},
+        {{.files = 10, .viruses = 1, .suspicious = 2, .errors = 3, .out_of_memory = true, .ended = true}, 3},
         {{.files = 10, .suspicious = 1}, 8},
         {{.files = 10, .suspicious = 1, .errors = 1}, 1},
         {{.files = 10, .errors = 1}, 1},
         {{.errors = 1}, 1},
         {{.self_test_failed = true}, 2},
         {{.files = 1, .viruses = 1, .self_test_failed = true}, 3},
-        {{.files = 3, .ended_by = 1}, 5},
+        {{.files = 3, .ended = true}, 5},
         {{.files = 3, .errors = 1, .out_of_memory = true}, 7},
-        {{.files = 3, .errors = 1, .ended_by = 15}, 5},
+        {{.files = 3, .errors = 1, .ended = true}, 5},
     };
     for (const auto& c : cases) EXPECT_EQ(fprot::errorlevel_of(c.t), c.errorlevel) << fprot::summary_line(c.t);
 }

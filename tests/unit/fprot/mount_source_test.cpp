@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "fprot/mount_source.hpp"
+#include "fprot/posix/mount_source.hpp"
 
 namespace {
 

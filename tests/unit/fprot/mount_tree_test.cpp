@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fprot/mount_tree.hpp"
+#include "fprot/posix/mount_tree.hpp"
 
 namespace {
 

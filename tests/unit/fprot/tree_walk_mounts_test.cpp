@@ -7,7 +7,7 @@
 // The walk passes the mount over without one request to the daemon, and
 // goes on. It runs in a child in a mount namespace of its own, which the
 // mounts go with.
-#include "fprot/host/tree_walk.hpp"
+#include "fprot/host.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -128,8 +128,8 @@ protected:
             .passed_over =
                 [&](const fprot::host::passed_mount& m) { told += "passed " + m.path + ": " + m.why + "\n"; },
         };
-        fprot::host::walk_mounts mounts({});
-        fprot::host::walk(top, calls, mounts);
+        const fprot::host::file_systems_ptr systems = fprot::host::open_file_systems({});
+        fprot::host::walk(top, calls, *systems);
         told += "ended\n";
         if (::write(out, told.data(), told.size()) != static_cast<ssize_t>(told.size())) return 1;
         if (holder > 0) ::kill(holder, SIGKILL);

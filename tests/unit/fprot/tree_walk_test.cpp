@@ -2,7 +2,7 @@
 // while the walk was below it is passed over, said once, and the walk goes on
 // with the rest of the tree. The moves are made from the walk's own call for
 // the deepest file, so each happens at one known point of the walk.
-#include "fprot/host/tree_walk.hpp"
+#include "fprot/host.hpp"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -83,8 +83,8 @@ TEST_P(TreeWalkMovedFolder, IsPassedOverAndTheRestIsWalked) {
         .problem = [&](const fprot::host::walk_problem& p) { problems.push_back(p.path.substr(top.size())); },
         .stop = [] { return false; },
     };
-    fprot::host::walk_mounts mounts({});
-    fprot::host::walk(top, calls, mounts);
+    const fprot::host::file_systems_ptr systems = fprot::host::open_file_systems({});
+    fprot::host::walk(top, calls, *systems);
     EXPECT_EQ(files, c.files);
     EXPECT_EQ(problems, c.problems);
 }

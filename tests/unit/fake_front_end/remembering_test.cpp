@@ -1,0 +1,229 @@
+// The rules of remembering clean files, run after run on the fake host: a
+// file that did not change is passed over unread, every change is scanned,
+// a scan of one part forgets nothing of the others, another database is
+// tested and a database that changed during a run keeps none of its checks,
+// and a memory or journal that is forged, damaged, open to others or from
+// a clock ahead of now is not trusted.
+#include <cstring>
+#include <functional>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include "fprot/clean_memory.hpp"
+#include "front_end_fixture.hpp"
+#include "harness/case_names.hpp"
+
+namespace fake_front_end {
+namespace {
+
+using fprot::fake::call;
+
+const std::string memory_path = "/cache/cadensav/clean-files";
+const std::string journal_path = "/cache/cadensav/clean-files.journal";
+
+// A journal record as the memory writes it: the entry, then its checksum.
+constexpr std::size_t record_size = sizeof(fprot::memory_entry) + sizeof(std::uint64_t);
+
+fprot::memory_entry entry_at(const std::string& journal, std::size_t record) {
+    fprot::memory_entry e;
+    std::memcpy(&e, journal.data() + record * record_size, sizeof e);
+    return e;
+}
+
+std::string record_of(const fprot::memory_entry& e, std::uint64_t checksum) {
+    std::string record(reinterpret_cast<const char*>(&e), sizeof e);
+    return record.append(reinterpret_cast<const char*>(&checksum), sizeof checksum);
+}
+
+std::string sealed(const fprot::memory_entry& e) { return record_of(e, XXH3_64bits(&e, sizeof e)); }
+
+class MemoryOfCleanFiles : public FrontEndOnTheFakeHost {
+protected:
+    void make_files(const std::string& folder, int count) {
+        for (int i = 0; i < count; ++i) fprot::fake::put_file(folder + "/f" + std::to_string(i) + ".txt", "clean\n");
+    }
+    // A first run whose memory is left in its journal: the fold is made to fail.
+    void remember_in_the_journal_only(const std::vector<std::string>& words) {
+        fprot::fake::fail(call::rename, 1, "clean-files");
+        ASSERT_EQ(scan(words).errorlevel, 0);
+        ASSERT_FALSE(fprot::fake::exists(memory_path));
+        ASSERT_EQ(fprot::fake::file_bytes(journal_path).value_or("").size() % record_size, 0u);
+    }
+    std::size_t handed_to_the_engine() const { return fprot::fake::scanned().size(); }
+};
+
+TEST_F(MemoryOfCleanFiles, AFileThatDidNotChangeIsPassedOverUnreadAndNoEngineStarts) {
+    make_files("/c/data", 3);
+    EXPECT_TRUE(says(scan({"C:\\DATA"}), summary_of(3, 0)));
+    EXPECT_EQ(fprot::fake::engines_started(), 1);
+    const scan_result again = scan({"C:\\DATA", "/LIST"});
+    EXPECT_EQ(again.errorlevel, 0);
+    EXPECT_TRUE(says(again, summary_of(3, 3))) << again.out;
+    EXPECT_TRUE(says(again, "C:\\data\\f1.txt  OK (unchanged, checked 2030-01-01)")) << again.out;
+    EXPECT_EQ(handed_to_the_engine(), 3u);
+    EXPECT_EQ(fprot::fake::engines_started(), 1) << "the last self-test holds for the same database";
+    EXPECT_EQ(fprot::fake::file_mode(memory_path), 0600u);
+}
+
+TEST_F(MemoryOfCleanFiles, EveryChangeIsScannedAgain) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+    } cases[] = {
+        {"rewritten in place", [](const std::string& p) { fprot::fake::rewrite_file(p, "changed\n"); }},
+        {"replaced by another file", [](const std::string& p) { fprot::fake::replace_file(p, "clean\n"); }},
+        {"its name taken by a file of the same size and times",
+         [](const std::string& p) { fprot::fake::replace_file(p, "CLEAN\n"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fprot::fake::reset();
+        fprot::fake::put_file("/c/data/a.txt", "clean\n");
+        ASSERT_EQ(scan({"C:\\DATA"}).errorlevel, 0);
+        ASSERT_TRUE(says(scan({"C:\\DATA"}), summary_of(1, 1)));
+        c.change("/c/data/a.txt");
+        fprot::fake::plant_answer("/c/data/a.txt", fprot::fake::answer::found, "Fake.Virus");
+        const scan_result after = scan({"C:\\DATA"});
+        EXPECT_EQ(after.errorlevel, 3) << after.out;
+        EXPECT_TRUE(says(after, "C:\\data\\a.txt  Infection: Fake.Virus")) << after.out;
+    }
+}
+
+TEST_F(MemoryOfCleanFiles, AScanOfOnePartForgetsNothingOfTheOthers) {
+    make_files("/c/a", 2);
+    make_files("/c/b", 2);
+    ASSERT_TRUE(says(scan({"C:\\A", "C:\\B"}), summary_of(4, 0)));
+    ASSERT_TRUE(says(scan({"C:\\A"}), summary_of(2, 2)));
+    const scan_result other = scan({"C:\\B"});
+    EXPECT_TRUE(says(other, summary_of(2, 2))) << other.out;
+    EXPECT_EQ(handed_to_the_engine(), 4u);
+}
+
+TEST_F(MemoryOfCleanFiles, AnotherDatabaseIsSelfTestedThoughNothingIsRead) {
+    make_files("/c/data", 2);
+    ASSERT_EQ(scan({"C:\\DATA"}).errorlevel, 0);
+    ASSERT_TRUE(says(scan({"C:\\DATA"}), summary_of(2, 2)));
+    ASSERT_EQ(fprot::fake::engines_started(), 1);
+    ++fprot::fake::script().database_generation;
+    EXPECT_TRUE(says(scan({"C:\\DATA"}), summary_of(2, 2)));
+    EXPECT_EQ(fprot::fake::engines_started(), 2);
+    EXPECT_EQ(handed_to_the_engine(), 2u);
+}
+
+TEST_F(MemoryOfCleanFiles, ChecksOfARunWhoseDatabaseChangedMeanwhileAreMadeAgain) {
+    make_files("/c/data", 3);
+    // The database changes while the run is at its second file.
+    fprot::fake::before(call::open, 1, "f1.txt", [] { ++fprot::fake::script().database_generation; });
+    ASSERT_TRUE(says(scan({"C:\\DATA"}), summary_of(3, 0)));
+    const scan_result next = scan({"C:\\DATA"});
+    EXPECT_TRUE(says(next, summary_of(3, 0))) << next.out;
+    EXPECT_TRUE(says(scan({"C:\\DATA"}), summary_of(3, 3)));
+}
+
+struct distrust_case {
+    const char* name;
+    std::function<void()> spoil;
+    std::string why;
+};
+
+void PrintTo(const distrust_case& c, std::ostream* out) { *out << c.name; }
+
+class MemoryNotToTrust : public MemoryOfCleanFiles, public ::testing::WithParamInterface<distrust_case> {};
+
+TEST_P(MemoryNotToTrust, IsIgnoredWholeAndANewOneBegins) {
+    make_files("/c/data", 2);
+    ASSERT_EQ(scan({"C:\\DATA"}).errorlevel, 0);
+    ASSERT_TRUE(fprot::fake::exists(memory_path));
+    GetParam().spoil();
+    const scan_result distrusted = scan({"C:\\DATA"});
+    EXPECT_EQ(distrusted.errorlevel, 0);
+    EXPECT_TRUE(says(
+        distrusted, "F-PROT: the memory of clean files is not trusted: " + GetParam().why + "; every file is scanned."))
+        << distrusted.out;
+    EXPECT_TRUE(says(distrusted, summary_of(2, 0))) << distrusted.out;
+    EXPECT_TRUE(says(scan({"C:\\DATA"}), summary_of(2, 2)));
+}
+
+void flip_last_byte() {
+    std::string bytes = *fprot::fake::file_bytes(memory_path);
+    bytes.back() ^= 0x5A;
+    fprot::fake::rewrite_file(memory_path, bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MemoryNotToTrust,
+    ::testing::Values(
+        distrust_case{"damaged", flip_last_byte, "it is damaged"},
+        distrust_case{"cut short", [] { fprot::fake::rewrite_file(memory_path, "short"); }, "it is cut short"},
+        distrust_case{"writable by its group", [] { fprot::fake::set_mode(memory_path, 0620); },
+                      "others may write to it"},
+        distrust_case{"writable by others", [] { fprot::fake::set_mode(memory_path, 0606); }, "others may write to it"},
+        distrust_case{"another user's",
+                      [] {
+                          const std::string bytes = *fprot::fake::file_bytes(memory_path);
+                          fprot::fake::put_file(memory_path, bytes, {0600, false, std::nullopt});
+                      },
+                      "another user owns it"},
+        distrust_case{"a link", [] { fprot::fake::put_link(memory_path); }, "it is a link"},
+        distrust_case{"the journal a link", [] { fprot::fake::put_link(journal_path); }, "its journal: it is a link"}),
+    [](const auto& info) { return case_names::from_words(info.param.name); });
+
+TEST_F(MemoryOfCleanFiles, AJournalRecordWhoseChecksumDoesNotMatchIsNotTaken) {
+    fprot::fake::put_file("/c/data/a.txt", "clean\n");
+    remember_in_the_journal_only({"C:\\DATA"});
+    // The file changes; its record is forged to say the new facts, its checksum left.
+    fprot::fake::rewrite_file("/c/data/a.txt", "changed!\n", fprot::fake::clock() - hour_ns);
+    const std::string journal = *fprot::fake::file_bytes(journal_path);
+    fprot::memory_entry forged = entry_at(journal, 0);
+    forged.size = 9;
+    forged.mtime_ns = forged.ctime_ns = fprot::fake::clock() - hour_ns;
+    std::uint64_t checksum;
+    std::memcpy(&checksum, journal.data() + sizeof forged, sizeof checksum);
+    fprot::fake::rewrite_file(journal_path, record_of(forged, checksum));
+    fprot::fake::plant_answer("/c/data/a.txt", fprot::fake::answer::found, "Fake.Virus");
+    const scan_result r = scan({"C:\\DATA"});
+    EXPECT_EQ(r.errorlevel, 3) << r.out;
+    EXPECT_EQ(handed_to_the_engine(), 2u);
+}
+
+TEST_F(MemoryOfCleanFiles, OfTwoChecksOfOneFileTheLaterIsTaken) {
+    fprot::fake::put_file("/c/data/a.txt", "clean\n");
+    remember_in_the_journal_only({"C:\\DATA"});
+    // An older check of the same file after the later one: long enough ago to be due again.
+    const std::string journal = *fprot::fake::file_bytes(journal_path);
+    fprot::memory_entry older = entry_at(journal, 0);
+    older.checked_ns -= 8 * day_ns;
+    fprot::fake::rewrite_file(journal_path, journal + sealed(older));
+    const scan_result r = scan({"C:\\DATA"});
+    EXPECT_TRUE(says(r, summary_of(1, 1))) << r.out;
+    EXPECT_EQ(handed_to_the_engine(), 1u);
+}
+
+TEST_F(MemoryOfCleanFiles, AClockSetBackBeforeTheLastRunOrCheckDistrustsTheMemory) {
+    const struct {
+        const char* name;
+        bool folded;  // the first run folded its journal into the memory
+        std::string why;
+    } cases[] = {
+        {"the memory folded", true, "the clock is behind its last run"},
+        {"the checks in the journal only", false, "the clock is behind its last check"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fprot::fake::reset();
+        fprot::fake::put_file("/c/data/a.txt", "clean\n");
+        if (c.folded)
+            ASSERT_EQ(scan({"C:\\DATA"}).errorlevel, 0);
+        else
+            remember_in_the_journal_only({"C:\\DATA"});
+        fprot::fake::set_clock(fprot::fake::clock() - day_ns);
+        const scan_result r = scan_now({"C:\\DATA"});
+        EXPECT_TRUE(says(r, "F-PROT: the memory of clean files is not trusted: " + c.why + "; every file is scanned."))
+            << r.out;
+        EXPECT_TRUE(says(r, summary_of(1, 0))) << r.out;
+    }
+}
+
+}  // namespace
+}  // namespace fake_front_end
