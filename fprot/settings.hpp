@@ -2,7 +2,7 @@
 // the environment (fprot/host.hpp reads them).
 //   FPROT_DATABASE        a database folder or file of one's own (then the daemon is not used)
 //   FPROT_CLAMD_CONF      the daemon's configuration (/etc/clamav/clamd.conf)
-//   FPROT_THREADS         the engine's scanning threads (one a core, at most 8)
+//   FPROT_THREADS         the engine's scanning threads (one a usable core, at most 8: fprot/thread_count.hpp)
 //   FPROT_MAX_FILESIZE    bytes of a file the engine scans (2 GiB)
 //   FPROT_MAX_SCANSIZE    bytes it scans of one file's content, archives unpacked (4 GiB)
 //   FPROT_MAX_RECURSION   archives within archives (32)
