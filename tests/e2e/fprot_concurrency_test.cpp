@@ -2,12 +2,17 @@
 // core the run may use, and the requests it keeps in flight at the daemon.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -123,6 +128,171 @@ TEST_F(FrontEndAtOnce, UnderTasksetToTwoCpusTheEngineScansOnTwoThreads) {
     EXPECT_EQ(threads, 2u);
     EXPECT_EQ(from_wait_status(status), exited(0)) << listing;
     EXPECT_NE(listing.find("Scanned 120 files: 0 infected"), std::string::npos) << listing;
+}
+
+// ---- The daemon's window ----------------------------------------------------------------
+
+// A daemon of the test's own, as root, on a local socket: PONG to a PING,
+// no VERSION, and in a session the self-test answered at once and every
+// later file held until `window` of them are in flight (or the session's
+// end came). Then it looks for a request past the window, and
+// answers every file held as found, or, ending mid-window, answers half of
+// them and closes the session and its socket. The most files it ever held
+// at once go to a record file after each change.
+class window_daemon {
+public:
+    window_daemon(const std::string& socket, const std::string& record, std::size_t window, bool ends_mid_window) {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            std::snprintf(a.sun_path, sizeof a.sun_path, "%s", socket.c_str());
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0 ||
+                ::write(ready[1], "", 1) != 1)
+                ::_exit(1);
+            for (session s{record, window};;) {
+                const int c = ::accept(fd, nullptr, nullptr);
+                if (s.serve(c, ends_mid_window)) {
+                    ::close(c);
+                    ::close(fd);
+                    ::unlink(socket.c_str());
+                    ::pause();
+                }
+                ::close(c);
+            }
+        }
+        ::close(ready[1]);
+        char byte;
+        if (::read(ready[0], &byte, 1) != 1) ADD_FAILURE() << "the daemon does not listen on " << socket;
+        ::close(ready[0]);
+    }
+    ~window_daemon() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    window_daemon(const window_daemon&) = delete;
+    window_daemon& operator=(const window_daemon&) = delete;
+
+private:
+    struct session {
+        std::string record;
+        std::size_t window;
+        std::size_t most = 0;
+        std::vector<long> held{};
+        long requests = 0;
+        int rounds = 0;
+        bool ended = false;
+
+        // One connection; true when the daemon ended in it.
+        bool serve(int c, bool ends_mid_window) {
+            std::string seen;
+            for (;;) {
+                if (!take(c, seen, -1)) return false;
+                if (seen.find(std::string("zPING\0", 6)) != std::string::npos) {
+                    ::write(c, "PONG\0", 5);
+                    seen.clear();
+                }
+                if (seen.find("zVERSION") != std::string::npos) return false;
+                if (held.size() < window && !ended) continue;
+                // A request past the window would be on its way by now: the
+                // first time, looked for a while; later, in what has come.
+                while (!ended && take(c, seen, rounds++ == 0 ? 200 : 0)) {}
+                if (ends_mid_window && !ended) {
+                    answer(c, held.size() / 2);
+                    return true;
+                }
+                answer(c, held.size());
+                if (ended) return false;
+            }
+        }
+        // Reads what came within wait_ms (-1: however long), counting the
+        // files; false when nothing came or the connection ended.
+        bool take(int c, std::string& seen, int wait_ms) {
+            pollfd p{c, POLLIN, 0};
+            if (::poll(&p, 1, wait_ms) <= 0) return false;
+            char block[4096];
+            alignas(cmsghdr) char control[CMSG_SPACE(64 * sizeof(int))];
+            iovec data{block, sizeof block};
+            msghdr message{};
+            message.msg_iov = &data;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            const ssize_t n = ::recvmsg(c, &message, 0);
+            if (n <= 0) return false;
+            for (cmsghdr* h = CMSG_FIRSTHDR(&message); h != nullptr; h = CMSG_NXTHDR(&message, h))
+                for (std::size_t i = 0; i < (h->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i)
+                    ::close(reinterpret_cast<int*>(CMSG_DATA(h))[i]);
+            seen.append(block, static_cast<std::size_t>(n));
+            for (std::size_t at; (at = seen.find(std::string("zFILDES\0", 8))) != std::string::npos;) {
+                seen.erase(0, at + 8);
+                if (++requests == 1) {
+                    ::write(c, "1: fd[9]: OK\0", 13);
+                    continue;
+                }
+                held.push_back(requests);
+                most = std::max(most, held.size());
+                std::FILE* f = std::fopen(record.c_str(), "w");
+                if (f != nullptr) std::fprintf(f, "%zu\n", most), std::fclose(f);
+            }
+            if (seen.find(std::string("zEND\0", 5)) != std::string::npos) ended = true;
+            return true;
+        }
+        void answer(int c, std::size_t count) {
+            std::string replies;
+            for (std::size_t i = 0; i < count; ++i)
+                replies += std::to_string(held[i]) + ": fd[9]: Cadensav.Test.Virus.UNOFFICIAL FOUND" + '\0';
+            held.erase(held.begin(), held.begin() + static_cast<long>(count));
+            ::write(c, replies.data(), replies.size());
+        }
+    };
+    pid_t pid_ = -1;
+};
+
+// Every file holds the marker, so that each one's verdict shows: the
+// daemon's, or, for a file it held when it ended, the front end's own
+// engine's.
+TEST_F(FrontEndAtOnce, TheDaemonIsGivenFourFilesForEachOfItsThreadsAtOnceAndLosesNoneWhenItEnds) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, for a daemon its peer's user makes trusted";
+    for (int i = 0; i < 140; ++i) scratch.write("c/data/m" + std::to_string(i) + ".txt", "x " + marker + " x\n");
+    const std::string socket = scratch.make_dir("clamd", 0755) + "/clamd.sock";
+    const struct {
+        const char* name;
+        std::string configuration;  // past the socket and the database
+        std::size_t window;
+        bool ends_mid_window;
+    } cases[] = {
+        {"three threads", "MaxThreads 3\n", 12, false},
+        {"the daemon's defaults, ten threads", "", 40, false},
+        {"a queue shorter than the threads' share", "MaxThreads 4\nMaxQueue 6\n", 6, false},
+        {"many threads and a long queue", "MaxThreads 64\nMaxQueue 1000\n", 128, false},
+        {"one thread, ending mid-window", "MaxThreads 1\n", 4, true},
+        {"five threads, ending mid-window", "MaxThreads 5\n", 20, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(socket.c_str());
+        const std::string record = scratch / "most-in-flight";
+        ::unlink(record.c_str());
+        const window_daemon daemon(socket, record, c.window, c.ends_mid_window);
+        command cmd = front_end({"C:\\DATA", "/LIST"});
+        const std::string configuration =
+            scratch.write("clamd.conf", "LocalSocket " + socket + "\nAlertExceedsMax yes\nDatabaseDirectory " +
+                                            (scratch / "db") + "\n" + c.configuration);
+        // A window smaller than the daemon waits for would end in this timeout.
+        cmd.env.unset("FPROT_DATABASE").set("FPROT_CLAMD_CONF", configuration).set("FPROT_DAEMON_TIMEOUT", "20");
+        const run_result r = run_piped(cmd, {.timeout = 60s});
+        EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
+        EXPECT_EQ(read_file(record), std::to_string(c.window) + "\n") << "the most files in flight at once";
+        EXPECT_EQ(r.out.rfind("F-PROT: scanning with ClamAV's daemon, database without a version.\n", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.find("gave no answer"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("; ClamAV's engine scans the rest.\n") != std::string::npos, c.ends_mid_window) << r.out;
+        EXPECT_NE(r.out.find("Scanned 140 files: 140 infected, 0 suspicious, 0 errors;"), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace
