@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "daemon_socket.hpp"
 #include "front_end_command.hpp"
 #include "harness/text_of_tests.hpp"
 #include "process_view.hpp"
@@ -146,13 +147,8 @@ public:
         if (::pipe2(ready, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
         pid_ = ::fork();
         if (pid_ == 0) {
-            sockaddr_un a{};
-            a.sun_family = AF_UNIX;
-            std::snprintf(a.sun_path, sizeof a.sun_path, "%s", socket.c_str());
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0 ||
-                ::write(ready[1], "", 1) != 1)
-                ::_exit(1);
+            const int fd = listen_on_socket(socket, 16);
+            if (fd < 0 || ::write(ready[1], "", 1) != 1) ::_exit(1);
             for (session s{record, window};;) {
                 const int c = ::accept(fd, nullptr, nullptr);
                 if (s.serve(c, ends_mid_window)) {
@@ -215,18 +211,8 @@ private:
             pollfd p{c, POLLIN, 0};
             if (::poll(&p, 1, wait_ms) <= 0) return false;
             char block[4096];
-            alignas(cmsghdr) char control[CMSG_SPACE(64 * sizeof(int))];
-            iovec data{block, sizeof block};
-            msghdr message{};
-            message.msg_iov = &data;
-            message.msg_iovlen = 1;
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            const ssize_t n = ::recvmsg(c, &message, 0);
+            const ssize_t n = receive_closing_descriptors(c, block, sizeof block);
             if (n <= 0) return false;
-            for (cmsghdr* h = CMSG_FIRSTHDR(&message); h != nullptr; h = CMSG_NXTHDR(&message, h))
-                for (std::size_t i = 0; i < (h->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i)
-                    ::close(reinterpret_cast<int*>(CMSG_DATA(h))[i]);
             seen.append(block, static_cast<std::size_t>(n));
             for (std::size_t at; (at = seen.find(std::string("zFILDES\0", 8))) != std::string::npos;) {
                 seen.erase(0, at + 8);
