@@ -17,7 +17,9 @@
 // Content past a limit is reported as not scanned whole, never as clean.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace fprot {
 
@@ -36,5 +38,9 @@ struct settings {
 // The database's folder or file: ClamAV's own folder (/var/lib/clamav, as
 // libclamav says) when the setting names none.
 std::string database_path(const std::string& database);
+
+// A whole positive number of at most 18 digits, as the settings and the
+// daemon's configuration write them; none for any other text.
+std::optional<long long> positive_number(std::string_view text);
 
 }  // namespace fprot

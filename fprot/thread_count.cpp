@@ -2,22 +2,9 @@
 
 #include <algorithm>
 
+#include "fprot/settings.hpp"
+
 namespace fprot {
-namespace {
-
-// A whole positive number of at most 18 digits, else none.
-std::optional<long long> positive_number(std::string_view text) {
-    if (text.empty() || text.size() > 18) return std::nullopt;
-    long long n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        n = n * 10 + (c - '0');
-    }
-    if (n <= 0) return std::nullopt;
-    return n;
-}
-
-}  // namespace
 
 std::optional<cpu_quota> read_cpu_max(std::string_view text) {
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);

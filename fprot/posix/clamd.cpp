@@ -35,13 +35,6 @@ struct daemon_configuration {
     long long max_queue = 100;
 };
 
-// A whole positive number, or the fallback.
-long long positive_or(const std::string& text, long long fallback) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return fallback;
-    const long long n = std::stoll(text);
-    return n > 0 ? n : fallback;
-}
-
 // Requests in flight at once: a few for each of the daemon's scanning
 // threads, so that each finds the next file queued while the front end is
 // off its processor; never more than the daemon queues (past that it stops
@@ -50,7 +43,8 @@ long long positive_or(const std::string& text, long long fallback) {
 // daemon's replies never wait on each other.
 std::size_t window_of(const daemon_configuration& c) {
     constexpr long long per_thread = 4, most = 128;
-    return static_cast<std::size_t>(std::clamp(std::min(c.max_threads * per_thread, c.max_queue), 1LL, most));
+    return static_cast<std::size_t>(
+        std::clamp(std::min(std::min(c.max_threads, most) * per_thread, c.max_queue), 1LL, most));
 }
 
 // The configuration's text; empty when it cannot be read.
@@ -82,8 +76,8 @@ daemon_configuration read_configuration(const std::string& path) {
         if (key == "DatabaseDirectory") c.database = value;
         if (key == "TemporaryDirectory") c.temporary_folder = value;
         if (key == "AlertExceedsMax") c.alerts_past_limits = value == "yes" || value == "true" || value == "1";
-        if (key == "MaxThreads") c.max_threads = positive_or(value, c.max_threads);
-        if (key == "MaxQueue") c.max_queue = positive_or(value, c.max_queue);
+        if (key == "MaxThreads") c.max_threads = positive_number(value).value_or(c.max_threads);
+        if (key == "MaxQueue") c.max_queue = positive_number(value).value_or(c.max_queue);
     }
     return c;
 }
@@ -154,7 +148,7 @@ result<void> room_in_temporary_folder(const std::string& folder) {
 daemon_engine::daemon_engine(const daemon_choice& daemon, long long timeout_ms, on_verdict verdicts)
     : socket_path_(daemon.socket_path.value_or("")),
       temporary_folder_(daemon.temporary_folder),
-      window_(std::max<std::size_t>(daemon.window, 1)),
+      window_(daemon.window),
       timeout_ms_(timeout_ms),
       verdicts_(std::move(verdicts)) {}
 

@@ -24,16 +24,7 @@ std::string variable(const char* name) {
 }
 
 // A whole positive number from the environment, or the fallback.
-long long number(const char* name, long long fallback) {
-    const std::string text = variable(name);
-    if (text.empty() || text.size() > 18) return fallback;
-    long long n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return fallback;
-        n = n * 10 + (c - '0');
-    }
-    return n > 0 ? n : fallback;
-}
+long long number(const char* name, long long fallback) { return positive_number(variable(name)).value_or(fallback); }
 
 // As number(), where 0 is a value too.
 long long count(const char* name, long long fallback) { return variable(name) == "0" ? 0 : number(name, fallback); }
