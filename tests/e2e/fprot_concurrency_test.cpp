@@ -85,6 +85,7 @@ TEST_F(FrontEndAtOnce, UnderTasksetToTwoCpusTheEngineScansOnTwoThreads) {
     // Names long enough that the listing outgrows the page.
     make_files("c/data", 120, std::string(120, 'n'));
     command cmd = front_end({"C:\\DATA", "/LIST"});
+    cmd.env.unset("FPROT_THREADS");
     cmd.args.insert(cmd.args.begin(), {"-c", cpus, cmd.program});
     cmd.program = "/usr/bin/taskset";
     const detail::child_plan plan = detail::plan_child(cmd);
