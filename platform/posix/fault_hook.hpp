@@ -2,7 +2,8 @@
 // make one of them fail: SUITE_FAULTS holds entries such as
 // "write:2:after=10" (the second write writes 10 bytes, then fails),
 // "fsync:1", "ftruncate:1" or "rename:1", separated by commas; a call that
-// fails sets errno to EIO. The variable is read only in a build configured
+// fails sets errno to EIO. "rename:1:kill" kills the process with SIGKILL at
+// that call instead, as a run killed at that step. The variable is read only in a build configured
 // with SUITE_FAULT_HOOK (the test builds). Release builds compile it to
 // nothing: each call below is then the system call itself.
 #pragma once

@@ -27,7 +27,7 @@ std::optional<std::string> random_temporary_name(const std::string& leaf) {
         got += static_cast<std::size_t>(n);
     }
     static constexpr char hex[] = "0123456789abcdef";
-    std::string name = "." + leaf + ".new-";
+    std::string name = temporary_name_prefix(leaf);
     for (unsigned char b : bytes) {
         name += hex[b >> 4];
         name += hex[b & 0xf];
@@ -36,6 +36,16 @@ std::optional<std::string> random_temporary_name(const std::string& leaf) {
 }
 
 }  // namespace
+
+std::string temporary_name_prefix(const std::string& leaf) { return "." + leaf + ".new-"; }
+
+bool is_temporary_name_of(std::string_view name, const std::string& leaf) {
+    const std::string prefix = temporary_name_prefix(leaf);
+    if (name.size() != prefix.size() + temporary_name_digits || name.substr(0, prefix.size()) != prefix) return false;
+    for (char c : name.substr(prefix.size()))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
 
 bool write_all_at(int fd, const void* data, std::size_t size, off_t offset) {
     const char* p = static_cast<const char*>(data);
