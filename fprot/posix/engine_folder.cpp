@@ -13,6 +13,7 @@
 #include "fprot/host.hpp"
 #include "fprot/posix/entry_lookup.hpp"
 #include "platform/host_paths.hpp"
+#include "platform/posix/fault_hook.hpp"
 
 namespace fprot::host {
 namespace {
@@ -138,7 +139,7 @@ bool engine_folder::make_run_folder(uid_t owner, gid_t group) {
     if (held && ::mkdirat(run_.get(), engine_name, 0700) == 0) {
         engine_.reset(::openat(run_.get(), engine_name, folder_flags));
         if (engine_ && ::fstat(engine_.get(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700 &&
-            (owner == st.st_uid || ::fchown(engine_.get(), owner, group) == 0)) {
+            (owner == st.st_uid || dos::host::faulty::fchown(engine_.get(), owner, group) == 0)) {
             return true;
         }
     }

@@ -14,8 +14,8 @@
 namespace dos::host::faulty {
 namespace {
 
-enum call { write_call, fsync_call, ftruncate_call, rename_call, call_kinds };
-constexpr std::string_view call_names[call_kinds] = {"write", "fsync", "ftruncate", "rename"};
+enum call { write_call, fsync_call, ftruncate_call, rename_call, fchown_call, call_kinds };
+constexpr std::string_view call_names[call_kinds] = {"write", "fsync", "ftruncate", "rename", "fchown"};
 
 struct planted {
     long failing = 0;   // the number of the call that fails, from 1; 0: none
@@ -95,6 +95,10 @@ int fsync(int fd) { return fails_now(fsync_call) ? static_cast<int>(failed()) : 
 
 int ftruncate(int fd, off_t length) {
     return fails_now(ftruncate_call) ? static_cast<int>(failed()) : ::ftruncate(fd, length);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+    return fails_now(fchown_call) ? static_cast<int>(failed()) : ::fchown(fd, owner, group);
 }
 
 int renameat(int from_folder, const char* from, int to_folder, const char* to) {
