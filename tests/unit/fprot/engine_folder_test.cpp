@@ -162,6 +162,14 @@ TEST(EngineFolder, TheNextRunRemovesTheFoldersOfKilledRunsAndOnlyThose) {
     EXPECT_EQ(left, (std::vector<std::string>{"memory", "run.link", "run.live"}));
 }
 
+// The cache folder's folder of the suite, made the user's alone.
+std::string runs_folder(const cache_home& home) {
+    const std::string runs = home.path + "/cadensav";
+    EXPECT_TRUE(fs::create_directory(runs));
+    EXPECT_EQ(::chmod(runs.c_str(), 0700), 0);
+    return runs;
+}
+
 // A killed run's folder (run.dead, its lock free) with an engine folder of
 // the given owner, holding a file and a folder of that owner's.
 void plant_dead_run(const std::string& runs, uid_t engine_owner) {
@@ -185,9 +193,7 @@ TEST(EngineFolder, AKilledRunsFolderGoesWhoeverItsEnginesFolderBelongsTo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const cache_home home;
-        const std::string runs = home.path + "/cadensav";
-        ASSERT_TRUE(fs::create_directory(runs));
-        ASSERT_EQ(::chmod(runs.c_str(), 0700), 0);
+        const std::string runs = runs_folder(home);
         plant_dead_run(runs, c.engine_owner);
         fprot::host::engine_folder folder;
         const fprot::result<void> made = folder.make(nobody, nobody);
@@ -212,9 +218,7 @@ bool in_own_mounts(const std::function<bool()>& what) {
 TEST(EngineFolder, TheRemovalOfKilledRunsCrossesNoMountAndLeavesAnotherUsersFolder) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount and for another user's folder";
     const cache_home home;
-    const std::string runs = home.path + "/cadensav";
-    ASSERT_TRUE(fs::create_directory(runs));
-    ASSERT_EQ(::chmod(runs.c_str(), 0700), 0);
+    const std::string runs = runs_folder(home);
     plant_dead_run(runs, nobody);
     // Folders outside, bound inside the dead run's engine folder and onto a
     // run folder itself; a folder of another user's named like a run's.
@@ -249,9 +253,7 @@ TEST(EngineFolder, TheRemovalOfKilledRunsCrossesNoMountAndLeavesAnotherUsersFold
 TEST(EngineFolder, TheEnginesUserRenamingFoldersDuringTheRemovalLeadsItNowhereElse) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to race as the engine's user";
     const cache_home home;
-    const std::string runs = home.path + "/cadensav";
-    ASSERT_TRUE(fs::create_directory(runs));
-    ASSERT_EQ(::chmod(runs.c_str(), 0700), 0);
+    const std::string runs = runs_folder(home);
     // Root's folder that the engine's user can name but not write, and a place of its own outside.
     fs::create_directories(home.path + "/roots");
     write(home.path + "/roots/keep.txt");
