@@ -78,7 +78,8 @@ std::string identity_of_log(std::string_view dos_path) {
     return "?" + unknown_folder_part(object, dos_path);
 }
 
-// The clock file times are set from, coarse as theirs, by the system call
+// The clock file times are set from, in its coarse form (a file changed in
+// the tick this is read in counts as changed after it), by the system call
 // itself: a library in the C library's place (a test's fixed clock) moves
 // the C library's clock, never the kernel's file times.
 struct timespec kernel_file_clock() {
