@@ -39,14 +39,6 @@ std::optional<std::string> random_temporary_name(const std::string& leaf) {
 
 std::string temporary_name_prefix(const std::string& leaf) { return "." + leaf + ".new-"; }
 
-bool is_temporary_name_of(std::string_view name, const std::string& leaf) {
-    const std::string prefix = temporary_name_prefix(leaf);
-    if (name.size() != prefix.size() + temporary_name_digits || name.substr(0, prefix.size()) != prefix) return false;
-    for (char c : name.substr(prefix.size()))
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
-
 bool write_all_at(int fd, const void* data, std::size_t size, off_t offset) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {

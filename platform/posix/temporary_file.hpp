@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 #include "platform/posix/owned_fd.hpp"
 
@@ -24,7 +23,6 @@ bool write_all_at(int fd, const void* data, std::size_t size, off_t offset);
 // lowercase hex digits.
 constexpr std::size_t temporary_name_digits = 16;
 std::string temporary_name_prefix(const std::string& leaf);
-bool is_temporary_name_of(std::string_view name, const std::string& leaf);
 
 // Removes from the folder (a descriptor of it, O_PATH will do) what writes
 // of leaf anew by runs that were killed left: regular files of a temporary

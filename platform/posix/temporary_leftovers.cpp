@@ -4,20 +4,30 @@
 // The caller holds its run lock, so no run of this user writes the file
 // anew meanwhile; a run of another user (the lock is each user's own) may,
 // and its file is never touched, nor one made after the caller asked for the
-// lock (a run in another namespace, whose lock is another). A name is removed
-// only while it is still the file looked at: in a folder others may write,
-// one who swaps another file in at that name in between could have removed
-// that file himself.
+// lock (a run in another namespace, whose lock is another). A name is looked
+// at and then removed: only a user who may write the folder can put another
+// file at a name of this user's in between (in a sticky folder, its owner
+// alone), and that user could have removed that file himself.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <string_view>
 
 #include "platform/host_paths.hpp"
 #include "platform/posix/temporary_file.hpp"
 
 namespace dos::host {
 namespace {
+
+// A temporary name: the prefix, then the digits, lowercase hex.
+bool temporary_name(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + temporary_name_digits || name.substr(0, prefix.size()) != prefix) return false;
+    for (char c : name.substr(prefix.size()))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
 
 bool earlier(const struct statx_timestamp& t, const struct timespec& moment) {
     return t.tv_sec < moment.tv_sec || (t.tv_sec == moment.tv_sec && t.tv_nsec < moment.tv_nsec);
@@ -38,8 +48,9 @@ bool left_by_a_killed_run(int folder, const char* name, const struct timespec& b
 void remove_left_temporaries(int folder, const std::string& leaf, const struct timespec& before) {
     const owned_fd listed(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!listed) return;
+    const std::string prefix = temporary_name_prefix(leaf);
     for (const auto& entry : dos::host_paths::folder_entries(listed.get()))
-        if (is_temporary_name_of(entry.name, leaf) && left_by_a_killed_run(listed.get(), entry.name.c_str(), before))
+        if (temporary_name(entry.name, prefix) && left_by_a_killed_run(listed.get(), entry.name.c_str(), before))
             ::unlinkat(listed.get(), entry.name.c_str(), 0);
 }
 
