@@ -219,8 +219,9 @@ bool set_terminal_modes(int fd, const termios& modes);
 // The console terminal's descriptor, opened on first use; -1 when there is none.
 int console_terminal();
 
-// The terminal settings as found, kept once before the first change; and the
-// descriptor whose terminal the keyboard comes from (-1 when none).
+// The terminal settings as found, kept once before the first change, with the
+// handlers that put them back at any end installed then; and the descriptor
+// whose terminal the keyboard comes from (-1 when none).
 int keyboard_terminal();
 void keep_terminal_settings();
 void restore_terminal_settings();
