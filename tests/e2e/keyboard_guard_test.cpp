@@ -298,7 +298,7 @@ TEST_F(KeyboardGuard, ASignalAtAnyStepLeavesTheTerminalAndTheReadOnlyLogAsFound)
             EXPECT_EQ(mode_of(log()), 0444u);
             const std::string now = read_file(log());
             EXPECT_TRUE(now == found || now == stamp_of_a_scan) << testing::PrintToString(now);
-            if (HasFailure()) break;
+            if (HasFailure()) return;
         }
         EXPECT_TRUE(ended_before_its_call);
         EXPECT_EQ(read_file(log()), c.stamped_at == std::string(default_clock) ? found : stamp_of_a_scan);
