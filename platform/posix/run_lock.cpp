@@ -116,8 +116,9 @@ owned_fd open_lock_folder() {
     }
     // A cache folder may not be there yet.
     const owned_fd base_fd = open_or_make_folder(AT_FDCWD, base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    owned_fd fd = !base_fd ? owned_fd()
-                           : open_or_make_folder(base_fd.get(), "cadensav", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    owned_fd fd = !base_fd
+                      ? owned_fd()
+                      : open_or_make_folder(base_fd.get(), "cadensav", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const int why = errno;
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0) {
