@@ -151,16 +151,23 @@ const rules_case rules_cases[] = {
 
 class PathRules : public ::testing::TestWithParam<rules_case> {};
 
-TEST_P(PathRules, ResolveFromTheProbesAnswers) {
-    const rules_case& c = GetParam();
+// The words after word 0, "/COMMAND" appended, resolved over the table's
+// probes from the start directory, which is also the current one.
+cadensav::outcome<cadensav::resolved_paths> resolve_over_table(const std::vector<std::string>& after_word_0,
+                                                               const std::string& start_directory) {
     std::vector<std::string> words{"C:\\TOOLS\\CADENSAV.EXE"};
-    words.insert(words.end(), c.words.begin(), c.words.end());
+    words.insert(words.end(), after_word_0.begin(), after_word_0.end());
     words.push_back("/COMMAND");
     cadensav::command_line line;
     cadensav::find_interval_position(words, line);
     probed.clear();
+    whole_path_asked.clear();
+    return cadensav::resolve_paths(words, line, start_directory, start_directory, table_probe);
+}
 
-    const auto resolved = cadensav::resolve_paths(words, line, c.start_directory, c.start_directory, table_probe);
+TEST_P(PathRules, ResolveFromTheProbesAnswers) {
+    const rules_case& c = GetParam();
+    const auto resolved = resolve_over_table(c.words, c.start_directory);
 
     EXPECT_EQ(probed, c.probes);
     ASSERT_EQ(resolved.ends_run(), c.errorlevel != 0);
@@ -193,14 +200,7 @@ TEST(PathProbes, OnlyAFirstProbeAsksWhetherTheWholePathCanBeEntered) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words[1]);
-        std::vector<std::string> words{"C:\\TOOLS\\CADENSAV.EXE"};
-        words.insert(words.end(), c.words.begin(), c.words.end());
-        words.push_back("/COMMAND");
-        cadensav::command_line line;
-        cadensav::find_interval_position(words, line);
-        whole_path_asked.clear();
-        const auto resolved = cadensav::resolve_paths(words, line, "C:\\WORK", "C:\\WORK", table_probe);
-        EXPECT_FALSE(resolved.ends_run());
+        EXPECT_FALSE(resolve_over_table(c.words, "C:\\WORK").ends_run());
         EXPECT_EQ(whole_path_asked, c.asked);
     }
 }
