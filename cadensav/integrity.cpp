@@ -2,7 +2,13 @@
 
 #include <cstring>
 #if SUITE_HASH_AVX2 && defined(__GLIBC__)
+// The header is written for C: its inline functions return _Bool, which
+// clang's C++ does not know (g++ takes it as an extension).
+#if defined(__clang__)
+#define _Bool bool
+#endif
 #include <sys/platform/x86.h>
+#undef _Bool
 #endif
 
 #define XXH_INLINE_ALL
