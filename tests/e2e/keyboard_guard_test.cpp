@@ -264,6 +264,13 @@ TEST_F(KeyboardGuard, ASignalAtAnyStepLeavesTheTerminalAndTheReadOnlyLogAsFound)
         {"due, off a terminal", "2026-05-01 10:15:00", false, SIGTERM},
     };
     const std::string stand_in = std::string(SUITE_STAND_IN_DIR) + "/signal_at_call";
+#ifdef SUITE_PROGRAMS_SANITIZED
+    // The sanitizer runtime's own start takes hundreds of calls, each run
+    // under it many times longer: every seventh call there.
+    constexpr int call_step = 7;
+#else
+    constexpr int call_step = 1;
+#endif
     scanner(0);
     clock = default_clock;
     ASSERT_EQ(run("cadensav", {"C:\\FPROT", "/D-0"}).status, exited(0));
@@ -276,7 +283,7 @@ TEST_F(KeyboardGuard, ASignalAtAnyStepLeavesTheTerminalAndTheReadOnlyLogAsFound)
         const std::string found = read_file(log());
         clock = default_clock;
         bool ended_before_its_call = false;
-        for (int call = 1; !ended_before_its_call && call < 2000; ++call) {
+        for (int call = 1; !ended_before_its_call && call < 4000; call += call_step) {
             SCOPED_TRACE("signal at call " + std::to_string(call));
             write_file(log(), found);
             set_mode(log(), 0444);
