@@ -62,8 +62,8 @@ void keep_latest(std::unordered_map<file_key, memory_entry, file_key_hash>& into
 
 }  // namespace
 
-clean_memory::clean_memory(std::optional<host::folder> folder, std::int64_t now_ns)
-    : folder_(std::move(folder)), now_ns_(now_ns) {
+clean_memory::clean_memory(std::optional<host::folder> folder, std::int64_t start_ns)
+    : folder_(std::move(folder)), now_ns_(start_ns) {
     if (!folder_) return;
     result<host::open_file> lock = host::open_in(*folder_, lock_name, host::opening::lock);
     const result<void> held = lock ? host::lock(lock->fd, host::lock_kind::shared) : result<void>(lock.fault());
@@ -79,10 +79,23 @@ clean_memory::clean_memory(std::optional<host::folder> folder, std::int64_t now_
     entries_.clear();
     previous_run_ns_ = 0;
     self_tested_ = 0;
-    host::remove_in(*folder_, memory_name);
-    host::remove_in(*folder_, journal_name);
-    result<host::open_file> journal = host::open_in(*folder_, journal_name, host::opening::append_new);
-    journal_ = journal ? std::move(journal->fd) : host::handle();
+    journal_ = host::handle();
+    begin_anew();
+}
+
+// The files of a memory not to trust removed and a new journal begun, only
+// while no other run holds the lock: one at work may be appending its checks.
+// Otherwise this run keeps none, and a later one begins anew.
+void clean_memory::begin_anew() {
+    const bool alone = static_cast<bool>(host::lock(lock_, host::lock_kind::exclusive_now));
+    if (alone) {
+        host::remove_in(*folder_, memory_name);
+        host::remove_in(*folder_, journal_name);
+        result<host::open_file> journal = host::open_in(*folder_, journal_name, host::opening::append_new);
+        if (journal) journal_ = std::move(journal->fd);
+    }
+    // A lock that could not be made whole is given up by the host: taken shared again.
+    (void)host::lock(lock_, host::lock_kind::shared);
 }
 
 void clean_memory::load() {
@@ -105,14 +118,18 @@ void clean_memory::load() {
     }
     journal_ = std::move(journal->fd);
     read_journal(entries_);
-    for (const auto& [key, e] : entries_) {
-        if (e.checked_ns > now_ns_) {
-            distrust_ = "the clock is behind its last check";
-            return;
-        }
-        // A run broken off before it folded its journal in was the previous one.
-        previous_run_ns_ = std::max(previous_run_ns_, e.checked_ns);
-    }
+    std::int64_t last_check_ns = 0;
+    for (const auto& [key, e] : entries_) last_check_ns = std::max(last_check_ns, e.checked_ns);
+    // The clock read now, after what the memory holds was read under the lock:
+    // a run at work meanwhile checked its files before this reading, and
+    // only a clock set back sees a time after it.
+    const std::int64_t clock_ns = host::now_ns();
+    if (last_run_ns_ > clock_ns)
+        distrust_ = "the clock is behind its last run";
+    else if (last_check_ns > clock_ns)
+        distrust_ = "the clock is behind its last check";
+    // A run broken off before it folded its journal in was the previous one.
+    previous_run_ns_ = std::max(last_run_ns_, last_check_ns);
 }
 
 void clean_memory::load_memory(const host::open_file& memory) {
@@ -134,11 +151,7 @@ void clean_memory::load_memory(const host::open_file& memory) {
         distrust_ = "it is damaged";
         return;
     }
-    if (h.last_run_ns > now_ns_) {
-        distrust_ = "the clock is behind its last run";
-        return;
-    }
-    previous_run_ns_ = h.last_run_ns;
+    last_run_ns_ = h.last_run_ns;
     self_tested_ = h.self_tested;
     entries_.reserve(h.count);
     for (std::size_t i = 0; i < h.count; ++i) {

@@ -40,11 +40,12 @@ struct memory_entry {
 
 class clean_memory {
 public:
-    // Loads the memory in the folder (none: no memory is kept); one that
-    // cannot be trusted (damaged, short, of another owner, writable by
-    // others, or from a clock ahead of now) is ignored whole and its reason
-    // left in distrust().
-    clean_memory(std::optional<host::folder> folder, std::int64_t now_ns);
+    // Loads the memory in the folder (none: no memory is kept) for a run
+    // that started at start_ns; one that cannot be trusted (damaged, short,
+    // of another owner, writable by others, or holding a time past the
+    // clock as read after it) is ignored whole and its reason left in
+    // distrust().
+    clean_memory(std::optional<host::folder> folder, std::int64_t start_ns);
 
     const memory_entry* find(const file_key& key) const;
     // Chooses the files to check again although unchanged: those checked
@@ -75,6 +76,7 @@ public:
 
 private:
     void load();
+    void begin_anew();
     void load_memory(const host::open_file& memory);
     void read_journal(std::unordered_map<file_key, memory_entry, file_key_hash>& into) const;
     void flush_journal();
@@ -82,6 +84,7 @@ private:
     std::optional<host::folder> folder_;
     host::handle lock_, journal_;
     std::int64_t now_ns_;
+    std::int64_t last_run_ns_ = 0;  // of the memory as folded
     std::int64_t previous_run_ns_ = 0;
     std::uint64_t self_tested_ = 0;
     std::unordered_map<file_key, memory_entry, file_key_hash> entries_;

@@ -3,7 +3,8 @@
 // a scan of one part forgets nothing of the others, another database is
 // tested and a database that changed during a run keeps none of its checks,
 // and a memory or journal that is forged, damaged, open to others or from
-// a clock ahead of now is not trusted.
+// a clock set back behind it is not trusted; another run's checks are no
+// clock set back, and a memory not to trust is removed only by a run alone.
 #include <cstring>
 #include <functional>
 
@@ -223,6 +224,49 @@ TEST_F(MemoryOfCleanFiles, AClockSetBackBeforeTheLastRunOrCheckDistrustsTheMemor
             << r.out;
         EXPECT_TRUE(says(r, summary_of(1, 0))) << r.out;
     }
+}
+
+TEST_F(MemoryOfCleanFiles, ACheckAnotherRunMadeAfterThisRunStartedIsNoClockSetBack) {
+    fprot::fake::put_file("/c/data/a.txt", "clean\n");
+    fprot::fake::put_file("/c/data/b.txt", "clean\n");
+    remember_in_the_journal_only({"C:\\DATA"});
+    // Another run checks a file again a second after this run's start, before this run takes the lock.
+    const std::string journal = *fprot::fake::file_bytes(journal_path);
+    const std::size_t handed = handed_to_the_engine();
+    fprot::fake::before(call::lock, 1, "clean-files.lock", [&] {
+        fprot::fake::set_clock(fprot::fake::clock() + fprot::fake::ns_a_second);
+        fprot::memory_entry again = entry_at(journal, 0);
+        again.checked_ns = fprot::fake::clock();
+        fprot::fake::rewrite_file(journal_path, journal + sealed(again));
+    });
+    const scan_result r = scan({"C:\\DATA"});
+    EXPECT_EQ(r.out.find("not trusted"), std::string::npos) << r.out;
+    EXPECT_TRUE(says(r, summary_of(2, 2))) << r.out;
+    EXPECT_EQ(handed_to_the_engine(), handed);
+}
+
+TEST_F(MemoryOfCleanFiles, AMemoryNotToTrustIsLeftAsItIsWhileAnotherRunHoldsItsLock) {
+    // Settled before the clock is set back too.
+    fprot::fake::put_file("/c/data/a.txt", "clean\n", {0644, true, fprot::fake::clock() - 3 * day_ns});
+    ASSERT_EQ(scan({"C:\\DATA"}).errorlevel, 0);
+    fprot::fake::set_clock(fprot::fake::clock() - day_ns);
+    const std::optional<std::string> memory = fprot::fake::file_bytes(memory_path);
+    const std::optional<std::string> journal = fprot::fake::file_bytes(journal_path);
+    ASSERT_TRUE(memory && journal);
+    const std::string distrust_line =
+        "F-PROT: the memory of clean files is not trusted: the clock is behind its last run; every file is scanned.";
+    // The lock is not to be had whole: another run holds it.
+    fprot::fake::fail(call::lock, 2, "clean-files.lock");
+    const scan_result shared = scan_now({"C:\\DATA"});
+    EXPECT_TRUE(says(shared, distrust_line)) << shared.out;
+    EXPECT_TRUE(says(shared, summary_of(1, 0))) << shared.out;
+    EXPECT_EQ(fprot::fake::file_bytes(memory_path), memory);
+    EXPECT_EQ(fprot::fake::file_bytes(journal_path), journal);
+    // Alone, a run begins a new memory, which the next one trusts.
+    EXPECT_TRUE(says(scan_now({"C:\\DATA"}), distrust_line));
+    const scan_result next = scan({"C:\\DATA"});
+    EXPECT_EQ(next.out.find("not trusted"), std::string::npos) << next.out;
+    EXPECT_TRUE(says(next, summary_of(1, 1))) << next.out;
 }
 
 }  // namespace
