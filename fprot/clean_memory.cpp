@@ -161,16 +161,29 @@ void clean_memory::load_memory(const host::open_file& memory) {
     }
 }
 
-// Records cut short or damaged (a run ended mid-write, power lost) are passed over.
-void clean_memory::read_journal(std::unordered_map<file_key, memory_entry, file_key_hash>& into) const {
+// Records cut short or damaged (a run ended mid-write, power lost, a full
+// disk) are passed over: where a record's checksum does not match, the next
+// whole one is sought byte by byte, so that the records other runs appended
+// after it are still found. Returns the length up to the end of its last
+// whole record; nothing when it could not be read.
+std::optional<std::size_t> clean_memory::read_journal(
+    std::unordered_map<file_key, memory_entry, file_key_hash>& into) const {
     const result<std::string> read = host::read_whole(journal_, any_size);
-    if (!read) return;
+    if (!read) return std::nullopt;
     const std::string& bytes = read.value();
-    for (std::size_t at = 0; at + sizeof(journal_record) <= bytes.size(); at += sizeof(journal_record)) {
+    std::size_t whole_end = 0;
+    for (std::size_t at = 0; at + sizeof(journal_record) <= bytes.size();) {
         journal_record r;
         std::memcpy(&r, bytes.data() + at, sizeof r);
-        if (XXH3_64bits(&r.entry, sizeof r.entry) == r.checksum) keep_latest(into, r.entry);
+        if (XXH3_64bits(&r.entry, sizeof r.entry) != r.checksum) {
+            ++at;
+            continue;
+        }
+        keep_latest(into, r.entry);
+        at += sizeof r;
+        whole_end = at;
     }
+    return whole_end;
 }
 
 const memory_entry* clean_memory::find(const file_key& key) const {
@@ -219,7 +232,7 @@ void clean_memory::save() {
     if (flush_.pending()) flush_journal();
     if (!host::lock(lock_, host::lock_kind::exclusive_now)) return;
     // What other runs appended meanwhile is in the journal.
-    read_journal(entries_);
+    const std::optional<std::size_t> whole_end = read_journal(entries_);
     // The header's place first, the entries kept after it, then the header.
     std::string bytes(sizeof(header), '\0');
     bytes.reserve(sizeof(header) + entries_.size() * sizeof(memory_entry));
@@ -238,7 +251,12 @@ void clean_memory::save() {
     h.self_tested = self_tested_;
     h.checksum = checksum_of(h, bytes.data() + sizeof h, bytes.size() - sizeof h);
     std::memcpy(bytes.data(), &h, sizeof h);
-    if (host::write_anew(*folder_, {memory_name, new_memory_name, 0600}, bytes)) (void)host::cut(journal_, 0);
+    // Folded, the journal begins anew; else a torn tail goes, so that the
+    // next record appended is whole from where the last one ends.
+    if (host::write_anew(*folder_, {memory_name, new_memory_name, 0600}, bytes))
+        (void)host::cut(journal_, 0);
+    else if (whole_end)
+        (void)host::cut(journal_, *whole_end);
     (void)host::lock(lock_, host::lock_kind::shared);
 }
 

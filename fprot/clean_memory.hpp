@@ -3,7 +3,8 @@
 // database it was checked with, and when. It lives in the user's cache
 // folder as "clean-files" (the memory, with a checksum) and "clean-files.journal"
 // (each check appended as it is made, each record with its own checksum, so
-// that a run broken off by any means keeps what it finished; flushed to the
+// that a run broken off by any means keeps what it finished and the records
+// after a torn or damaged one are still found; flushed to the
 // disk in batches, so that power lost loses only the last moments), both
 // mode 0600; the journal is folded into the memory at the end of a run.
 // Every run holds a shared lock on "clean-files.lock" while it appends; the
@@ -78,7 +79,7 @@ private:
     void load();
     void begin_anew();
     void load_memory(const host::open_file& memory);
-    void read_journal(std::unordered_map<file_key, memory_entry, file_key_hash>& into) const;
+    std::optional<std::size_t> read_journal(std::unordered_map<file_key, memory_entry, file_key_hash>& into) const;
     void flush_journal();
 
     std::optional<host::folder> folder_;

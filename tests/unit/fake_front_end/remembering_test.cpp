@@ -4,7 +4,8 @@
 // tested and a database that changed during a run keeps none of its checks,
 // and a memory or journal that is forged, damaged, open to others or from
 // a clock set back behind it is not trusted; another run's checks are no
-// clock set back, and a memory not to trust is removed only by a run alone.
+// clock set back, a memory not to trust is removed only by a run alone, and
+// the records after a torn or damaged one in the journal are still found.
 #include <cstring>
 #include <functional>
 
@@ -267,6 +268,55 @@ TEST_F(MemoryOfCleanFiles, AMemoryNotToTrustIsLeftAsItIsWhileAnotherRunHoldsItsL
     const scan_result next = scan({"C:\\DATA"});
     EXPECT_EQ(next.out.find("not trusted"), std::string::npos) << next.out;
     EXPECT_TRUE(says(next, summary_of(1, 1))) << next.out;
+}
+
+// What a run broken off, a full disk or a damaged sector leaves in the
+// journal ahead of the next run's records.
+struct damage_case {
+    const char* name;
+    std::function<std::string(const std::string& record)> bytes;  // given a whole record
+};
+void PrintTo(const damage_case& c, std::ostream* out) { *out << c.name; }
+
+class JournalDamagedAhead : public MemoryOfCleanFiles, public ::testing::WithParamInterface<damage_case> {};
+
+TEST_P(JournalDamagedAhead, TheRecordsAfterItAreStillFound) {
+    fprot::fake::put_file("/c/data/first.txt", "clean\n");
+    remember_in_the_journal_only({"C:\\DATA"});
+    const std::string record = *fprot::fake::file_bytes(journal_path);
+    fprot::fake::rewrite_file(journal_path, GetParam().bytes(record));
+    make_files("/c/data/more", 60);
+    fprot::fake::fail(call::rename, 1, "clean-files");
+    ASSERT_EQ(scan({"C:\\DATA\\MORE"}).errorlevel, 0);
+    const std::size_t handed = handed_to_the_engine();
+    const scan_result r = scan({"C:\\DATA\\MORE"});
+    EXPECT_TRUE(says(r, summary_of(60, 60))) << r.out;
+    EXPECT_EQ(handed_to_the_engine(), handed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, JournalDamagedAhead,
+    ::testing::Values(damage_case{"ten stray bytes", [](const std::string&) { return std::string(10, 'x'); }},
+                      damage_case{"a record cut short", [](const std::string& r) { return r.substr(0, 40); }},
+                      damage_case{"a record with a byte changed",
+                                  [](const std::string& r) {
+                                      std::string changed = r;
+                                      changed[3] ^= 1;
+                                      return changed;
+                                  }},
+                      damage_case{"a whole record after stray bytes",
+                                  [](const std::string& r) { return "xyz" + r + "xyz"; }}),
+    [](const auto& info) { return case_names::from_words(info.param.name); });
+
+TEST_F(MemoryOfCleanFiles, AFoldThatCannotWriteTheMemoryCutsATornTailOff) {
+    make_files("/c/data", 3);
+    // The last record is cut short, as on a full disk, and the memory cannot be written.
+    fprot::fake::fail(call::append, 3, "clean-files.journal", 30);
+    fprot::fake::fail(call::write, 1, "clean-files");
+    ASSERT_EQ(scan({"C:\\DATA"}).errorlevel, 0);
+    EXPECT_EQ(fprot::fake::file_bytes(journal_path).value_or("").size(), 2 * record_size);
+    const scan_result r = scan({"C:\\DATA"});
+    EXPECT_TRUE(says(r, summary_of(3, 2))) << r.out;
 }
 
 }  // namespace
