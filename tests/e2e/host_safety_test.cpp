@@ -329,6 +329,35 @@ TEST_F(StampKeeps, ALogTheKernelKeepsFromChangeIsLeftWithItsFlag) {
     }
 }
 
+TEST_F(StampKeeps, ItsFolderIsSyncedAfterTheRenameAndAFolderSyncThatFailsEndsWith201) {
+    const std::string before = stamp_at("2026-05-01 10:00:00");
+    const fake_scanner fprot = scanner(0);
+    clock = "2026-06-01 10:15:00";
+    command cmd = program("cadensav", {"C:\\FPROT", "/D-0"});
+    // The new file's own fsync first, then its folder's.
+    cmd.env.set("SUITE_FAULTS", "fsync:2");
+    const run_result r = run_piped(cmd);
+    EXPECT_EQ(r.status, exited(201)) << r.err;
+    EXPECT_NE(read_file(log()), before) << "the new record stands, renamed into place";
+    EXPECT_EQ(read_file(log()).size(), 20u);
+    EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"F-PROT.!LG"});
+}
+
+TEST_F(StampKeeps, ALogInAFolderTheUserMayNotReadIsWrittenBesideAllTheSame) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to run as another user";
+    stamp_at("2026-05-01 10:00:00");
+    ASSERT_EQ(::chown(log().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown((scratch / "c/work").c_str(), 65534, 65534), 0);
+    set_mode(scratch / "c/work", 0300);
+    const file_identity old = identity_of(log());
+    const fake_scanner fprot = scanner(0);
+    const run_result r = stamp_again(/*as_nobody=*/true);
+    EXPECT_EQ(r.status, exited(0)) << r.err;
+    EXPECT_NE(identity_of(log()).inode, old.inode) << "written beside and renamed";
+    EXPECT_EQ(read_file(log()).size(), 20u);
+    EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"F-PROT.!LG"});
+}
+
 TEST_F(StampKeeps, AnAttributeTheUserMayNotSetMeansTheLogIsWrittenInPlace) {
     if (!running_as_root()) GTEST_SKIP() << "needs root, to run as another user";
     // nobody's own log with an attribute only root may set: a file nobody
