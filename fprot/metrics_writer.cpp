@@ -1,6 +1,7 @@
 #include "fprot/metrics_writer.hpp"
 
 #include "fprot/host.hpp"
+#include "fprot/metrics_checksum.hpp"
 #include "fprot/metrics_names.hpp"
 
 namespace fprot {
@@ -34,6 +35,13 @@ std::string old_text(const host::folder& in) {
 }
 
 }  // namespace
+
+std::string metrics_file_damage(const std::string& chosen_folder) {
+    const result<host::folder> folder = metrics_folder(chosen_folder);
+    if (!folder) return {};
+    const std::string text = old_text(*folder);
+    return names::checksum_damage(text);
+}
 
 result<void> write_scan_metrics(const scan_metrics& scan, const std::string& chosen_folder) {
     const result<host::folder> folder = metrics_folder(chosen_folder);
