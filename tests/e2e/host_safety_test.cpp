@@ -1392,6 +1392,37 @@ TEST_F(HostSafety, ScannerFolderSwappedForALinkNeverRunsAProgramOutsideTheDrive)
     EXPECT_GT(inside.runs(), 0) << "of " << runs << " runs";
 }
 
+TEST_F(HostSafety, LogFolderSwappedForALinkNeverGetsAStampOutsideTheDrive) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to swap as another user";
+    const std::string team = scratch.make_dir("c/team", 0777);
+    scratch.make_dir("c/team/swap");
+    const std::string outside = scratch.make_dir("outside");
+    for (const std::string& at : {team + "/swap", outside}) ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0) << at;
+    ASSERT_EQ(::symlink(outside.c_str(), (team + "/other").c_str()), 0);
+    const fake_scanner fprot = scanner(0);
+
+    // The other user's swapping, for as long as the stamps go on.
+    const pid_t swapper = ::fork();
+    if (swapper == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(1);
+        const int folder = ::open(team.c_str(), O_PATH | O_DIRECTORY);
+        for (;;) ::renameat2(folder, "swap", folder, "other", RENAME_EXCHANGE);
+    }
+    ASSERT_GT(swapper, 0);
+    int runs = 0, stamped = 0;
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < end) {
+        stamped += run("cadensav", {"C:\\FPROT", "C:\\TEAM\\SWAP\\F-PROT.!LG", "/D-0"}).status == exited(0);
+        ++runs;
+    }
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+    EXPECT_EQ(list_dir(outside), std::vector<std::string>{}) << "after " << runs << " runs";
+    EXPECT_GT(stamped, 0) << "of " << runs << " runs";
+}
+
 // ---- A folder out of reach ------------------------------------------------------------
 
 TEST_F(HostSafety, LogInAFolderOutOfReachIsALogThatCannotBeOpened) {
