@@ -1359,6 +1359,20 @@ TEST_F(HostSafety, DevicesAreWrittenOnlyWhenNamedPlainlyOrTheNullDevice) {
 // Another user swaps a folder on the scanner's path for a link out of the
 // drive, and back, as fast as it can while root runs the scheduler again and
 // again: whatever runs must be the file the scheduler found inside the drive.
+// Another user (nobody) swapping the names "swap" and "other" of the folder
+// as fast as it can, until the process is killed.
+pid_t start_swapping_as_nobody(const std::string& in) {
+    const pid_t swapper = ::fork();
+    if (swapper == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(1);
+        const int folder = ::open(in.c_str(), O_PATH | O_DIRECTORY);
+        for (;;) ::renameat2(folder, "swap", folder, "other", RENAME_EXCHANGE);
+    }
+    return swapper;
+}
+
 TEST_F(HostSafety, ScannerFolderSwappedForALinkNeverRunsAProgramOutsideTheDrive) {
     if (!running_as_root()) GTEST_SKIP() << "needs root, to swap as another user";
     const std::string team = scratch.make_dir("c/team", 0777);
@@ -1370,14 +1384,7 @@ TEST_F(HostSafety, ScannerFolderSwappedForALinkNeverRunsAProgramOutsideTheDrive)
     ASSERT_EQ(::symlink((scratch / "outside").c_str(), (team + "/other").c_str()), 0);
 
     // The other user's swapping, for as long as the runs go on.
-    const pid_t swapper = ::fork();
-    if (swapper == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-            ::setresuid(65534, 65534, 65534) != 0)
-            ::_exit(1);
-        const int folder = ::open(team.c_str(), O_PATH | O_DIRECTORY);
-        for (;;) ::renameat2(folder, "swap", folder, "other", RENAME_EXCHANGE);
-    }
+    const pid_t swapper = start_swapping_as_nobody(team);
     ASSERT_GT(swapper, 0);
     int runs = 0;
     const auto end = std::chrono::steady_clock::now() + 4s;
@@ -1402,14 +1409,7 @@ TEST_F(HostSafety, LogFolderSwappedForALinkNeverGetsAStampOutsideTheDrive) {
     const fake_scanner fprot = scanner(0);
 
     // The other user's swapping, for as long as the stamps go on.
-    const pid_t swapper = ::fork();
-    if (swapper == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-            ::setresuid(65534, 65534, 65534) != 0)
-            ::_exit(1);
-        const int folder = ::open(team.c_str(), O_PATH | O_DIRECTORY);
-        for (;;) ::renameat2(folder, "swap", folder, "other", RENAME_EXCHANGE);
-    }
+    const pid_t swapper = start_swapping_as_nobody(team);
     ASSERT_GT(swapper, 0);
     int runs = 0, stamped = 0;
     const auto end = std::chrono::steady_clock::now() + 3s;
