@@ -38,9 +38,7 @@ std::string old_text(const host::folder& in) {
 
 std::string metrics_file_damage(const std::string& chosen_folder) {
     const result<host::folder> folder = metrics_folder(chosen_folder);
-    if (!folder) return {};
-    const std::string text = old_text(*folder);
-    return names::checksum_damage(text);
+    return folder ? names::checksum_damage(old_text(*folder)) : std::string();
 }
 
 result<void> write_scan_metrics(const scan_metrics& scan, const std::string& chosen_folder) {
