@@ -98,7 +98,8 @@ found_handle find_object(std::string_view dos_path, match matching = match::any_
 // Opens the object a DOS path names when it stands exactly as written, with
 // no link on the way, and has not been found before: the one call a path
 // read once needs. None otherwise, and find_object then tells what is there.
-owned_fd open_as_written(std::string_view dos_path, int flags);
+// The object's status, taken for the check of its owner, goes to status.
+owned_fd open_as_written(std::string_view dos_path, int flags, struct stat& status);
 
 // Opens an object found, for writing (flags hold O_WRONLY or O_RDWR): a
 // regular file, or a character device that is the null device or was named
@@ -228,8 +229,9 @@ bool set_terminal_modes(int fd, const termios& modes);
 // The console terminal's descriptor, opened on first use; -1 when there is none.
 int console_terminal();
 
-// The terminal settings as found, kept once before the first change; and the
-// descriptor whose terminal the keyboard comes from (-1 when none).
+// The terminal settings as found, kept once before the first change, with the
+// handlers that put them back at any end installed then; and the descriptor
+// whose terminal the keyboard comes from (-1 when none).
 int keyboard_terminal();
 void keep_terminal_settings();
 void restore_terminal_settings();

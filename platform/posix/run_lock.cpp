@@ -109,6 +109,15 @@ std::string lock_base() {
     return {};
 }
 
+// A folder opened, made (0700) first only when it is not there: the folder
+// is there at nearly every run, and then this costs one call.
+owned_fd open_or_make_folder(int at, const char* name, int flags) {
+    owned_fd fd(::openat(at, name, flags));
+    if (fd || errno != ENOENT) return fd;
+    ::mkdirat(at, name, 0700);
+    return owned_fd(::openat(at, name, flags));
+}
+
 // The lock folder's descriptor, or none with trouble set.
 owned_fd open_lock_folder() {
     const std::string base = lock_base();
@@ -117,10 +126,11 @@ owned_fd open_lock_folder() {
         trouble = "no folder for the run lock (neither XDG_RUNTIME_DIR nor HOME is set)";
         return {};
     }
-    ::mkdir(base.c_str(), 0700);  // a cache folder may not be there yet
-    const owned_fd base_fd(::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (base_fd) ::mkdirat(base_fd.get(), "cadensav", 0700);
-    owned_fd fd(!base_fd ? -1 : ::openat(base_fd.get(), "cadensav", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // A cache folder may not be there yet.
+    const owned_fd base_fd = open_or_make_folder(AT_FDCWD, base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    owned_fd fd = !base_fd
+                      ? owned_fd()
+                      : open_or_make_folder(base_fd.get(), "cadensav", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const int why = errno;
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0) {
