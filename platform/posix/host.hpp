@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 
 #include "platform/dos_path.hpp"
 #include "platform/posix/owned_fd.hpp"
@@ -177,6 +178,14 @@ void nap(int timeout_ms);
 // handler: a started program's pid, or its group as -pgid; 0 for nowhere. A
 // request that came before is passed on as the target is set.
 void forward_termination_to(pid_t target);
+
+// ---- The run lock (run_lock.cpp) ------------------------------------------------------
+
+// When this process asked for the run lock it holds, if it holds the lock of
+// the log the path names: on the host's own clock, the one file times are
+// set from, read from the kernel itself. Nothing when it holds no lock or
+// another log's.
+std::optional<struct timespec> run_lock_asked_at(std::string_view dos_path);
 
 // ---- What a started program leaves behind (leftovers.cpp) -----------------------------
 
