@@ -94,6 +94,17 @@ clean_memory open_memory(const settings& s, const request& r, std::int64_t start
     return memory;
 }
 
+// A metrics file that is not as the last scan wrote it (cut short, changed),
+// said before the scan; its end keeps what can be read of it.
+void say_metrics_damage(const settings& s, output& out) {
+    const std::string damage = metrics_file_damage(s.metrics_folder);
+    if (!damage.empty())
+        out.say(report_line{}
+                    .text("F-PROT: the metrics file is damaged: ")
+                    .host_text(damage)
+                    .text("; what can be read of it is kept."));
+}
+
 // The file systems the walk goes into, and the words of FPROT_FILE_SYSTEMS
 // that name none, said.
 host::file_systems_ptr walked_file_systems(const settings& s, output& out) {
@@ -268,6 +279,7 @@ int run_scan(const std::vector<std::string>& words, settings s) {
     const engine_choice chosen = choose_engine(s, out);
     const std::uint64_t database = host::database_identity(s.database, chosen.daemon_version);
     clean_memory memory = open_memory(s, r, start_ns, out);
+    say_metrics_damage(s, out);
 
     tally t;
     listing list{r, t, out};

@@ -105,6 +105,8 @@ public:
         return replacing::step::done;
     }
     void keep_marks_placed() override {}
+    // Windows has no call that puts a folder on the disk.
+    bool sync_folder() override { return true; }
     void discard_beside() override {
         close_beside();
         if (!temporary_.empty()) ::DeleteFileW(temporary_.c_str());
@@ -157,7 +159,11 @@ private:
 namespace dos {
 
 bool replace_file(std::string_view path, const void* data, std::size_t size) {
-    host::win32_steps steps(host::system_path_of(path));
+    const std::wstring target = host::system_path_of(path);
+    // Under the run lock of the log: the files of runs killed while they wrote it anew.
+    if (const std::optional<FILETIME> asked = host::run_lock_asked_at(path); asked && !target.empty())
+        host::remove_left_temporaries(target, *asked);
+    host::win32_steps steps(target);
     return replacing::replace(steps, data, size);
 }
 
