@@ -1652,7 +1652,14 @@ TEST_F(Remembering, RunsAtOnceOverOverlappingPartsNeverDistrustEachOthersChecks)
             const std::string own = "C:\\DATA\\" + std::to_string(i);
             const std::string next = "C:\\DATA\\" + std::to_string((i + 1) % loops);
             for (int n = 0; !stop; ++n, ++scans[i]) {
-                scratch.write("c/data/" + std::to_string(i) + "/changing.txt", "change " + std::to_string(n) + "\n");
+                // Replaced whole by a rename: the loop before this one may be
+                // scanning the file, and a file cut short under the engine is
+                // rightly an error.
+                const std::string changed = "changing-" + std::to_string(i);
+                scratch.write(changed, "change " + std::to_string(n) + "\n");
+                ASSERT_EQ(::rename((scratch / changed).c_str(),
+                                   (scratch / ("c/data/" + std::to_string(i) + "/changing.txt")).c_str()),
+                          0);
                 const run_result r = remembered_scan({own, next}, 0);
                 if (r.status != exited(0) || r.out.find("not trusted") != std::string::npos) faults[i].push_back(r.out);
             }
