@@ -231,8 +231,13 @@ void clean_memory::save() {
     // Left to a later run to fold in, it stays on the disk meanwhile.
     if (flush_.pending()) flush_journal();
     if (!host::lock(lock_, host::lock_kind::exclusive_now)) return;
-    // What other runs appended meanwhile is in the journal.
+    // What other runs appended meanwhile is in the journal; one that cannot
+    // be read is left whole to a later run's fold, for it may hold them.
     const std::optional<std::size_t> whole_end = read_journal(entries_);
+    if (!whole_end) {
+        (void)host::lock(lock_, host::lock_kind::shared);
+        return;
+    }
     // The header's place first, the entries kept after it, then the header.
     std::string bytes(sizeof(header), '\0');
     bytes.reserve(sizeof(header) + entries_.size() * sizeof(memory_entry));
@@ -255,7 +260,7 @@ void clean_memory::save() {
     // next record appended is whole from where the last one ends.
     if (host::write_anew(*folder_, {memory_name, new_memory_name, 0600}, bytes))
         (void)host::cut(journal_, 0);
-    else if (whole_end)
+    else
         (void)host::cut(journal_, *whole_end);
     (void)host::lock(lock_, host::lock_kind::shared);
 }

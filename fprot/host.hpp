@@ -301,7 +301,7 @@ struct open_file {
 enum class opening {
     read,        // as it is, never waiting
     append,      // read and appended to, made (0600) where missing
-    append_new,  // appended to, made (0600) now: fails where it is there
+    append_new,  // read and appended to, made (0600) now: fails where it is there
     lock,        // for a lock, made (0600) where missing
 };
 // A name in the folder, never through a link (failure link).

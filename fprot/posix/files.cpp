@@ -25,7 +25,7 @@ int flags_of(opening how) {
         case opening::append:
             return O_RDWR | O_APPEND | O_CREAT;
         case opening::append_new:
-            return O_WRONLY | O_APPEND | O_CREAT | O_EXCL;
+            return O_RDWR | O_APPEND | O_CREAT | O_EXCL;
         case opening::lock:
             return O_RDWR | O_CREAT | O_NONBLOCK;
     }

@@ -1626,7 +1626,11 @@ TEST_F(Remembering, TwoRunsAtOnceOverDisjointPartsKeepEachOthersChecks) {
     const char* parts[2] = {"C:\\DATA\\A", "C:\\DATA\\B"};
     for (int i = 0; i < 2; ++i) runs.emplace_back([&, i] { results[i] = remembered_scan({parts[i]}, 0); });
     for (std::thread& t : runs) t.join();
-    for (const run_result& r : results) ASSERT_EQ(r.status, exited(0)) << r.out;
+    for (const run_result& r : results) {
+        ASSERT_EQ(r.status, exited(0)) << r.out;
+        // A run that distrusts the memory loses checks: its own, or the other run's.
+        EXPECT_EQ(r.out.find("not trusted"), std::string::npos) << r.out;
+    }
     const run_result both = remembered_scan({"C:\\DATA", "/LIST"}, 1);
     EXPECT_EQ(both.status, exited(0)) << both.out;
     EXPECT_EQ(read_files(both.out).size(), 0u) << both.out;

@@ -4,8 +4,9 @@
 // tested and a database that changed during a run keeps none of its checks,
 // and a memory or journal that is forged, damaged, open to others or from
 // a clock set back behind it is not trusted; another run's checks are no
-// clock set back, a memory not to trust is removed only by a run alone, and
-// the records after a torn or damaged one in the journal are still found.
+// clock set back, a memory not to trust is removed only by a run alone,
+// the records after a torn or damaged one in the journal are still found,
+// and a fold that cannot read the journal leaves it to a later one.
 #include <cstring>
 #include <functional>
 
@@ -317,6 +318,25 @@ TEST_F(MemoryOfCleanFiles, AFoldThatCannotWriteTheMemoryCutsATornTailOff) {
     EXPECT_EQ(fprot::fake::file_bytes(journal_path).value_or("").size(), 2 * record_size);
     const scan_result r = scan({"C:\\DATA"});
     EXPECT_TRUE(says(r, summary_of(3, 2))) << r.out;
+}
+
+TEST_F(MemoryOfCleanFiles, AFoldThatCannotReadTheJournalLeavesAnotherRunsChecksInIt) {
+    make_files("/c/data/a", 3);
+    make_files("/c/data/b", 2);
+    remember_in_the_journal_only({"C:\\DATA\\A"});
+    const std::string others = *fprot::fake::file_bytes(journal_path);
+    fprot::fake::rewrite_file(journal_path, "");
+    // Another run appends its checks of part A while this one scans part B,
+    // before this one's fold, which cannot read the journal.
+    fprot::fake::before(call::lock, 2, "clean-files.lock", [&] {
+        fprot::fake::rewrite_file(journal_path, *fprot::fake::file_bytes(journal_path) + others);
+    });
+    fprot::fake::fail(call::read, 2, "clean-files.journal");
+    ASSERT_EQ(scan({"C:\\DATA\\B"}).errorlevel, 0);
+    const std::size_t handed = handed_to_the_engine();
+    const scan_result both = scan({"C:\\DATA"});
+    EXPECT_TRUE(says(both, summary_of(5, 5))) << both.out;
+    EXPECT_EQ(handed_to_the_engine(), handed);
 }
 
 }  // namespace
