@@ -6,6 +6,7 @@
 #include "fprot/database_words.hpp"
 #include "fprot/findings_log.hpp"
 #include "fprot/listing.hpp"
+#include "fprot/engine_bounds.hpp"
 #include "fprot/metrics_writer.hpp"
 #include "fprot/outcome.hpp"
 #include "fprot/output.hpp"
@@ -91,6 +92,17 @@ clean_memory open_memory(const settings& s, const request& r, std::int64_t start
         out.say(report_line{}.text("F-PROT: no memory of clean files is kept: ").host_text(folder.why()).text("."));
     memory.plan_rechecks(r.full ? 0 : s.recheck_days * 86400LL * ns_a_second);
     return memory;
+}
+
+// The lines about the engine: the user it scans as, when not its own, and
+// an engine timeout refused.
+void say_engine_lines(const std::optional<std::string>& refused_timeout, output& out) {
+    if (const std::optional<std::string> user = host::engine_stand_in_user())
+        out.say(report_line{}
+                    .text("F-PROT: the engine runs as ")
+                    .host_text(*user)
+                    .text(": there is no user _fprot-engine."));
+    if (refused_timeout) out.say(report_line{}.text(*refused_timeout));
 }
 
 // The file systems the walk goes into, and the words of FPROT_FILE_SYSTEMS
@@ -246,10 +258,12 @@ int run_scan(const std::vector<std::string>& words, settings s) {
     // The engine (started only when the first file needs it) and the
     // database it checks with. The lines about what the scan may trust
     // follow the engine's, in one order: the memory of clean files, the
-    // metrics file, the engine's user.
+    // metrics file, the engine's user, the engine's timeout.
+    const std::optional<std::string> refused_timeout = settle_engine_timeout(s);
     const engine_choice chosen = choose_engine(s, out);
     const std::uint64_t database = host::database_identity(s.database, chosen.daemon_version);
     clean_memory memory = open_memory(s, r, start_ns, out);
+    say_engine_lines(refused_timeout, out);
 
     tally t;
     listing list{r, t, out};

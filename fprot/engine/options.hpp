@@ -16,6 +16,7 @@ struct options {
     long long max_scansize = 0;
     long long max_recursion = 0;
     long long max_files = 0;
+    long long max_scantime = 0;  // milliseconds
     bool describe = false;
 };
 

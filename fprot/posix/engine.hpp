@@ -21,7 +21,9 @@ namespace fprot::host {
 // descriptor it was found by: libclamav with its database loaded once,
 // several scanning threads, root given up before it reads anything. It
 // lives in a process group of its own that is ended at every end of the
-// scan, and dies with the front end.
+// scan, and dies with the front end. One that goes the engine timeout
+// without any answer (stopped, or stuck in a file) is ended, and the files
+// it held come back.
 class engine_process {
 public:
     engine_process(const settings& s, on_verdict verdicts, bool describing = false);
@@ -32,7 +34,7 @@ public:
     result<void> start();
     result<void> submit(handle file, std::size_t id);
     result<void> finish();
-    std::vector<handed_file> take_unanswered() { return {}; }
+    std::vector<handed_file> take_unanswered() { return std::move(held_); }
     const engine_run& run() const { return state_; }
 
     // Started with --describe: its one answer.
@@ -51,6 +53,7 @@ private:
     result<void> await(reply& r);
     void give(const reply& r);
     failure lose(const std::string& why);
+    failure stall();
     void stop(int signal_number);
 
     settings settings_;
@@ -62,7 +65,9 @@ private:
     dos::host::child_process child_;
     handle socket_;
     engine_messages::request_id last_ = 0;
-    std::unordered_map<engine_messages::request_id, std::size_t> asked_;
+    // Kept open until answered, for a new engine should this one stall.
+    std::unordered_map<engine_messages::request_id, handed_file> asked_;
+    std::vector<handed_file> held_;  // held when it stalled
 };
 
 // The ClamAV daemon over its local socket, when it is one to trust (its

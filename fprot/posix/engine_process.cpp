@@ -4,7 +4,11 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <climits>
 #include <cstdlib>
@@ -51,7 +55,35 @@ database_description description_of(const std::string& detail) {
     return d;
 }
 
+std::int64_t monotonic_ms() {
+    timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Whether the process ends within that many milliseconds (not reaped by
+// this): a stopped engine must not hold the scan at its end either.
+bool ends_within(pid_t pid, long long ms) {
+    const handle process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (!process) return false;
+    pollfd p{process.get(), POLLIN, 0};
+    const std::int64_t deadline = monotonic_ms() + ms;
+    for (std::int64_t left = ms; left > 0; left = deadline - monotonic_ms()) {
+        const int n = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, INT_MAX)));
+        if (n > 0) return true;
+        if (n < 0 && errno != EINTR) return false;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::optional<std::string> engine_stand_in_user() {
+    if (::geteuid() != 0) return std::nullopt;
+    const passwd* user = engine_user();
+    if (user == nullptr || std::string_view(user->pw_name) == own_engine_user) return std::nullopt;
+    return std::string(user->pw_name);
+}
 
 handle make_self_test_file() {
     handle fd(::memfd_create("fprot-self-test", MFD_CLOEXEC));
@@ -92,9 +124,10 @@ result<void> engine_process::start() {
 
 result<void> engine_process::submit(handle file, std::size_t id) {
     const messages::request_id number = ++last_;
+    const int fd = file.get();
     // Asked before it is sent: a file whose send fails is among those lost.
-    asked_.emplace(number, id);
-    if (!send_with_descriptor(socket_.get(), &number, sizeof number, file.get()))
+    asked_.emplace(number, handed_file{std::move(file), id});
+    if (!send_with_descriptor(socket_.get(), &number, sizeof number, fd))
         return lose("the engine process took no more files");
     while (asked_.size() >= window()) {
         reply r;
@@ -153,7 +186,8 @@ result<void> engine_process::spawn() {
                                       "--max-filesize=" + std::to_string(settings_.max_filesize),
                                       "--max-scansize=" + std::to_string(settings_.max_scansize),
                                       "--max-recursion=" + std::to_string(settings_.max_recursion),
-                                      "--max-files=" + std::to_string(settings_.max_files)};
+                                      "--max-files=" + std::to_string(settings_.max_files),
+                                      "--max-scantime=" + std::to_string(settings_.max_scantime_ms)};
     if (describing_) words.push_back("--describe");
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -183,16 +217,21 @@ result<void> engine_process::make_folder() {
     return made;
 }
 
-// The next reply; a failure when a termination request came or the engine went away.
+// The next reply; a failure when a termination request came, the engine went
+// away, or it gave no answer for the engine timeout.
 result<void> engine_process::await(reply& r) {
+    const std::int64_t deadline = monotonic_ms() + settings_.engine_timeout_ms;
     for (;;) {
         if (termination_requested()) {
             state_.ended = true;
             stop(SIGKILL);
             return failed(failure::kind::ended, {});
         }
+        const std::int64_t left = deadline - monotonic_ms();
+        if (left <= 0) return stall();
         pollfd p[2] = {{socket_.get(), POLLIN, 0}, {watch_descriptor(), POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0 && errno != EINTR) return lose("the engine process cannot be waited for");
+        if (::poll(p, 2, static_cast<int>(std::min<std::int64_t>(left, INT_MAX))) < 0 && errno != EINTR)
+            return lose("the engine process cannot be waited for");
         if (p[0].revents == 0) continue;
         char packet[messages::max_reply];
         const ssize_t n = ::recv(socket_.get(), packet, sizeof packet, 0);
@@ -208,7 +247,7 @@ result<void> engine_process::await(reply& r) {
 void engine_process::give(const reply& r) {
     const auto which = asked_.find(r.id);
     if (which == asked_.end()) return;
-    const std::size_t id = which->second;
+    const std::size_t id = which->second.id;
     asked_.erase(which);
     verdict v;
     if (r.kind == messages::clean) {
@@ -227,15 +266,30 @@ failure engine_process::lose(const std::string& why) {
     if (lost_.empty()) lost_ = why;
     if (state_.trouble.empty()) state_.trouble = why;
     stop(SIGKILL);
-    for (const auto& [number, id] : asked_) verdicts_(id, {verdict::kind::error, lost_});
+    for (const auto& [number, file] : asked_) verdicts_(file.id, {verdict::kind::error, lost_});
     asked_.clear();
     return failed(failure::kind::lost, lost_);
 }
 
-// Ends the engine's group (signal 0: by closing its socket) and reaps it.
+// The engine gave no answer for the engine timeout: its group is ended, and
+// what it held is kept for a new engine.
+failure engine_process::stall() {
+    state_.stalled = true;
+    if (lost_.empty())
+        lost_ = "the engine process gave no answer for " + std::to_string(settings_.engine_timeout_ms / 1000) + " s";
+    if (state_.trouble.empty()) state_.trouble = lost_;
+    stop(SIGKILL);
+    for (auto& [number, file] : asked_) held_.push_back(std::move(file));
+    asked_.clear();
+    return failed(failure::kind::lost, lost_);
+}
+
+// Ends the engine's group (signal 0: by closing its socket, and with SIGKILL
+// when it has not ended within the engine timeout) and reaps it.
 void engine_process::stop(int signal_number) {
     socket_.reset();
     if (child_.pid <= 0) return;
+    if (signal_number == 0 && !ends_within(child_.pid, settings_.engine_timeout_ms)) signal_number = SIGKILL;
     if (signal_number != 0) dos::host::signal_child(child_, signal_number);
     const pid_t group = child_.pid;
     dos::host::reap_child(child_);
