@@ -1,0 +1,105 @@
+// Root's engine process stopped by a user who runs as the engine's user
+// (kill -STOP, as any process of clamav's or nobody's may): the scan goes on
+// after the engine timeout, the stopped engine's group ended and a new
+// engine scanning the files it held.
+#include <pwd.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "front_end_command.hpp"
+#include "harness/text_of_tests.hpp"
+#include "suite_fixture.hpp"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Built here, so that no file of the suite carries it whole.
+const std::string marker = std::string("CADENSAV-STALL-") + "MARKER-5e0d";
+constexpr int clean_files = 2000;  // a scan that runs long enough to be stopped in
+
+// The user root's engine scans as, as the engine picks it.
+const passwd* engine_user() {
+    for (const char* name : {"_fprot-engine", "clamav", "nobody"})
+        if (const passwd* user = ::getpwnam(name)) return user;
+    return nullptr;
+}
+
+// The engine process whose parent runs that program file, or -1.
+pid_t engine_under(const std::string& front_end_file) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path() / "exe", error).filename() != "fprot-engine") continue;
+        FILE* stat = std::fopen((entry.path() / "stat").c_str(), "r");
+        int parent = 0;
+        if (stat == nullptr) continue;
+        const bool read = std::fscanf(stat, "%*d (%*[^)]) %*c %d", &parent) == 1;
+        std::fclose(stat);
+        if (read && std::filesystem::read_symlink("/proc/" + std::to_string(parent) + "/exe", error) == front_end_file)
+            return std::stoi(pid);
+    }
+    return -1;
+}
+
+class StoppedEngine : public suite_test {
+protected:
+    void SetUp() override {
+        if (!running_as_root()) GTEST_SKIP() << "needs root, to stop the engine as its user";
+        copy_program("F-PROT", scratch / "c/fprot", "F-PROT");
+        copy_program("fprot-engine", scratch / "c/fprot", "fprot-engine");
+        scratch.write("db/suite.ndb", "Cadensav.Stall.Virus:0:*:" + hex_of(marker) + "\n");
+        scratch.make_dir("cache");
+        scratch.write("c/data/marked.txt", "x " + marker + " x\n");
+        for (int i = 0; i < clean_files; ++i) scratch.write("c/data/clean/" + std::to_string(i), std::to_string(i));
+    }
+};
+
+TEST_F(StoppedEngine, IsEndedAfterTheTimeoutAndANewEngineScansEveryFile) {
+    const passwd* user = engine_user();
+    ASSERT_NE(user, nullptr);
+    command cmd = front_end_command(program("cadensav", {}), scratch, {"C:\\DATA"});
+    cmd.env.set("FPROT_THREADS", "1").set("FPROT_MAX_SCANTIME", "1").set("FPROT_ENGINE_TIMEOUT", "2");
+    run_result r;
+    std::thread scan([&] { r = run_piped(cmd, {.timeout = 60s}); });
+    pid_t engine = -1;
+    const bool seen = eventually([&] { return (engine = engine_under(scratch / "c/fprot/F-PROT")) > 0; }, 20s);
+    // Stopped by the engine's user, as any of its processes may.
+    const run_result stopped = seen ? run_piped({.program = "/usr/bin/setpriv",
+                                                 .args = {"--reuid=" + std::to_string(user->pw_uid),
+                                                          "--regid=" + std::to_string(user->pw_gid), "--clear-groups",
+                                                          "/bin/kill", "-STOP", std::to_string(engine)}})
+                                        : run_result{};
+    const auto stopped_at = std::chrono::steady_clock::now();
+    // Its group ended: the stopped engine goes at the timeout.
+    const bool ended = seen && eventually([&] { return ::kill(engine, 0) != 0 && errno == ESRCH; }, 20s);
+    const auto ended_at = std::chrono::steady_clock::now();
+    scan.join();
+    ASSERT_TRUE(seen) << "no engine seen\n" << r.out << r.err;
+    ASSERT_EQ(stopped.status, exited(0)) << stopped.err;
+    EXPECT_TRUE(ended) << "the stopped engine was not ended";
+    RecordProperty("seconds_to_the_restart",
+                   std::to_string(std::chrono::duration<double>(ended_at - stopped_at).count()));
+    EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
+    EXPECT_NE(r.out.find("F-PROT: the engine process gave no answer for 2 s; a new engine scans the files it held.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("C:\\data\\marked.txt  Infection: Cadensav.Stall.Virus.UNOFFICIAL\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Scanned 2,001 files: 1 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 "
+                         "not scanned whole."),
+              std::string::npos)
+        << r.out;
+}
+
+}  // namespace
+}  // namespace e2e
