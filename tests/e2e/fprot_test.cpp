@@ -901,8 +901,9 @@ std::map<std::string, std::string> status_of(pid_t pid) {
 }
 
 const passwd* expected_engine_user() {
-    const passwd* user = ::getpwnam("clamav");
-    return user != nullptr ? user : ::getpwnam("nobody");
+    for (const char* name : {"_fprot-engine", "clamav", "nobody"})
+        if (const passwd* user = ::getpwnam(name)) return user;
+    return nullptr;
 }
 
 TEST_F(FrontEnd, RootsEngineScansAsTheEngineUserWithoutGroupsOrPrivilegesAndReadsOnlyWhatItIsHanded) {
