@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "fprot/engine_error_lines.hpp"
 #include "fprot/host.hpp"
 #include "fprot/posix/engine_folder.hpp"
 #include "fprot/posix/engine_messages.hpp"
@@ -55,6 +56,7 @@ private:
     failure lose(const std::string& why);
     failure stall();
     void stop(int signal_number);
+    void read_errors();
 
     settings settings_;
     on_verdict verdicts_;
@@ -64,6 +66,9 @@ private:
     engine_folder folder_;
     dos::host::child_process child_;
     handle socket_;
+    // Its standard error: a pipe whose lines are passed on, never root's own.
+    handle errors_;
+    engine_error_lines error_lines_{[](const std::string& line) { write_error(line); }};
     engine_messages::request_id last_ = 0;
     // Kept open until answered, for a new engine should this one stall.
     std::unordered_map<engine_messages::request_id, handed_file> asked_;

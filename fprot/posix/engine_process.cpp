@@ -176,10 +176,14 @@ result<void> engine_process::spawn() {
     socket_.reset(pair[0]);
     const handle engine_end(pair[1]);
     const handle null(::open("/dev/null", O_RDWR | O_CLOEXEC));
-    if (!null) {
+    int error_pipe[2];
+    if (!null || ::pipe2(error_pipe, O_CLOEXEC) != 0) {
         state_.trouble = "the engine process could not be started";
         return failed(state_.trouble);
     }
+    errors_.reset(error_pipe[0]);
+    const handle error_end(error_pipe[1]);
+    ::fcntl(errors_.get(), F_SETFL, O_NONBLOCK);
     std::vector<std::string> words = {program_name,
                                       "--database=" + settings_.database,
                                       "--threads=" + std::to_string(settings_.threads),
@@ -196,7 +200,8 @@ result<void> engine_process::spawn() {
     plan.program = program.get();
     plan.argv = argv.data();
     plan.mask = &engine_signal_mask();
-    plan.descriptors = {{null.get(), 0}, {null.get(), 1}, {engine_end.get(), messages::socket_fd}};
+    plan.descriptors = {
+        {null.get(), 0}, {null.get(), 1}, {error_end.get(), 2}, {engine_end.get(), messages::socket_fd}};
     if (!describing_) plan.descriptors.push_back({folder_.fd(), messages::folder_fd});
     child_ = dos::host::start_child(plan);
     if (child_.pid < 0) {
@@ -229,9 +234,10 @@ result<void> engine_process::await(reply& r) {
         }
         const std::int64_t left = deadline - monotonic_ms();
         if (left <= 0) return stall();
-        pollfd p[2] = {{socket_.get(), POLLIN, 0}, {watch_descriptor(), POLLIN, 0}};
-        if (::poll(p, 2, static_cast<int>(std::min<std::int64_t>(left, INT_MAX))) < 0 && errno != EINTR)
+        pollfd p[3] = {{socket_.get(), POLLIN, 0}, {watch_descriptor(), POLLIN, 0}, {errors_.get(), POLLIN, 0}};
+        if (::poll(p, 3, static_cast<int>(std::min<std::int64_t>(left, INT_MAX))) < 0 && errno != EINTR)
             return lose("the engine process cannot be waited for");
+        if (p[2].revents != 0) read_errors();
         if (p[0].revents == 0) continue;
         char packet[messages::max_reply];
         const ssize_t n = ::recv(socket_.get(), packet, sizeof packet, 0);
@@ -296,6 +302,27 @@ void engine_process::stop(int signal_number) {
     // Whatever the engine may have left in its group, and in its folder.
     ::kill(-group, SIGKILL);
     folder_.remove();
+    read_errors();
+    error_lines_.end();
+    errors_.reset();
+}
+
+// What the engine wrote to its standard error so far, passed on line by
+// line, a bounded amount at a time, so that an engine that writes without
+// end cannot keep the front end from its other waits; the pipe is let go at
+// its end.
+void engine_process::read_errors() {
+    char bytes[4096];
+    for (int round = 0; errors_ && round < 16; ++round) {
+        const ssize_t n = ::read(errors_.get(), bytes, sizeof bytes);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return;  // nothing more for now
+        if (n == 0) {
+            errors_.reset();
+            return;
+        }
+        error_lines_.take(std::string_view(bytes, static_cast<std::size_t>(n)));
+    }
 }
 
 result<database_description> describe_database(const settings& s) { return engine_process(s, {}, true).describe(); }

@@ -1,7 +1,9 @@
-// Root's engine process stopped by a user who runs as the engine's user
-// (kill -STOP, as any process of clamav's or nobody's may): the scan goes on
-// after the engine timeout, the stopped engine's group ended and a new
-// engine scanning the files it held.
+// The front end's own engine process bounded: stopped by a user who runs as
+// the engine's user (kill -STOP, as any process of clamav's or nobody's
+// may), the scan goes on after the engine timeout, the stopped engine's
+// group ended and a new engine scanning the files it held; what it writes to
+// its standard error reaches the front end's only as bounded lines of
+// printable text.
 #include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "front_end_command.hpp"
 #include "harness/text_of_tests.hpp"
@@ -99,6 +102,34 @@ TEST_F(StoppedEngine, IsEndedAfterTheTimeoutAndANewEngineScansEveryFile) {
                          "not scanned whole."),
               std::string::npos)
         << r.out;
+}
+
+// Every line the engine wrote, passed on as its own line: printable ASCII,
+// bounded, from a pipe (never the front end's own standard error).
+class EngineStandardError : public suite_test {};
+
+TEST_F(EngineStandardError, WhatTheEngineWritesToItsStandardErrorIsPassedOnAsBoundedPrintableLines) {
+    copy_program("F-PROT", scratch / "c/fprot", "F-PROT");
+    write_file(scratch / "c/fprot/fprot-engine", read_file(std::string(SUITE_STAND_IN_DIR) + "/engine_writing_errors"),
+               0755);
+    scratch.write("db/suite.ndb", "Cadensav.Stall.Virus:0:*:" + hex_of(marker) + "\n");
+    scratch.make_dir("cache");
+    scratch.write("c/data/a.txt", "text\n");
+    const run_result r = run_piped(front_end_command(program("cadensav", {}), scratch, {"C:\\DATA"}), {.timeout = 60s});
+    EXPECT_EQ(r.status, exited(2)) << r.out << r.err;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = r.err.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(r.err.substr(at, end - at));
+    const std::vector<std::string> expected = {
+        "fprot-engine: ?[2J?[HF-PROT: forged?OK?",
+        "fprot-engine: C1 ?31m and ??31m in UTF-8",
+        "fprot-engine: " + std::string(300, 'A') + " [cut]",
+    };
+    ASSERT_GE(lines.size(), 5u) << r.err;
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
+    EXPECT_EQ(lines[3].rfind("fprot-engine: standard error: pipe:[", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[4], "fprot-engine: last words");
+    for (const char c : r.err) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << static_cast<int>(c);
 }
 
 }  // namespace
