@@ -94,10 +94,11 @@ clean_memory open_memory(const settings& s, const request& r, std::int64_t start
     return memory;
 }
 
-// The lines about the engine: the user it scans as, when not its own, and
-// an engine timeout refused.
-void say_engine_lines(const std::optional<std::string>& refused_timeout, output& out) {
-    if (const std::optional<std::string> user = host::engine_stand_in_user())
+// The lines about the engine: the user the front end's own scans as, when
+// not its own, and an engine timeout refused.
+void say_engine_lines(const engine_choice& chosen, const std::optional<std::string>& refused_timeout, output& out) {
+    const std::optional<std::string> user = chosen.daemon.socket_path ? std::nullopt : host::engine_stand_in_user();
+    if (user)
         out.say(report_line{}
                     .text("F-PROT: the engine runs as ")
                     .host_text(*user)
@@ -263,7 +264,7 @@ int run_scan(const std::vector<std::string>& words, settings s) {
     const engine_choice chosen = choose_engine(s, out);
     const std::uint64_t database = host::database_identity(s.database, chosen.daemon_version);
     clean_memory memory = open_memory(s, r, start_ns, out);
-    say_engine_lines(refused_timeout, out);
+    say_engine_lines(chosen, refused_timeout, out);
 
     tally t;
     listing list{r, t, out};
