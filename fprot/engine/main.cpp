@@ -19,6 +19,7 @@
 #include "fprot/engine/database.hpp"
 #include "fprot/engine/description.hpp"
 #include "fprot/engine/file_scan.hpp"
+#include "fprot/engine/memory_bound.hpp"
 #include "fprot/engine/options.hpp"
 #include "fprot/engine/privileges.hpp"
 #include "fprot/handle.hpp"
@@ -128,6 +129,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const cl_engine* engine = loaded.value();
+    if (const fprot::result<long long> bounded = fprot::engine::bound_memory(options->max_memory, options->threads);
+        !bounded) {
+        reply(0, messages::not_ready, bounded.why());
+        return 2;
+    }
     // The database's version and build time, as the engine counts them (0 for
     // a database that carries none), for the front end's metrics.
     int error = 0;

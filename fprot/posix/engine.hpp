@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "fprot/engine_bounds.hpp"
 #include "fprot/engine_error_lines.hpp"
 #include "fprot/host.hpp"
 #include "fprot/posix/engine_folder.hpp"
@@ -61,6 +62,7 @@ private:
     settings settings_;
     on_verdict verdicts_;
     bool describing_;
+    engine_bounds bounds_;
     engine_run state_;
     std::string lost_;
     engine_folder folder_;

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "fprot/posix/descriptor_passing.hpp"
 #include "fprot/posix/engine.hpp"
 #include "fprot/posix/engine_user.hpp"
+#include "fprot/posix/memory_allowed.hpp"
 #include "fprot/posix/termination.hpp"
 
 namespace fprot::host {
@@ -74,6 +76,14 @@ bool ends_within(pid_t pid, long long ms) {
         if (n < 0 && errno != EINTR) return false;
     }
     return false;
+}
+
+// The free space of the file system a folder lies on, for an unprivileged
+// user (the engine's); -1 when it cannot be told.
+long long free_space_of(int folder) {
+    struct statvfs fs;
+    if (::fstatvfs(folder, &fs) != 0) return -1;
+    return static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
 }
 
 }  // namespace
@@ -184,14 +194,16 @@ result<void> engine_process::spawn() {
     errors_.reset(error_pipe[0]);
     const handle error_end(error_pipe[1]);
     ::fcntl(errors_.get(), F_SETFL, O_NONBLOCK);
+    bounds_ = bound_engine(settings_, describing_ ? -1 : free_space_of(folder_.fd()), memory_allowed());
     std::vector<std::string> words = {program_name,
                                       "--database=" + settings_.database,
                                       "--threads=" + std::to_string(settings_.threads),
-                                      "--max-filesize=" + std::to_string(settings_.max_filesize),
-                                      "--max-scansize=" + std::to_string(settings_.max_scansize),
+                                      "--max-filesize=" + std::to_string(bounds_.max_filesize),
+                                      "--max-scansize=" + std::to_string(bounds_.max_scansize),
                                       "--max-recursion=" + std::to_string(settings_.max_recursion),
                                       "--max-files=" + std::to_string(settings_.max_files),
-                                      "--max-scantime=" + std::to_string(settings_.max_scantime_ms)};
+                                      "--max-scantime=" + std::to_string(settings_.max_scantime_ms),
+                                      "--max-memory=" + std::to_string(bounds_.max_memory)};
     if (describing_) words.push_back("--describe");
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -262,8 +274,9 @@ void engine_process::give(const reply& r) {
         v = {verdict::kind::found, r.detail};
     } else {
         v = {verdict::kind::error, r.detail};
-        if (says_out_of_memory(r.detail)) state_.out_of_memory = true;
     }
+    v = within_bounds(std::move(v), bounds_);
+    if (v.what == verdict::kind::error && says_out_of_memory(v.detail)) state_.out_of_memory = true;
     verdicts_(id, v);
 }
 
