@@ -3,12 +3,21 @@
 // may), the scan goes on after the engine timeout, the stopped engine's
 // group ended and a new engine scanning the files it held; what it writes to
 // its standard error reaches the front end's only as bounded lines of
-// printable text.
+// printable text; zips of hundreds of MiB of zeros take no more than a
+// quarter of a small cache folder's free space, nor more memory than the
+// engine's bound.
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -130,6 +139,107 @@ TEST_F(EngineStandardError, WhatTheEngineWritesToItsStandardErrorIsPassedOnAsBou
     EXPECT_EQ(lines[3].rfind("fprot-engine: standard error: pipe:[", 0), 0u) << lines[3];
     EXPECT_EQ(lines[4], "fprot-engine: last words");
     for (const char c : r.err) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << static_cast<int>(c);
+}
+
+// A field of /proc/PID/status or /proc/PID/limits, as its first number
+// (status in KiB, limits in bytes); -1 when the process is gone.
+long long proc_number(pid_t pid, const std::string& file, const std::string& field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with(field)) {
+            const std::size_t digit = line.find_first_of("0123456789", field.size());
+            return digit == std::string::npos ? -1 : std::stoll(line.substr(digit));
+        }
+    return -1;
+}
+
+class SmallCacheFolder : public suite_test {
+protected:
+    void SetUp() override {
+        if (!running_as_root()) GTEST_SKIP() << "needs root, to mount a file system";
+        copy_program("F-PROT", scratch / "c/fprot", "F-PROT");
+        copy_program("fprot-engine", scratch / "c/fprot", "fprot-engine");
+        scratch.write("db/suite.ndb", "Cadensav.Stall.Virus:0:*:" + hex_of(marker) + "\n");
+        // The front end's cache folder, with the engine's, on a small tmpfs of
+        // a mount namespace of the test process's own.
+        const std::string cache = scratch.make_dir("cache");
+        ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+        ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+        ASSERT_EQ(::mount("tmpfs", cache.c_str(), "tmpfs", 0, "size=64m,mode=0755"), 0) << std::strerror(errno);
+        mounted_ = cache;
+        // Zips of 200 MiB of zeros each, and one holding the marker.
+        const std::string data = scratch.make_dir("c/data");
+        const run_result made = run_piped(
+            {.program = "/usr/bin/python3",
+             .args = {"-c",
+                      "import shutil, sys, zipfile\n"
+                      "d = sys.argv[1]\n"
+                      "with zipfile.ZipFile(d + '/zeros0.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                      "    z.writestr('zeros.bin', bytes(200 << 20))\n"
+                      "for i in range(1, 4): shutil.copy(d + '/zeros0.zip', d + '/zeros%d.zip' % i)\n"
+                      "with zipfile.ZipFile(d + '/marked.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                      "    z.writestr('marked.txt', 'x ' + sys.argv[2] + ' x')\n",
+                      data, marker}});
+        ASSERT_EQ(made.status, exited(0)) << made.err;
+        // Small files beside, so that the engine runs long enough to be looked at.
+        for (int i = 0; i < 500; ++i) scratch.write("c/data/clean/" + std::to_string(i), std::to_string(i));
+    }
+    void TearDown() override {
+        if (!mounted_.empty()) ::umount2(mounted_.c_str(), MNT_DETACH);
+    }
+
+    std::string mounted_;
+};
+
+TEST_F(SmallCacheFolder, ZipsOfZerosTakeAQuarterOfItsFreeSpaceAtMostAndAreNotScannedWhole) {
+    struct statvfs before {};
+    ASSERT_EQ(::statvfs(mounted_.c_str(), &before), 0);
+    const long long free_at_start = static_cast<long long>(before.f_bavail) * static_cast<long long>(before.f_frsize);
+    const long long used_at_start = static_cast<long long>(before.f_blocks - before.f_bfree) * before.f_frsize;
+    command cmd = front_end_command(program("cadensav", {}), scratch, {"C:\\DATA", "/LIST"});
+    cmd.env.set("FPROT_THREADS", "2");
+    std::atomic<bool> done = false;
+    run_result r;
+    std::thread scan([&] {
+        r = run_piped(cmd, {.timeout = 60s});
+        done = true;
+    });
+    // Sampled while it runs: the space the engine takes, its peak memory
+    // and its bound.
+    long long peak_used = 0, peak_hwm_kib = 0, data_limit = -1;
+    while (!done) {
+        struct statvfs now {};
+        if (::statvfs(mounted_.c_str(), &now) == 0)
+            peak_used = std::max(peak_used, static_cast<long long>(now.f_blocks - now.f_bfree) *
+                                                    static_cast<long long>(now.f_frsize) -
+                                                used_at_start);
+        if (const pid_t engine = engine_under(scratch / "c/fprot/F-PROT"); engine > 0) {
+            peak_hwm_kib = std::max(peak_hwm_kib, proc_number(engine, "status", "VmHWM:"));
+            if (const long long limit = proc_number(engine, "limits", "Max data size"); limit > 0) data_limit = limit;
+        }
+    }
+    scan.join();
+    RecordProperty("free_at_start_kib", std::to_string(free_at_start / 1024));
+    RecordProperty("peak_temporary_kib", std::to_string(peak_used / 1024));
+    RecordProperty("engine_vmhwm_kib", std::to_string(peak_hwm_kib));
+    RecordProperty("engine_data_limit_kib", std::to_string(data_limit / 1024));
+    EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
+    EXPECT_NE(r.out.find("C:\\data\\marked.zip  Infection: Cadensav.Stall.Virus.UNOFFICIAL\n"), std::string::npos)
+        << r.out;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(r.out.find("C:\\data\\zeros" + std::to_string(i) +
+                             ".zip  Not scanned whole: over the temporary space limit\n"),
+                  std::string::npos)
+            << r.out;
+    EXPECT_NE(r.out.find("Scanned 505 files: 1 infected, 0 suspicious, 0 errors; 0 not readable by this user, 4 not "
+                         "scanned whole."),
+              std::string::npos)
+        << r.out;
+    EXPECT_LE(peak_used, free_at_start / 4);
+    // Its memory bounded, never below the floor of 256 MiB a thread, and held.
+    EXPECT_GE(data_limit, 2 * (256LL << 20)) << "no bound on the engine's memory seen";
+    EXPECT_LE(peak_hwm_kib * 1024, data_limit);
 }
 
 }  // namespace
