@@ -5,9 +5,7 @@
 
 namespace fprot {
 
-long long default_engine_timeout_ms(long long max_scantime_ms) {
-    return std::max(180000LL, max_scantime_ms + 60000LL);
-}
+long long default_engine_timeout_ms(long long max_scantime_ms) { return std::max(180000LL, max_scantime_ms + 60000LL); }
 
 std::optional<std::string> settle_engine_timeout(settings& s) {
     const long long asked = s.engine_timeout_ms;
@@ -15,12 +13,10 @@ std::optional<std::string> settle_engine_timeout(settings& s) {
     if (asked > s.max_scantime_ms) return std::nullopt;
     s.engine_timeout_ms = fallback;
     if (asked == 0) return std::nullopt;
-    return "F-PROT: FPROT_ENGINE_TIMEOUT=" + std::to_string(asked / 1000) +
-           " is refused: it must be more than the " + std::to_string(s.max_scantime_ms / 1000) +
-           " s the engine may take to scan one file (FPROT_MAX_SCANTIME); " + std::to_string(fallback / 1000) +
-           " s is used.";
+    return "F-PROT: FPROT_ENGINE_TIMEOUT=" + std::to_string(asked / 1000) + " is refused: it must be more than the " +
+           std::to_string(s.max_scantime_ms / 1000) + " s the engine may take to scan one file (FPROT_MAX_SCANTIME); " +
+           std::to_string(fallback / 1000) + " s is used.";
 }
-
 
 engine_bounds bound_engine(const settings& s, long long free_bytes, long long memory_allowed) {
     engine_bounds b{s.max_filesize, s.max_scansize, false, memory_allowed / 2};

@@ -192,7 +192,7 @@ struct engine_run {
     std::string trouble;  // what the engine said when it could not start or load
     std::string no_room;  // of that, why it had no temporary folder to scan in
     bool out_of_memory = false;
-    bool ended = false;                      // a termination request ended it
+    bool ended = false;  // a termination request ended it
     // It gave no answer for the engine timeout and was ended: the files it
     // held come back from take_unanswered().
     bool stalled = false;

@@ -4,9 +4,9 @@
 
 #include "fprot/clean_memory.hpp"
 #include "fprot/database_words.hpp"
+#include "fprot/engine_bounds.hpp"
 #include "fprot/findings_log.hpp"
 #include "fprot/listing.hpp"
-#include "fprot/engine_bounds.hpp"
 #include "fprot/metrics_writer.hpp"
 #include "fprot/outcome.hpp"
 #include "fprot/output.hpp"

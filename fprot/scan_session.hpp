@@ -27,7 +27,7 @@ struct handed {
     std::string path;
     long long size = 0;
     std::optional<clean_candidate> candidate;
-    int engine = 0;  // which engine of the scan holds it, from 0
+    int engine = 0;       // which engine of the scan holds it, from 0
     int stalled_on = -1;  // the engine that last stalled holding it
 };
 

@@ -120,10 +120,10 @@ int main(int argc, char** argv) {
     }
     const std::string& name = entered.value();
     if (options->describe) return describe(name);
-    const fprot::result<cl_engine*> loaded = fprot::engine::load_engine(
-        name, fprot::engine::database_path(options->database),
-        {options->max_filesize, options->max_scansize, options->max_recursion, options->max_files,
-         options->max_scantime});
+    const fprot::result<cl_engine*> loaded =
+        fprot::engine::load_engine(name, fprot::engine::database_path(options->database),
+                                   {options->max_filesize, options->max_scansize, options->max_recursion,
+                                    options->max_files, options->max_scantime});
     if (!loaded) {
         reply(0, messages::not_ready, loaded.why());
         return 2;

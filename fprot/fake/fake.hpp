@@ -86,7 +86,7 @@ struct engine_script {
     // hand-over finds it gone: that file is neither answered nor handed back.
     // -1: it never dies.
     int own_answers = -1;
-    bool own_starts = true;            // false: it does not start (no engine beside the front end)
+    bool own_starts = true;  // false: it does not start (no engine beside the front end)
     // The own engine process of this number (from 1) is stopped after its
     // self-test, or before it when stopped_at_start: it answers nothing
     // more. An own engine holding its window of files unanswered, or any

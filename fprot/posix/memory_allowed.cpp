@@ -12,9 +12,10 @@ long long machine_memory() {
     std::ifstream meminfo("/proc/meminfo");
     std::string key;
     long long kib = 0;
-    while (meminfo >> key >> kib)
+    while (meminfo >> key >> kib) {
         if (key == "MemTotal:") return kib * 1024;
-        else meminfo.ignore(256, '\n');
+        meminfo.ignore(256, '\n');
+    }
     return 0;
 }
 

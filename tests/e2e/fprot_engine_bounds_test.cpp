@@ -16,11 +16,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,16 +63,26 @@ pid_t engine_under(const std::string& front_end_file) {
     return -1;
 }
 
-class StoppedEngine : public suite_test {
+// Root's front end and engine, a database for the marker, a cache folder,
+// and small clean files, so that the engine runs long enough to be stopped
+// or looked at.
+class RootsEngine : public suite_test {
 protected:
     void SetUp() override {
-        if (!running_as_root()) GTEST_SKIP() << "needs root, to stop the engine as its user";
+        if (!running_as_root()) GTEST_SKIP() << "needs root, to run the engine as its user";
         copy_program("F-PROT", scratch / "c/fprot", "F-PROT");
         copy_program("fprot-engine", scratch / "c/fprot", "fprot-engine");
         scratch.write("db/suite.ndb", "Cadensav.Stall.Virus:0:*:" + hex_of(marker) + "\n");
         scratch.make_dir("cache");
-        scratch.write("c/data/marked.txt", "x " + marker + " x\n");
         for (int i = 0; i < clean_files; ++i) scratch.write("c/data/clean/" + std::to_string(i), std::to_string(i));
+    }
+};
+
+class StoppedEngine : public RootsEngine {
+protected:
+    void SetUp() override {
+        RootsEngine::SetUp();
+        if (!IsSkipped()) scratch.write("c/data/marked.txt", "x " + marker + " x\n");
     }
 };
 
@@ -86,11 +96,11 @@ TEST_F(StoppedEngine, IsEndedAfterTheTimeoutAndANewEngineScansEveryFile) {
     pid_t engine = -1;
     const bool seen = eventually([&] { return (engine = engine_under(scratch / "c/fprot/F-PROT")) > 0; }, 20s);
     // Stopped by the engine's user, as any of its processes may.
-    const run_result stopped = seen ? run_piped({.program = "/usr/bin/setpriv",
-                                                 .args = {"--reuid=" + std::to_string(user->pw_uid),
-                                                          "--regid=" + std::to_string(user->pw_gid), "--clear-groups",
-                                                          "/bin/kill", "-STOP", std::to_string(engine)}})
-                                        : run_result{};
+    const run_result stopped =
+        seen ? run_piped({.program = "/usr/bin/setpriv",
+                          .args = {"--reuid=" + std::to_string(user->pw_uid), "--regid=" + std::to_string(user->pw_gid),
+                                   "--clear-groups", "/bin/kill", "-STOP", std::to_string(engine)}})
+             : run_result{};
     const auto stopped_at = std::chrono::steady_clock::now();
     // Its group ended: the stopped engine goes at the timeout.
     const bool ended = seen && eventually([&] { return ::kill(engine, 0) != 0 && errno == ESRCH; }, 20s);
@@ -154,36 +164,32 @@ long long proc_number(pid_t pid, const std::string& file, const std::string& fie
     return -1;
 }
 
-class SmallCacheFolder : public suite_test {
+class SmallCacheFolder : public RootsEngine {
 protected:
     void SetUp() override {
-        if (!running_as_root()) GTEST_SKIP() << "needs root, to mount a file system";
-        copy_program("F-PROT", scratch / "c/fprot", "F-PROT");
-        copy_program("fprot-engine", scratch / "c/fprot", "fprot-engine");
-        scratch.write("db/suite.ndb", "Cadensav.Stall.Virus:0:*:" + hex_of(marker) + "\n");
+        RootsEngine::SetUp();
+        if (IsSkipped()) return;
         // The front end's cache folder, with the engine's, on a small tmpfs of
         // a mount namespace of the test process's own.
-        const std::string cache = scratch.make_dir("cache");
+        const std::string cache = scratch / "cache";
         ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
         ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
         ASSERT_EQ(::mount("tmpfs", cache.c_str(), "tmpfs", 0, "size=64m,mode=0755"), 0) << std::strerror(errno);
         mounted_ = cache;
         // Zips of 200 MiB of zeros each, and one holding the marker.
         const std::string data = scratch.make_dir("c/data");
-        const run_result made = run_piped(
-            {.program = "/usr/bin/python3",
-             .args = {"-c",
-                      "import shutil, sys, zipfile\n"
-                      "d = sys.argv[1]\n"
-                      "with zipfile.ZipFile(d + '/zeros0.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                      "    z.writestr('zeros.bin', bytes(200 << 20))\n"
-                      "for i in range(1, 4): shutil.copy(d + '/zeros0.zip', d + '/zeros%d.zip' % i)\n"
-                      "with zipfile.ZipFile(d + '/marked.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                      "    z.writestr('marked.txt', 'x ' + sys.argv[2] + ' x')\n",
-                      data, marker}});
+        const run_result made =
+            run_piped({.program = "/usr/bin/python3",
+                       .args = {"-c",
+                                "import shutil, sys, zipfile\n"
+                                "d = sys.argv[1]\n"
+                                "with zipfile.ZipFile(d + '/zeros0.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                "    z.writestr('zeros.bin', bytes(200 << 20))\n"
+                                "for i in range(1, 4): shutil.copy(d + '/zeros0.zip', d + '/zeros%d.zip' % i)\n"
+                                "with zipfile.ZipFile(d + '/marked.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                "    z.writestr('marked.txt', 'x ' + sys.argv[2] + ' x')\n",
+                                data, marker}});
         ASSERT_EQ(made.status, exited(0)) << made.err;
-        // Small files beside, so that the engine runs long enough to be looked at.
-        for (int i = 0; i < 500; ++i) scratch.write("c/data/clean/" + std::to_string(i), std::to_string(i));
     }
     void TearDown() override {
         if (!mounted_.empty()) ::umount2(mounted_.c_str(), MNT_DETACH);
@@ -211,9 +217,9 @@ TEST_F(SmallCacheFolder, ZipsOfZerosTakeAQuarterOfItsFreeSpaceAtMostAndAreNotSca
     while (!done) {
         struct statvfs now {};
         if (::statvfs(mounted_.c_str(), &now) == 0)
-            peak_used = std::max(peak_used, static_cast<long long>(now.f_blocks - now.f_bfree) *
-                                                    static_cast<long long>(now.f_frsize) -
-                                                used_at_start);
+            peak_used = std::max(
+                peak_used, static_cast<long long>(now.f_blocks - now.f_bfree) * static_cast<long long>(now.f_frsize) -
+                               used_at_start);
         if (const pid_t engine = engine_under(scratch / "c/fprot/F-PROT"); engine > 0) {
             peak_hwm_kib = std::max(peak_hwm_kib, proc_number(engine, "status", "VmHWM:"));
             if (const long long limit = proc_number(engine, "limits", "Max data size"); limit > 0) data_limit = limit;
@@ -232,7 +238,7 @@ TEST_F(SmallCacheFolder, ZipsOfZerosTakeAQuarterOfItsFreeSpaceAtMostAndAreNotSca
                              ".zip  Not scanned whole: over the temporary space limit\n"),
                   std::string::npos)
             << r.out;
-    EXPECT_NE(r.out.find("Scanned 505 files: 1 infected, 0 suspicious, 0 errors; 0 not readable by this user, 4 not "
+    EXPECT_NE(r.out.find("Scanned 2,005 files: 1 infected, 0 suspicious, 0 errors; 0 not readable by this user, 4 not "
                          "scanned whole."),
               std::string::npos)
         << r.out;

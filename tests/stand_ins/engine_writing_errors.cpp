@@ -9,7 +9,10 @@
 
 int main() {
     std::string text = "\x1b[2J\x1b[HF-PROT: forged\rOK\x07\n";
-    text += "C1 \x9b" "31m and \xc2\x9b" "31m in UTF-8\n";
+    text +=
+        "C1 \x9b"
+        "31m and \xc2\x9b"
+        "31m in UTF-8\n";
     text += std::string(100000, 'A') + "\n";
     char target[256] = {};
     const ssize_t n = ::readlink("/proc/self/fd/2", target, sizeof target - 1);

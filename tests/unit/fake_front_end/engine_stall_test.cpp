@@ -19,7 +19,7 @@ struct stall_case {
     bool f2_stalls_every_engine;
     int errorlevel;
     int engines;
-    int stalls;                    // lines that say an engine stalled
+    int stalls;                            // lines that say an engine stalled
     std::vector<std::string> not_scanned;  // of f0.txt to f4.txt as listed, and the lines of the end
     std::string summary;
 };
@@ -82,20 +82,12 @@ TEST_P(EngineStalls, TheScanGoesOnPastTheTimeoutAndListsEveryFileOnce) {
 
     EXPECT_EQ(r.errorlevel, c.errorlevel) << r.out;
     EXPECT_EQ(fprot::fake::engines_started(), c.engines) << r.out;
-    std::size_t stalls = 0;
-    for (std::size_t at = r.out.find(stalled_line); at != std::string::npos; at = r.out.find(stalled_line, at + 1))
-        ++stalls;
-    EXPECT_EQ(stalls, static_cast<std::size_t>(c.stalls)) << r.out;
+    EXPECT_EQ(times_in(r, stalled_line), static_cast<std::size_t>(c.stalls)) << r.out;
     EXPECT_TRUE(says(r, "C:\\data\\f4.txt  Infection: Test.Marker")) << r.out;
     for (const std::string& line : c.not_scanned)
         EXPECT_TRUE(says(r, line.starts_with("F-PROT") ? line : "C:\\data\\" + line)) << r.out;
     EXPECT_TRUE(says(r, c.summary)) << r.out;
-    for (int i = 0; i < 5; ++i) {
-        const std::string name = "C:\\data\\f" + std::to_string(i) + ".txt  ";
-        std::size_t listed = 0;
-        for (std::size_t at = r.out.find(name); at != std::string::npos; at = r.out.find(name, at + 1)) ++listed;
-        EXPECT_EQ(listed, 1u) << name << "\n" << r.out;
-    }
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(times_in(r, "C:\\data\\f" + std::to_string(i) + ".txt  "), 1u) << r.out;
     EXPECT_EQ(fprot::fake::open_handles(), 0);
     EXPECT_EQ(fprot::fake::closed_twice(), 0);
 }

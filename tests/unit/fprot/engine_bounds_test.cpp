@@ -16,12 +16,9 @@ struct timeout_case {
 void PrintTo(const timeout_case& c, std::ostream* out) { *out << c.name; }
 
 const timeout_case timeout_cases[] = {
-    {"unset with the default scan time", 120, 0, 180, false},
-    {"unset with a long scan time", 600, 0, 660, false},
-    {"more than the scan time", 120, 121, 121, false},
-    {"small with a small scan time", 1, 3, 3, false},
-    {"equal to the scan time", 120, 120, 180, true},
-    {"less than the scan time", 120, 60, 180, true},
+    {"unset with the default scan time", 120, 0, 180, false}, {"unset with a long scan time", 600, 0, 660, false},
+    {"more than the scan time", 120, 121, 121, false},        {"small with a small scan time", 1, 3, 3, false},
+    {"equal to the scan time", 120, 120, 180, true},          {"less than the scan time", 120, 60, 180, true},
     {"less than a long scan time", 600, 300, 660, true},
 };
 
@@ -106,17 +103,35 @@ void PrintTo(const bound_verdict_case& c, std::ostream* out) { *out << c.name; }
 
 using kind = fprot::verdict::kind;
 const bound_verdict_case bound_verdict_cases[] = {
-    {"scan size lowered for the space", true, 0, {kind::found, "Heuristics.Limits.Exceeded.MaxScanSize"},
+    {"scan size lowered for the space",
+     true,
+     0,
+     {kind::found, "Heuristics.Limits.Exceeded.MaxScanSize"},
      {kind::not_whole, "temporary space"}},
-    {"file size lowered for the space", true, 0, {kind::found, "Heuristics.Limits.Exceeded.MaxFileSize"},
+    {"file size lowered for the space",
+     true,
+     0,
+     {kind::found, "Heuristics.Limits.Exceeded.MaxFileSize"},
      {kind::not_whole, "temporary space"}},
-    {"scan size as set", false, 0, {kind::found, "Heuristics.Limits.Exceeded.MaxScanSize"},
+    {"scan size as set",
+     false,
+     0,
+     {kind::found, "Heuristics.Limits.Exceeded.MaxScanSize"},
      {kind::found, "Heuristics.Limits.Exceeded.MaxScanSize"}},
-    {"recursion under a space bound", true, 0, {kind::found, "Heuristics.Limits.Exceeded.MaxRecursion"},
+    {"recursion under a space bound",
+     true,
+     0,
+     {kind::found, "Heuristics.Limits.Exceeded.MaxRecursion"},
      {kind::found, "Heuristics.Limits.Exceeded.MaxRecursion"}},
-    {"out of memory under the bound", false, gib, {kind::error, "cli_malloc(): Can't allocate memory"},
+    {"out of memory under the bound",
+     false,
+     gib,
+     {kind::error, "cli_malloc(): Can't allocate memory"},
      {kind::not_whole, "memory"}},
-    {"out of memory without a bound", false, 0, {kind::error, "Can't allocate memory"},
+    {"out of memory without a bound",
+     false,
+     0,
+     {kind::error, "Can't allocate memory"},
      {kind::error, "Can't allocate memory"}},
     {"a finding", true, gib, {kind::found, "Cadensav.Test"}, {kind::found, "Cadensav.Test"}},
 };
