@@ -60,18 +60,23 @@ bool scan_session::hand_over(const failure& lost) {
     out_.say(report_line{}.text("F-PROT: ").host_text(lost.why).text("; ClamAV's engine scans the rest."));
     for (const host::handed_file& f : held) handed_.at(f.id).engine = engine_number_ + 1;
     settle_lost(engine_number_++, lost);
+    return start_new(std::move(held));
+}
+
+// A new engine of the front end's own, given the files another held. One
+// that does not start, or stalls at its start too, is not tried again.
+// Only the last of a full window waits for an answer, so a failure as they
+// are handed over leaves none of them behind.
+bool scan_session::start_new(std::vector<host::handed_file> files) {
     engine_ = host::open_engine(settings_, {}, verdicts());
     const result<void> started = host::start(*engine_);
     if (!started) {
         settle_lost(engine_number_, started.is(failure::kind::ended) ? started.fault() : failed(run().trouble));
         return false;
     }
-    for (host::handed_file& f : held) {
+    for (host::handed_file& f : files) {
         const result<void> taken = host::submit(*engine_, std::move(f.fd), f.id);
-        if (!taken) {
-            settle_lost(engine_number_, taken.fault());
-            return false;
-        }
+        if (!taken) return hand_over(taken.fault());
     }
     return true;
 }
@@ -96,20 +101,7 @@ bool scan_session::restart(const failure& stalled) {
         file.engine = engine_number_;
         again.push_back(std::move(f));
     }
-    engine_ = host::open_engine(settings_, {}, verdicts());
-    const result<void> started = host::start(*engine_);
-    if (!started) {
-        // A new engine that stalls at its start too is not tried again.
-        settle_lost(engine_number_, started.is(failure::kind::ended) ? started.fault() : failed(run().trouble));
-        return false;
-    }
-    for (host::handed_file& f : again) {
-        // Only the last of a full window waits for an answer, so a stall
-        // here leaves no file of `again` behind.
-        const result<void> taken = host::submit(*engine_, std::move(f.fd), f.id);
-        if (!taken) return hand_over(taken.fault());
-    }
-    return true;
+    return start_new(std::move(again));
 }
 
 // The files of the scan the engine hands back unanswered (not its self-test).

@@ -62,6 +62,7 @@ private:
     host::on_verdict verdicts();
     bool hand_over(const failure& lost);
     bool restart(const failure& stalled);
+    bool start_new(std::vector<host::handed_file> files);
     std::vector<host::handed_file> take_back();
     void settle_lost(int engine, const failure& why);
 
