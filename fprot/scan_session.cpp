@@ -1,5 +1,6 @@
 #include "fprot/scan_session.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "fprot/limits.hpp"
@@ -86,6 +87,10 @@ bool scan_session::start_new(std::vector<host::handed_file> files) {
 // file gets two engines at most, so that every stall moves the scan on.
 bool scan_session::restart(const failure& stalled) {
     std::vector<host::handed_file> held = take_back();
+    // The last handed over first: the file an engine was stuck in is among
+    // the first it was given, and those behind it get their answers before
+    // the new engine meets it.
+    std::sort(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.id > b.id; });
     out_.say(report_line{}.text("F-PROT: ").host_text(stalled.why).text("; a new engine scans the files it held."));
     const int stalled_engine = engine_number_++;
     std::vector<host::handed_file> again;

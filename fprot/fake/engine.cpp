@@ -50,6 +50,8 @@ void answer_file(host::engine& e, host::handle file, std::size_t id) {
     const std::string detail = planted == the_host().answers.end() ? std::string() : planted->second.second;
     if (a == answer::none || e.stopped) {
         e.held.push_back({std::move(file), id});
+        // The own engine is stuck in it: what comes after waits too.
+        if (!e.daemon) e.stopped = true;
         return;
     }
     ++e.answered;

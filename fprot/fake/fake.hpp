@@ -66,7 +66,7 @@ enum class answer {
     clean,
     found,  // detail: the signature's name
     error,  // detail: what went wrong
-    none,   // held, never answered (an own engine then stalls)
+    none,   // held, never answered (an own engine is stuck in it: it answers nothing more, and stalls)
 };
 // What the engines answer for the file at a host path (clean where nothing is planted).
 void plant_answer(const std::string& path, answer a, std::string detail = {});

@@ -19,12 +19,14 @@ struct stall_case {
     bool f2_stalls_every_engine;
     int errorlevel;
     int engines;
-    int stalls;                            // lines that say an engine stalled
-    std::vector<std::string> not_scanned;  // of f0.txt to f4.txt as listed, and the lines of the end
+    int stalls;                      // lines that say an engine stalled
+    std::vector<std::string> lines;  // of f0.txt to f4.txt as listed, and the lines of the end
     std::string summary;
 };
 
 void PrintTo(const stall_case& c, std::ostream* out) { *out << c.name; }
+
+const std::string found = "f4.txt  Infection: Test.Marker";
 
 const stall_case stall_cases[] = {
     {"an engine stopped after its self test is replaced and every file scanned",
@@ -34,7 +36,7 @@ const stall_case stall_cases[] = {
      3,
      2,
      1,
-     {},
+     {found},
      "Scanned 5 files: 1 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."},
     {"an engine stopped before its self test is replaced and every file scanned",
      1,
@@ -43,8 +45,10 @@ const stall_case stall_cases[] = {
      3,
      2,
      1,
-     {},
+     {found},
      "Scanned 5 files: 1 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 not scanned whole."},
+    // The files behind the one it is stuck in are answered by the next
+    // engine: that one alone is not scanned whole.
     {"a file two engines in a row stall on is not scanned whole",
      0,
      false,
@@ -52,18 +56,19 @@ const stall_case stall_cases[] = {
      3,
      3,
      2,
-     {"f2.txt  Not scanned whole: over the scan time limit"},
+     {found, "f3.txt  OK", "f2.txt  Not scanned whole: over the scan time limit"},
      "Scanned 5 files: 1 infected, 0 suspicious, 0 errors; 0 not readable by this user, 1 not scanned whole."},
-    {"a second engine stopped at its start leaves the held file not scanned",
+    {"a second engine stopped at its start leaves the held files not scanned",
      2,
      true,
      true,
-     3,
+     2,
      2,
      1,
      {"f2.txt  Not scanned: the engine process gave no answer for 180 s",
+      "f4.txt  Not scanned: the engine process gave no answer for 180 s",
       "F-PROT: self-test failed: the engine process gave no answer for 180 s"},
-     "Scanned 4 files: 1 infected, 0 suspicious, 1 error; 0 not readable by this user, 0 not scanned whole."},
+     "Scanned 2 files: 0 infected, 0 suspicious, 3 errors; 0 not readable by this user, 0 not scanned whole."},
 };
 
 class EngineStalls : public FrontEndOnTheFakeHost, public ::testing::WithParamInterface<stall_case> {};
@@ -83,8 +88,7 @@ TEST_P(EngineStalls, TheScanGoesOnPastTheTimeoutAndListsEveryFileOnce) {
     EXPECT_EQ(r.errorlevel, c.errorlevel) << r.out;
     EXPECT_EQ(fprot::fake::engines_started(), c.engines) << r.out;
     EXPECT_EQ(times_in(r, stalled_line), static_cast<std::size_t>(c.stalls)) << r.out;
-    EXPECT_TRUE(says(r, "C:\\data\\f4.txt  Infection: Test.Marker")) << r.out;
-    for (const std::string& line : c.not_scanned)
+    for (const std::string& line : c.lines)
         EXPECT_TRUE(says(r, line.starts_with("F-PROT") ? line : "C:\\data\\" + line)) << r.out;
     EXPECT_TRUE(says(r, c.summary)) << r.out;
     for (int i = 0; i < 5; ++i) EXPECT_EQ(times_in(r, "C:\\data\\f" + std::to_string(i) + ".txt  "), 1u) << r.out;
