@@ -45,6 +45,15 @@ const passwd* engine_user() {
     return nullptr;
 }
 
+// Whether a process is gone, or dead and waiting to be reaped.
+bool ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t state = line.rfind(") ");
+    return state != std::string::npos && state + 2 < line.size() && (line[state + 2] == 'Z' || line[state + 2] == 'X');
+}
+
 // The engine process whose parent runs that program file, or -1.
 pid_t engine_under(const std::string& front_end_file) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
@@ -103,12 +112,12 @@ TEST_F(StoppedEngine, IsEndedAfterTheTimeoutAndANewEngineScansEveryFile) {
              : run_result{};
     const auto stopped_at = std::chrono::steady_clock::now();
     // Its group ended: the stopped engine goes at the timeout.
-    const bool ended = seen && eventually([&] { return ::kill(engine, 0) != 0 && errno == ESRCH; }, 20s);
+    const bool stopped_engine_ended = seen && eventually([&] { return ended(engine); }, 20s);
     const auto ended_at = std::chrono::steady_clock::now();
     scan.join();
     ASSERT_TRUE(seen) << "no engine seen\n" << r.out << r.err;
     ASSERT_EQ(stopped.status, exited(0)) << stopped.err;
-    EXPECT_TRUE(ended) << "the stopped engine was not ended";
+    EXPECT_TRUE(stopped_engine_ended) << "the stopped engine was not ended";
     RecordProperty("seconds_to_the_restart",
                    std::to_string(std::chrono::duration<double>(ended_at - stopped_at).count()));
     EXPECT_EQ(r.status, exited(3)) << r.out << r.err;
@@ -119,6 +128,63 @@ TEST_F(StoppedEngine, IsEndedAfterTheTimeoutAndANewEngineScansEveryFile) {
         << r.out;
     EXPECT_NE(r.out.find("Scanned 2,001 files: 1 infected, 0 suspicious, 0 errors; 0 not readable by this user, 0 "
                          "not scanned whole."),
+              std::string::npos)
+        << r.out;
+}
+
+// A file an engine gets stuck in, end to end: each engine's group is ended
+// at the timeout (the child it started goes too), the files behind it are
+// scanned by the next, and after two engines in a row it is not scanned
+// whole.
+class EngineStuckInAFile : public suite_test {};
+
+TEST_F(EngineStuckInAFile, AFileTwoEnginesInARowAreStuckInIsNotScannedWholeAndEachEnginesGroupIsEnded) {
+    copy_program("F-PROT", scratch / "c/fprot", "F-PROT");
+    write_file(scratch / "c/fprot/fprot-engine", read_file(std::string(SUITE_STAND_IN_DIR) + "/engine_stuck_in_a_file"),
+               0755);
+    scratch.make_dir("db");
+    scratch.make_dir("cache");
+    scratch.write("c/data/stuck.txt", "STUCK here\n");
+    for (int i = 0; i < 3; ++i) scratch.write("c/data/f" + std::to_string(i) + ".txt", "text\n");
+    const std::string record = scratch / "children";
+    command cmd = front_end_command(program("cadensav", {}), scratch, {"C:\\DATA", "/LIST"});
+    cmd.env.set("FPROT_THREADS", "1").set("FPROT_MAX_SCANTIME", "1").set("FPROT_ENGINE_TIMEOUT", "2");
+    cmd.env.set("STAND_IN_RECORD", record);
+    run_result r;
+    std::thread scan([&] { r = run_piped(cmd, {.timeout = 60s}); });
+    // Each engine started (the one that described the database, the two that
+    // got stuck, the one after) leaves a child in its group: by the time the
+    // next engine starts, that child is gone with its group (or dead, and
+    // not yet reaped by init). The last one's goes with the front end.
+    const auto children = [&] {
+        std::vector<pid_t> pids;
+        const std::string text = exists(record) ? read_file(record) : std::string();
+        for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+            pids.push_back(std::stoi(text.substr(at, end - at)));
+        return pids;
+    };
+    for (std::size_t next = 1; next < 4; ++next) {
+        if (!eventually([&] { return children().size() > next; }, 30s)) break;
+        const pid_t child = children()[next - 1];
+        // SIGKILL was sent before the next engine's start; its death may lag a
+        // little, but not until the scan's end (2 s on), which ends the
+        // session's every process.
+        EXPECT_TRUE(eventually([&] { return ended(child); }, 1s)) << "engine child " << child << " outlived its engine";
+    }
+    scan.join();
+    EXPECT_EQ(children().size(), 4u);
+    EXPECT_EQ(r.status, exited(0)) << r.out << r.err;
+    const std::string stalled =
+        "F-PROT: the engine process gave no answer for 2 s; a new engine scans the files it held.\n";
+    std::size_t stalls = 0;
+    for (std::size_t at = r.out.find(stalled); at != std::string::npos; at = r.out.find(stalled, at + 1)) ++stalls;
+    EXPECT_EQ(stalls, 2u) << r.out;
+    EXPECT_NE(r.out.find("C:\\data\\stuck.txt  Not scanned whole: over the scan time limit\n"), std::string::npos)
+        << r.out;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(r.out.find("C:\\data\\f" + std::to_string(i) + ".txt  OK\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Scanned 4 files: 0 infected, 0 suspicious, 0 errors; 0 not readable by this user, 1 not "
+                         "scanned whole."),
               std::string::npos)
         << r.out;
 }
