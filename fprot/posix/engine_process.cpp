@@ -6,11 +6,9 @@
 #include <sys/socket.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +18,7 @@
 #include "fprot/posix/engine_user.hpp"
 #include "fprot/posix/memory_allowed.hpp"
 #include "fprot/posix/termination.hpp"
+#include "platform/posix/host.hpp"
 
 namespace fprot::host {
 namespace {
@@ -57,21 +56,15 @@ database_description description_of(const std::string& detail) {
     return d;
 }
 
-std::int64_t monotonic_ms() {
-    timespec now;
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 // Whether the process ends within that many milliseconds (not reaped by
 // this): a stopped engine must not hold the scan at its end either.
 bool ends_within(pid_t pid, long long ms) {
     const handle process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     if (!process) return false;
     pollfd p{process.get(), POLLIN, 0};
-    const std::int64_t deadline = monotonic_ms() + ms;
-    for (std::int64_t left = ms; left > 0; left = deadline - monotonic_ms()) {
-        const int n = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, INT_MAX)));
+    const long long deadline = dos::host::now_ms() + ms;
+    for (long long left = ms; left > 0; left = deadline - dos::host::now_ms()) {
+        const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
         if (n > 0) return true;
         if (n < 0 && errno != EINTR) return false;
     }
@@ -237,17 +230,17 @@ result<void> engine_process::make_folder() {
 // The next reply; a failure when a termination request came, the engine went
 // away, or it gave no answer for the engine timeout.
 result<void> engine_process::await(reply& r) {
-    const std::int64_t deadline = monotonic_ms() + settings_.engine_timeout_ms;
+    const long long deadline = dos::host::now_ms() + settings_.engine_timeout_ms;
     for (;;) {
         if (termination_requested()) {
             state_.ended = true;
             stop(SIGKILL);
             return failed(failure::kind::ended, {});
         }
-        const std::int64_t left = deadline - monotonic_ms();
+        const long long left = deadline - dos::host::now_ms();
         if (left <= 0) return stall();
         pollfd p[3] = {{socket_.get(), POLLIN, 0}, {watch_descriptor(), POLLIN, 0}, {errors_.get(), POLLIN, 0}};
-        if (::poll(p, 3, static_cast<int>(std::min<std::int64_t>(left, INT_MAX))) < 0 && errno != EINTR)
+        if (::poll(p, 3, static_cast<int>(std::min<long long>(left, INT_MAX))) < 0 && errno != EINTR)
             return lose("the engine process cannot be waited for");
         if (p[2].revents != 0) read_errors();
         if (p[0].revents == 0) continue;
