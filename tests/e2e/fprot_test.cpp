@@ -924,7 +924,11 @@ TEST_F(FrontEnd, RootsEngineScansAsTheEngineUserWithoutGroupsOrPrivilegesAndRead
     ASSERT_GE(::getgroups(static_cast<int>(own_groups.size()), own_groups.data()), 0);
     const gid_t root_group[] = {4};  // adm
     ASSERT_EQ(::setgroups(1, root_group), 0);
-    terminal t(front_end({"C:\\DATA"}));
+    // One thread, so that a file of 1 GiB fits the engine's share of the cache
+    // folder's free space (an eighth of it).
+    command one_thread = front_end({"C:\\DATA"});
+    one_thread.env.set("FPROT_THREADS", "1");
+    terminal t(one_thread);
     ASSERT_EQ(::setgroups(own_groups.size(), own_groups.data()), 0);
     ASSERT_TRUE(t.wait_for_text("C:\\data\\secret.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL", 60s))
         << t.screen_text();
