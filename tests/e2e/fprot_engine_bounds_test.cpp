@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,22 +55,42 @@ bool ended(pid_t pid) {
     return state != std::string::npos && state + 2 < line.size() && (line[state + 2] == 'Z' || line[state + 2] == 'X');
 }
 
-// The engine process whose parent runs that program file, or -1.
-pid_t engine_under(const std::string& front_end_file) {
+// A field of /proc/PID/status or /proc/PID/limits, as its first number
+// (status in KiB, limits in bytes); -1 when the process is gone.
+long long proc_number(pid_t pid, const std::string& file, const std::string& field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with(field)) {
+            const std::size_t digit = line.find_first_of("0123456789", field.size());
+            return digit == std::string::npos ? -1 : std::stoll(line.substr(digit));
+        }
+    return -1;
+}
+
+// A scanning engine process (not one that describes the database) whose
+// parent runs that program file, and that parent; -1 for none.
+struct engine_and_front_end {
+    pid_t engine = -1, front_end = -1;
+};
+engine_and_front_end engine_under(const std::string& front_end_file) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string pid = entry.path().filename();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
         std::error_code error;
         if (std::filesystem::read_symlink(entry.path() / "exe", error).filename() != "fprot-engine") continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        const std::string words((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        if (words.find("--describe") != std::string::npos) continue;
         FILE* stat = std::fopen((entry.path() / "stat").c_str(), "r");
         int parent = 0;
         if (stat == nullptr) continue;
         const bool read = std::fscanf(stat, "%*d (%*[^)]) %*c %d", &parent) == 1;
         std::fclose(stat);
         if (read && std::filesystem::read_symlink("/proc/" + std::to_string(parent) + "/exe", error) == front_end_file)
-            return std::stoi(pid);
+            return {std::stoi(pid), parent};
     }
-    return -1;
+    return {};
 }
 
 // Root's front end and engine, a database for the marker, a cache folder,
@@ -102,14 +123,26 @@ TEST_F(StoppedEngine, IsEndedAfterTheTimeoutAndANewEngineScansEveryFile) {
     cmd.env.set("FPROT_THREADS", "1").set("FPROT_MAX_SCANTIME", "1").set("FPROT_ENGINE_TIMEOUT", "2");
     run_result r;
     std::thread scan([&] { r = run_piped(cmd, {.timeout = 60s}); });
-    pid_t engine = -1;
-    const bool seen = eventually([&] { return (engine = engine_under(scratch / "c/fprot/F-PROT")) > 0; }, 20s);
+    // Looked for without pause, and the front end held while its engine is
+    // stopped, so that the engine cannot have answered every file first.
+    engine_and_front_end found;
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    // Once it runs as the engine's user: root's engine gives up root first.
+    const auto as_its_user = [&] {
+        found = engine_under(scratch / "c/fprot/F-PROT");
+        return found.engine > 0 && proc_number(found.engine, "status", "Uid:") == user->pw_uid;
+    };
+    while (!as_its_user() && std::chrono::steady_clock::now() < give_up) {}
+    const pid_t engine = found.engine;
+    const bool seen = engine > 0;
+    if (seen) ::kill(found.front_end, SIGSTOP);
     // Stopped by the engine's user, as any of its processes may.
     const run_result stopped =
         seen ? run_piped({.program = "/usr/bin/setpriv",
                           .args = {"--reuid=" + std::to_string(user->pw_uid), "--regid=" + std::to_string(user->pw_gid),
                                    "--clear-groups", "/bin/kill", "-STOP", std::to_string(engine)}})
              : run_result{};
+    if (seen) ::kill(found.front_end, SIGCONT);
     const auto stopped_at = std::chrono::steady_clock::now();
     // Its group ended: the stopped engine goes at the timeout.
     const bool stopped_engine_ended = seen && eventually([&] { return ended(engine); }, 20s);
@@ -217,19 +250,6 @@ TEST_F(EngineStandardError, WhatTheEngineWritesToItsStandardErrorIsPassedOnAsBou
     for (const char c : r.err) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << static_cast<int>(c);
 }
 
-// A field of /proc/PID/status or /proc/PID/limits, as its first number
-// (status in KiB, limits in bytes); -1 when the process is gone.
-long long proc_number(pid_t pid, const std::string& file, const std::string& field) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.starts_with(field)) {
-            const std::size_t digit = line.find_first_of("0123456789", field.size());
-            return digit == std::string::npos ? -1 : std::stoll(line.substr(digit));
-        }
-    return -1;
-}
-
 class SmallCacheFolder : public RootsEngine {
 protected:
     void SetUp() override {
@@ -286,7 +306,7 @@ TEST_F(SmallCacheFolder, ZipsOfZerosTakeAQuarterOfItsFreeSpaceAtMostAndAreNotSca
             peak_used = std::max(
                 peak_used, static_cast<long long>(now.f_blocks - now.f_bfree) * static_cast<long long>(now.f_frsize) -
                                used_at_start);
-        if (const pid_t engine = engine_under(scratch / "c/fprot/F-PROT"); engine > 0) {
+        if (const pid_t engine = engine_under(scratch / "c/fprot/F-PROT").engine; engine > 0) {
             peak_hwm_kib = std::max(peak_hwm_kib, proc_number(engine, "status", "VmHWM:"));
             if (const long long limit = proc_number(engine, "limits", "Max data size"); limit > 0) data_limit = limit;
         }
