@@ -3,7 +3,8 @@
 //   FPROT_DATABASE        a database folder or file of one's own (then the daemon is not used)
 //   FPROT_CLAMD_CONF      the daemon's configuration (/etc/clamav/clamd.conf)
 //   FPROT_THREADS         the engine's scanning threads (one a core, at most 8)
-//   FPROT_MAX_FILESIZE    bytes of a file the engine scans (2 GiB)
+//   FPROT_MAX_FILESIZE    bytes of a file the engine scans (2 GiB; the own engine's lowered to fit
+//                         its share of the cache folder's free space)
 //   FPROT_MAX_SCANSIZE    bytes it scans of one file's content, archives unpacked (4 GiB)
 //   FPROT_MAX_RECURSION   archives within archives (32)
 //   FPROT_MAX_FILES       files within one archive (100000)
