@@ -14,6 +14,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -912,11 +913,17 @@ TEST_F(FrontEnd, RootsEngineScansAsTheEngineUserWithoutGroupsOrPrivilegesAndRead
     ASSERT_NE(user, nullptr);
     // Only root may read it: the engine scans it through the descriptor it is handed.
     scratch.write("c/data/secret.txt", infected_text(), 0600);
-    // Behind it a file of 1 GiB (a hole, made at once) keeps the engine scanning.
+    // Beside it a file of 1 GiB (a hole, made at once) keeps the engine
+    // scanning, on the other of two threads; no larger than the file size
+    // each thread's share of the cache folder's free space allows (an eighth
+    // of a quarter of it).
     {
+        struct statvfs cache {};
+        ASSERT_EQ(::statvfs((scratch / "cache").c_str(), &cache), 0);
+        const long long fits = static_cast<long long>(cache.f_bavail) * static_cast<long long>(cache.f_frsize) / 16;
         const int big = ::open((scratch / "c/data/z-big.bin").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(big, 0);
-        ASSERT_EQ(::ftruncate(big, 1L << 30), 0);
+        ASSERT_EQ(::ftruncate(big, std::min(1LL << 30, fits)), 0);
         ::close(big);
     }
     // Root's own supplementary group, which the engine must not keep.
@@ -924,11 +931,9 @@ TEST_F(FrontEnd, RootsEngineScansAsTheEngineUserWithoutGroupsOrPrivilegesAndRead
     ASSERT_GE(::getgroups(static_cast<int>(own_groups.size()), own_groups.data()), 0);
     const gid_t root_group[] = {4};  // adm
     ASSERT_EQ(::setgroups(1, root_group), 0);
-    // One thread, so that a file of 1 GiB fits the engine's share of the cache
-    // folder's free space (an eighth of it).
-    command one_thread = front_end({"C:\\DATA"});
-    one_thread.env.set("FPROT_THREADS", "1");
-    terminal t(one_thread);
+    command two_threads = front_end({"C:\\DATA"});
+    two_threads.env.set("FPROT_THREADS", "2");
+    terminal t(two_threads);
     ASSERT_EQ(::setgroups(own_groups.size(), own_groups.data()), 0);
     ASSERT_TRUE(t.wait_for_text("C:\\data\\secret.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL", 60s))
         << t.screen_text();
