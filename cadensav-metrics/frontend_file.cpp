@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 
+#include "fprot/metrics_checksum.hpp"
 #include "fprot/metrics_names.hpp"
 
 namespace metrics {
@@ -104,6 +105,8 @@ std::variant<frontend_sample, std::string> read_sample(std::string_view line) {
 }  // namespace
 
 std::variant<std::vector<frontend_sample>, frontend_refusal> read_frontend_file(std::string_view text) {
+    // Damaged since the front end wrote it: no line of it can be trusted.
+    if (std::string damage = names::checksum_damage(text); !damage.empty()) return frontend_refusal{1, damage};
     std::vector<frontend_sample> samples;
     std::set<std::tuple<std::string, std::string, std::string>> seen;
     int number = 0;

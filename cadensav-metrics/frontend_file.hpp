@@ -22,8 +22,9 @@ struct frontend_refusal {
 };
 
 // The file's samples, or the first line that is not as the front end writes
-// one (a value as fprot/metrics_values.hpp says for its metric): a file that
-// is wrong anywhere is not copied at all. Comment and blank lines are passed
+// one (a value as fprot/metrics_values.hpp says for its metric), or its
+// checksum line (fprot/metrics_checksum.hpp) when the rest is not as the
+// front end wrote it: a file that is wrong anywhere is not copied at all. Comment and blank lines are passed
 // over (HELP and TYPE come from the known metrics instead).
 std::variant<std::vector<frontend_sample>, frontend_refusal> read_frontend_file(std::string_view text);
 

@@ -62,8 +62,8 @@ void keep_latest(std::unordered_map<file_key, memory_entry, file_key_hash>& into
 
 }  // namespace
 
-clean_memory::clean_memory(std::optional<host::folder> folder, std::int64_t now_ns)
-    : folder_(std::move(folder)), now_ns_(now_ns) {
+clean_memory::clean_memory(std::optional<host::folder> folder, std::int64_t start_ns)
+    : folder_(std::move(folder)), now_ns_(start_ns) {
     if (!folder_) return;
     result<host::open_file> lock = host::open_in(*folder_, lock_name, host::opening::lock);
     const result<void> held = lock ? host::lock(lock->fd, host::lock_kind::shared) : result<void>(lock.fault());
@@ -79,10 +79,23 @@ clean_memory::clean_memory(std::optional<host::folder> folder, std::int64_t now_
     entries_.clear();
     previous_run_ns_ = 0;
     self_tested_ = 0;
-    host::remove_in(*folder_, memory_name);
-    host::remove_in(*folder_, journal_name);
-    result<host::open_file> journal = host::open_in(*folder_, journal_name, host::opening::append_new);
-    journal_ = journal ? std::move(journal->fd) : host::handle();
+    journal_ = host::handle();
+    begin_anew();
+}
+
+// The files of a memory not to trust removed and a new journal begun, only
+// while no other run holds the lock: one at work may be appending its checks.
+// Otherwise this run keeps none, and a later one begins anew.
+void clean_memory::begin_anew() {
+    const bool alone = static_cast<bool>(host::lock(lock_, host::lock_kind::exclusive_now));
+    if (alone) {
+        host::remove_in(*folder_, memory_name);
+        host::remove_in(*folder_, journal_name);
+        result<host::open_file> journal = host::open_in(*folder_, journal_name, host::opening::append_new);
+        if (journal) journal_ = std::move(journal->fd);
+    }
+    // A lock that could not be made whole is given up by the host: taken shared again.
+    (void)host::lock(lock_, host::lock_kind::shared);
 }
 
 void clean_memory::load() {
@@ -105,14 +118,18 @@ void clean_memory::load() {
     }
     journal_ = std::move(journal->fd);
     read_journal(entries_);
-    for (const auto& [key, e] : entries_) {
-        if (e.checked_ns > now_ns_) {
-            distrust_ = "the clock is behind its last check";
-            return;
-        }
-        // A run broken off before it folded its journal in was the previous one.
-        previous_run_ns_ = std::max(previous_run_ns_, e.checked_ns);
-    }
+    std::int64_t last_check_ns = 0;
+    for (const auto& [key, e] : entries_) last_check_ns = std::max(last_check_ns, e.checked_ns);
+    // The clock read now, after what the memory holds was read under the lock:
+    // a run at work meanwhile checked its files before this reading, and
+    // only a clock set back sees a time after it.
+    const std::int64_t clock_ns = host::now_ns();
+    if (last_run_ns_ > clock_ns)
+        distrust_ = "the clock is behind its last run";
+    else if (last_check_ns > clock_ns)
+        distrust_ = "the clock is behind its last check";
+    // A run broken off before it folded its journal in was the previous one.
+    previous_run_ns_ = std::max(last_run_ns_, last_check_ns);
 }
 
 void clean_memory::load_memory(const host::open_file& memory) {
@@ -134,11 +151,7 @@ void clean_memory::load_memory(const host::open_file& memory) {
         distrust_ = "it is damaged";
         return;
     }
-    if (h.last_run_ns > now_ns_) {
-        distrust_ = "the clock is behind its last run";
-        return;
-    }
-    previous_run_ns_ = h.last_run_ns;
+    last_run_ns_ = h.last_run_ns;
     self_tested_ = h.self_tested;
     entries_.reserve(h.count);
     for (std::size_t i = 0; i < h.count; ++i) {
@@ -148,16 +161,29 @@ void clean_memory::load_memory(const host::open_file& memory) {
     }
 }
 
-// Records cut short or damaged (a run ended mid-write, power lost) are passed over.
-void clean_memory::read_journal(std::unordered_map<file_key, memory_entry, file_key_hash>& into) const {
+// Records cut short or damaged (a run ended mid-write, power lost, a full
+// disk) are passed over: where a record's checksum does not match, the next
+// whole one is sought byte by byte, so that the records other runs appended
+// after it are still found. Returns the length up to the end of its last
+// whole record; nothing when it could not be read.
+std::optional<std::size_t> clean_memory::read_journal(
+    std::unordered_map<file_key, memory_entry, file_key_hash>& into) const {
     const result<std::string> read = host::read_whole(journal_, any_size);
-    if (!read) return;
+    if (!read) return std::nullopt;
     const std::string& bytes = read.value();
-    for (std::size_t at = 0; at + sizeof(journal_record) <= bytes.size(); at += sizeof(journal_record)) {
+    std::size_t whole_end = 0;
+    for (std::size_t at = 0; at + sizeof(journal_record) <= bytes.size();) {
         journal_record r;
         std::memcpy(&r, bytes.data() + at, sizeof r);
-        if (XXH3_64bits(&r.entry, sizeof r.entry) == r.checksum) keep_latest(into, r.entry);
+        if (XXH3_64bits(&r.entry, sizeof r.entry) != r.checksum) {
+            ++at;
+            continue;
+        }
+        keep_latest(into, r.entry);
+        at += sizeof r;
+        whole_end = at;
     }
+    return whole_end;
 }
 
 const memory_entry* clean_memory::find(const file_key& key) const {
@@ -206,7 +232,7 @@ void clean_memory::save() {
     if (flush_.pending()) flush_journal();
     if (!host::lock(lock_, host::lock_kind::exclusive_now)) return;
     // What other runs appended meanwhile is in the journal.
-    read_journal(entries_);
+    const std::optional<std::size_t> whole_end = read_journal(entries_);
     // The header's place first, the entries kept after it, then the header.
     std::string bytes(sizeof(header), '\0');
     bytes.reserve(sizeof(header) + entries_.size() * sizeof(memory_entry));
@@ -225,7 +251,12 @@ void clean_memory::save() {
     h.self_tested = self_tested_;
     h.checksum = checksum_of(h, bytes.data() + sizeof h, bytes.size() - sizeof h);
     std::memcpy(bytes.data(), &h, sizeof h);
-    if (host::write_anew(*folder_, {memory_name, new_memory_name, 0600}, bytes)) (void)host::cut(journal_, 0);
+    // Folded, the journal begins anew; else a torn tail goes, so that the
+    // next record appended is whole from where the last one ends.
+    if (host::write_anew(*folder_, {memory_name, new_memory_name, 0600}, bytes))
+        (void)host::cut(journal_, 0);
+    else if (whole_end)
+        (void)host::cut(journal_, *whole_end);
     (void)host::lock(lock_, host::lock_kind::shared);
 }
 

@@ -3,7 +3,8 @@
 // database it was checked with, and when. It lives in the user's cache
 // folder as "clean-files" (the memory, with a checksum) and "clean-files.journal"
 // (each check appended as it is made, each record with its own checksum, so
-// that a run broken off by any means keeps what it finished; flushed to the
+// that a run broken off by any means keeps what it finished and the records
+// after a torn or damaged one are still found; flushed to the
 // disk in batches, so that power lost loses only the last moments), both
 // mode 0600; the journal is folded into the memory at the end of a run.
 // Every run holds a shared lock on "clean-files.lock" while it appends; the
@@ -40,11 +41,12 @@ struct memory_entry {
 
 class clean_memory {
 public:
-    // Loads the memory in the folder (none: no memory is kept); one that
-    // cannot be trusted (damaged, short, of another owner, writable by
-    // others, or from a clock ahead of now) is ignored whole and its reason
-    // left in distrust().
-    clean_memory(std::optional<host::folder> folder, std::int64_t now_ns);
+    // Loads the memory in the folder (none: no memory is kept) for a run
+    // that started at start_ns; one that cannot be trusted (damaged, short,
+    // of another owner, writable by others, or holding a time past the
+    // clock as read after it) is ignored whole and its reason left in
+    // distrust().
+    clean_memory(std::optional<host::folder> folder, std::int64_t start_ns);
 
     const memory_entry* find(const file_key& key) const;
     // Chooses the files to check again although unchanged: those checked
@@ -75,13 +77,15 @@ public:
 
 private:
     void load();
+    void begin_anew();
     void load_memory(const host::open_file& memory);
-    void read_journal(std::unordered_map<file_key, memory_entry, file_key_hash>& into) const;
+    std::optional<std::size_t> read_journal(std::unordered_map<file_key, memory_entry, file_key_hash>& into) const;
     void flush_journal();
 
     std::optional<host::folder> folder_;
     host::handle lock_, journal_;
     std::int64_t now_ns_;
+    std::int64_t last_run_ns_ = 0;  // of the memory as folded
     std::int64_t previous_run_ns_ = 0;
     std::uint64_t self_tested_ = 0;
     std::unordered_map<file_key, memory_entry, file_key_hash> entries_;

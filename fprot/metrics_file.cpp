@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "fprot/local_time.hpp"
+#include "fprot/metrics_checksum.hpp"
 #include "fprot/metrics_names.hpp"
 #include "platform/cp437.hpp"
 
@@ -155,7 +156,7 @@ std::string text_of(const series& all) {
                 if (m.has_result) sample(std::string(result));
         }
     }
-    return text;
+    return names::with_checksum(text);
 }
 
 // The target other than keep whose scan ended first; end() when none.

@@ -29,7 +29,9 @@ struct scan_metrics {
 // control character a '?' (metrics::label_text).
 std::string target_of(const request& r, std::string_view current);
 
-// The file's new text. Series of old that cannot be read are dropped; when
+// The file's new text, its checksum first (fprot/metrics_checksum.hpp).
+// Series of old that cannot be read are dropped, those of a damaged file
+// that can be are kept; when
 // the text would be larger than the reader takes, the targets scanned
 // longest ago go first (never this scan's).
 std::string metrics_text(std::string_view old_text, const scan_metrics& scan);

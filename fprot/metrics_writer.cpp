@@ -1,6 +1,7 @@
 #include "fprot/metrics_writer.hpp"
 
 #include "fprot/host.hpp"
+#include "fprot/metrics_checksum.hpp"
 #include "fprot/metrics_names.hpp"
 
 namespace fprot {
@@ -34,6 +35,11 @@ std::string old_text(const host::folder& in) {
 }
 
 }  // namespace
+
+std::string metrics_file_damage(const std::string& chosen_folder) {
+    const result<host::folder> folder = metrics_folder(chosen_folder);
+    return folder ? names::checksum_damage(old_text(*folder)) : std::string();
+}
 
 result<void> write_scan_metrics(const scan_metrics& scan, const std::string& chosen_folder) {
     const result<host::folder> folder = metrics_folder(chosen_folder);

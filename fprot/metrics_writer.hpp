@@ -17,4 +17,8 @@ namespace fprot {
 // metrics_folder: as FPROT_METRICS_DIR holds it (empty: the cache folder).
 result<void> write_scan_metrics(const scan_metrics& scan, const std::string& metrics_folder);
 
+// Why the file there now is not as a scan wrote it (its checksum does not
+// match); empty when it is, or when there is none to read.
+std::string metrics_file_damage(const std::string& metrics_folder);
+
 }  // namespace fprot

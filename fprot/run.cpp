@@ -94,6 +94,17 @@ clean_memory open_memory(const settings& s, const request& r, std::int64_t start
     return memory;
 }
 
+// A metrics file that is not as the last scan wrote it (cut short, changed),
+// said before the scan; its end keeps what can be read of it.
+void say_metrics_damage(const settings& s, output& out) {
+    const std::string damage = metrics_file_damage(s.metrics_folder);
+    if (!damage.empty())
+        out.say(report_line{}
+                    .text("F-PROT: the metrics file is damaged: ")
+                    .host_text(damage)
+                    .text("; what can be read of it is kept."));
+}
+
 // The lines about the engine: the user the front end's own scans as, when
 // not its own, and an engine timeout refused.
 void say_engine_lines(const engine_choice& chosen, const std::optional<std::string>& refused_timeout, output& out) {
@@ -264,6 +275,7 @@ int run_scan(const std::vector<std::string>& words, settings s) {
     const engine_choice chosen = choose_engine(s, out);
     const std::uint64_t database = host::database_identity(s.database, chosen.daemon_version);
     clean_memory memory = open_memory(s, r, start_ns, out);
+    say_metrics_damage(s, out);
     say_engine_lines(chosen, refused_timeout, out);
 
     tally t;

@@ -9,8 +9,9 @@ step beside_steps(host_steps& host, const void* data, std::size_t size) {
     if (!host.keep_marks_beside()) return step::cannot;
     if (!host.sync_beside()) return step::failed;
     const step placed = host.place_beside();
-    if (placed == step::done) host.keep_marks_placed();
-    return placed;
+    if (placed != step::done) return placed;
+    host.keep_marks_placed();
+    return host.sync_folder() ? step::done : step::failed;
 }
 
 step write_beside(host_steps& host, const void* data, std::size_t size) {

@@ -25,7 +25,7 @@ enum class target {
 // How a step of the way beside went.
 enum class step {
     done,
-    failed,  // the new bytes could not be written: the old file stands as it was, the write fails
+    failed,  // the new bytes could not be written (the old file stands as it was) or kept: the write fails
     cannot,  // this way is closed: the bytes go in place instead
 };
 
@@ -44,6 +44,11 @@ public:
     virtual bool sync_beside() = 0;
     virtual step place_beside() = 0;
     virtual void keep_marks_placed() = 0;
+    // The folder's new entry on the disk, after the rename, so that a power
+    // loss cannot bring the old file back; false when the host failed to
+    // (the new content stands, and the write fails). A host with no such
+    // call has nothing to do.
+    virtual bool sync_folder() = 0;
     // Removes the file beside, if it still stands beside: after any outcome.
     virtual void discard_beside() = 0;
 
@@ -83,7 +88,8 @@ protected:
 };
 
 // Writes the file anew through the host's steps; false when the old content
-// stands (or, where the host cannot put it all back, what it could keep).
+// stands (or, where the host cannot put it all back, what it could keep), or
+// when the new content stands but its folder could not be put on the disk.
 bool replace(host_steps& host, const void* data, std::size_t size);
 
 }  // namespace dos::replacing

@@ -113,7 +113,7 @@ enum class call {
     open,    // a name opened: open_in, open_path, open_walked, open_report
     read,    // read_whole
     append,  // bytes appended to an open file (the report, the journal)
-    sync,    // an open file's bytes put on the disk: sync, and a write anew's file beside
+    sync,    // on the disk: an open file's bytes (sync), and a write anew's file beside, then its folder
     cut,     // a file's length set
     lock,    // a lock taken
     create,  // a write anew's file beside made

@@ -58,6 +58,8 @@ public:
         return dos::replacing::step::done;
     }
     void keep_marks_placed() override {}
+    // Counted with the syncs of the file it holds.
+    bool sync_folder() override { return !fails_now(call::sync, path_); }
     void discard_beside() override { the_host().names.erase(beside_); }
 
 private:

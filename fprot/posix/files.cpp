@@ -52,7 +52,10 @@ result<folder> open_own_folder(const std::string& path) {
 }
 
 result<folder> open_folder(const std::string& path) {
-    handle fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // Readable, so that the folder can be synced after a rename in it; one
+    // the user may not read is written in all the same.
+    handle fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd && errno == EACCES) fd = handle(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!fd) return last_failure();
     return folder{std::move(fd), path};
 }

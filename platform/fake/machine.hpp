@@ -75,7 +75,7 @@ enum class call {
     write,           // bytes written to an open file
     read,            // bytes read from an open file
     cut,             // a file's length set
-    sync,            // an open file's bytes put on the disk
+    sync,            // an open file's bytes put on the disk, or a folder after a rename in it
     rename,          // a file given another's name
     remove,          // a file removed
     set_attributes,  // a file's attributes or owner set

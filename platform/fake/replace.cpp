@@ -57,6 +57,7 @@ public:
         return replacing::step::done;
     }
     void keep_marks_placed() override {}
+    bool sync_folder() override { return !fails_now(call::sync); }
     void discard_beside() override {
         if (!beside_.empty() && !fails_now(call::remove)) the_machine().nodes.erase(beside_);
         beside_.clear();

@@ -171,6 +171,8 @@ public:
         return renamed ? replacing::step::done : replacing::step::failed;
     }
     void keep_marks_placed() override {}
+    // DOS has no call that puts a folder on the disk.
+    bool sync_folder() override { return true; }
     void discard_beside() override {
         if (made_) close_handle(*made_);
         made_.reset();

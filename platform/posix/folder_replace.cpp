@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/posix/fault_hook.hpp"
+#include "platform/posix/folder_sync.hpp"
 #include "platform/posix/temporary_file.hpp"
 #include "platform/replace_sequence.hpp"
 
@@ -55,6 +56,7 @@ public:
         return replacing::step::cannot;
     }
     void keep_marks_placed() override {}
+    bool sync_folder() override { return host::sync_folder(folder_) || failed(name_ + " (its folder)"); }
     void discard_beside() override { made_.reset(); }
 
 private:

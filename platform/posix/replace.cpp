@@ -23,6 +23,7 @@
 #include "platform/dos.hpp"
 #include "platform/posix/fault_hook.hpp"
 #include "platform/posix/file_marks.hpp"
+#include "platform/posix/folder_sync.hpp"
 #include "platform/posix/host.hpp"
 #include "platform/posix/temporary_file.hpp"
 #include "platform/replace_sequence.hpp"
@@ -120,6 +121,7 @@ public:
     void keep_marks_placed() override {
         if (keep_ != nullptr) (void)take_flags_after_rename(made_->fd(), old_flags_);
     }
+    bool sync_folder() override { return host::sync_folder(folder_.get()); }
     void discard_beside() override {
         made_.reset();
         folder_.reset();
@@ -159,7 +161,10 @@ private:
         if (keep_ != nullptr && object_->status.st_nlink != 1) return false;
         real_path folder_path = object_->real;
         folder_path.pop_back();
-        folder_ = open_real(object_->drive, folder_path, O_PATH | O_DIRECTORY);
+        // Held readable, so that it can be synced after the rename; a folder
+        // the user may not read is written in all the same, unsynced.
+        folder_ = open_real(object_->drive, folder_path, O_RDONLY | O_DIRECTORY);
+        if (!folder_ && errno == EACCES) folder_ = open_real(object_->drive, folder_path, O_PATH | O_DIRECTORY);
         if (!folder_) return false;
         // A new file keeps the flags its folder gives it.
         if (keep_ != nullptr) {

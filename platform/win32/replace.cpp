@@ -105,6 +105,8 @@ public:
         return replacing::step::done;
     }
     void keep_marks_placed() override {}
+    // Windows has no call that puts a folder on the disk.
+    bool sync_folder() override { return true; }
     void discard_beside() override {
         close_beside();
         if (!temporary_.empty()) ::DeleteFileW(temporary_.c_str());

@@ -1609,6 +1609,39 @@ TEST_F(Remembering, TwoRunsAtOnceOverDisjointPartsKeepEachOthersChecks) {
         << both.out.substr(both.out.size() - 400);
 }
 
+TEST_F(Remembering, RunsAtOnceOverOverlappingPartsNeverDistrustEachOthersChecks) {
+    // Each loop changes a file of its own before each scan, so that every
+    // scan appends checks while the others load.
+    constexpr int loops = 6;
+    for (int i = 0; i < loops; ++i) make_files("c/data/" + std::to_string(i), 20);
+    std::atomic<bool> stop{false};
+    std::vector<std::string> faults[loops];
+    int scans[loops] = {};
+    std::vector<std::thread> runs;
+    for (int i = 0; i < loops; ++i)
+        runs.emplace_back([&, i] {
+            const std::string own = "C:\\DATA\\" + std::to_string(i);
+            const std::string next = "C:\\DATA\\" + std::to_string((i + 1) % loops);
+            for (int n = 0; !stop; ++n, ++scans[i]) {
+                scratch.write("c/data/" + std::to_string(i) + "/changing.txt", "change " + std::to_string(n) + "\n");
+                const run_result r = remembered_scan({own, next}, 0);
+                if (r.status != exited(0) || r.out.find("not trusted") != std::string::npos) faults[i].push_back(r.out);
+            }
+        });
+    std::this_thread::sleep_for(25s);
+    stop = true;
+    for (std::thread& t : runs) t.join();
+    for (int i = 0; i < loops; ++i) {
+        EXPECT_GT(scans[i], 1) << "loop " << i;
+        EXPECT_TRUE(faults[i].empty()) << faults[i].size() << " of loop " << i << "'s " << scans[i]
+                                       << " scans, the first:\n"
+                                       << faults[i][0];
+    }
+    const run_result all = remembered_scan({"C:\\DATA", "/LIST"}, 1);
+    EXPECT_EQ(all.status, exited(0)) << all.out;
+    EXPECT_EQ(read_files(all.out).size(), 0u) << all.out;
+}
+
 TEST_F(Remembering, ChecksOfARunWhoseDatabaseChangedMeanwhileAreMadeAgain) {
     // Few enough that a minute's re-check share of them is none.
     constexpr int files = 4000;

@@ -329,6 +329,35 @@ TEST_F(StampKeeps, ALogTheKernelKeepsFromChangeIsLeftWithItsFlag) {
     }
 }
 
+TEST_F(StampKeeps, ItsFolderIsSyncedAfterTheRenameAndAFolderSyncThatFailsEndsWith201) {
+    const std::string before = stamp_at("2026-05-01 10:00:00");
+    const fake_scanner fprot = scanner(0);
+    clock = "2026-06-01 10:15:00";
+    command cmd = program("cadensav", {"C:\\FPROT", "/D-0"});
+    // The new file's own fsync first, then its folder's.
+    cmd.env.set("SUITE_FAULTS", "fsync:2");
+    const run_result r = run_piped(cmd);
+    EXPECT_EQ(r.status, exited(201)) << r.err;
+    EXPECT_NE(read_file(log()), before) << "the new record stands, renamed into place";
+    EXPECT_EQ(read_file(log()).size(), 20u);
+    EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"F-PROT.!LG"});
+}
+
+TEST_F(StampKeeps, ALogInAFolderTheUserMayNotReadIsWrittenBesideAllTheSame) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to run as another user";
+    stamp_at("2026-05-01 10:00:00");
+    ASSERT_EQ(::chown(log().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown((scratch / "c/work").c_str(), 65534, 65534), 0);
+    set_mode(scratch / "c/work", 0300);
+    const file_identity old = identity_of(log());
+    const fake_scanner fprot = scanner(0);
+    const run_result r = stamp_again(/*as_nobody=*/true);
+    EXPECT_EQ(r.status, exited(0)) << r.err;
+    EXPECT_NE(identity_of(log()).inode, old.inode) << "written beside and renamed";
+    EXPECT_EQ(read_file(log()).size(), 20u);
+    EXPECT_EQ(list_dir(scratch / "c/work"), std::vector<std::string>{"F-PROT.!LG"});
+}
+
 TEST_F(StampKeeps, AnAttributeTheUserMayNotSetMeansTheLogIsWrittenInPlace) {
     if (!running_as_root()) GTEST_SKIP() << "needs root, to run as another user";
     // nobody's own log with an attribute only root may set: a file nobody
@@ -1330,6 +1359,20 @@ TEST_F(HostSafety, DevicesAreWrittenOnlyWhenNamedPlainlyOrTheNullDevice) {
 // Another user swaps a folder on the scanner's path for a link out of the
 // drive, and back, as fast as it can while root runs the scheduler again and
 // again: whatever runs must be the file the scheduler found inside the drive.
+// Another user (nobody) swapping the names "swap" and "other" of the folder
+// as fast as it can, until the process is killed.
+pid_t start_swapping_as_nobody(const std::string& in) {
+    const pid_t swapper = ::fork();
+    if (swapper == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(1);
+        const int folder = ::open(in.c_str(), O_PATH | O_DIRECTORY);
+        for (;;) ::renameat2(folder, "swap", folder, "other", RENAME_EXCHANGE);
+    }
+    return swapper;
+}
+
 TEST_F(HostSafety, ScannerFolderSwappedForALinkNeverRunsAProgramOutsideTheDrive) {
     if (!running_as_root()) GTEST_SKIP() << "needs root, to swap as another user";
     const std::string team = scratch.make_dir("c/team", 0777);
@@ -1341,14 +1384,7 @@ TEST_F(HostSafety, ScannerFolderSwappedForALinkNeverRunsAProgramOutsideTheDrive)
     ASSERT_EQ(::symlink((scratch / "outside").c_str(), (team + "/other").c_str()), 0);
 
     // The other user's swapping, for as long as the runs go on.
-    const pid_t swapper = ::fork();
-    if (swapper == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-            ::setresuid(65534, 65534, 65534) != 0)
-            ::_exit(1);
-        const int folder = ::open(team.c_str(), O_PATH | O_DIRECTORY);
-        for (;;) ::renameat2(folder, "swap", folder, "other", RENAME_EXCHANGE);
-    }
+    const pid_t swapper = start_swapping_as_nobody(team);
     ASSERT_GT(swapper, 0);
     int runs = 0;
     const auto end = std::chrono::steady_clock::now() + 4s;
@@ -1361,6 +1397,30 @@ TEST_F(HostSafety, ScannerFolderSwappedForALinkNeverRunsAProgramOutsideTheDrive)
     EXPECT_FALSE(exists(outside_runs)) << read_file(outside_runs).size() / 4 << " of " << runs
                                        << " runs started the program outside";
     EXPECT_GT(inside.runs(), 0) << "of " << runs << " runs";
+}
+
+TEST_F(HostSafety, LogFolderSwappedForALinkNeverGetsAStampOutsideTheDrive) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root, to swap as another user";
+    const std::string team = scratch.make_dir("c/team", 0777);
+    scratch.make_dir("c/team/swap");
+    const std::string outside = scratch.make_dir("outside");
+    for (const std::string& at : {team + "/swap", outside}) ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0) << at;
+    ASSERT_EQ(::symlink(outside.c_str(), (team + "/other").c_str()), 0);
+    const fake_scanner fprot = scanner(0);
+
+    // The other user's swapping, for as long as the stamps go on.
+    const pid_t swapper = start_swapping_as_nobody(team);
+    ASSERT_GT(swapper, 0);
+    int runs = 0, stamped = 0;
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < end) {
+        stamped += run("cadensav", {"C:\\FPROT", "C:\\TEAM\\SWAP\\F-PROT.!LG", "/D-0"}).status == exited(0);
+        ++runs;
+    }
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+    EXPECT_EQ(list_dir(outside), std::vector<std::string>{}) << "after " << runs << " runs";
+    EXPECT_GT(stamped, 0) << "of " << runs << " runs";
 }
 
 // ---- A folder out of reach ------------------------------------------------------------

@@ -79,6 +79,13 @@ for _ in $(seq 20000); do echo "$good"; done | forge huge
 left_out[huge]="larger than the front end writes it"
 as "$forger" sh -c 'mkdir -p "$1" && ln -s "$2" "$1/fprot.prom"' sh "$cases/link" "$scratch/root/metrics/fprot.prom"
 left_out[link]="a symbolic link"
+# ... the honest scan's own file damaged since (a value changed, the file cut
+# at a line end): its checksum tells, and it is left out whole too ...
+honest_text=$(cat "$scratch/home/$honest/.cache/cadensav/fprot.prom")
+left_out[changed]="its checksum does not match"
+sed 's/^\(fprot_scan_errorlevel{target="C:\\\\"}\) 3$/\1 0/' <<<"$honest_text" | forge changed
+left_out[cut]="its checksum does not match"
+head -n -1 <<<"$honest_text" | forge cut
 # ... and served, each control byte a '?'.
 printf 'fprot_scan_errorlevel{target="C:\\\\A\033[2JB"} 3\n' | forge esc
 printf 'fprot_scan_errorlevel{target="C:\\\\A\000B"} 3\n' | forge nul

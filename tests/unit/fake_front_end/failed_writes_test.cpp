@@ -74,6 +74,24 @@ TEST_P(MetricsWrite, ThatFailsKeepsTheOldFileAndSaysSo) {
 INSTANTIATE_TEST_SUITE_P(Table, MetricsWrite, ::testing::ValuesIn(anew_faults),
                          [](const auto& info) { return case_names::from_words(info.param.name); });
 
+// The folder not put on the disk after the rename: the new file stands, but
+// a power loss may bring the old one back, so the write is not done: the
+// journal keeps the run's checks, and a metrics file not written is said.
+TEST_F(FrontEndOnTheFakeHost, AWriteWhoseFolderCannotBeSyncedAfterTheRenameIsNotDone) {
+    fprot::fake::put_file("/c/data/a.txt", "clean\n");
+    // Each file's own sync first, then its folder's.
+    fprot::fake::fail(call::sync, 2, "clean-files");
+    fprot::fake::fail(call::sync, 2, "fprot.prom");
+    const scan_result r = scan({"C:\\DATA"});
+    EXPECT_EQ(r.errorlevel, 0) << r.out;
+    EXPECT_TRUE(says(r, "F-PROT: the metrics file is not written: fprot.prom: Input/output error.")) << r.out;
+    EXPECT_TRUE(fprot::fake::exists(metrics_path));
+    EXPECT_TRUE(fprot::fake::exists(memory_path));
+    EXPECT_NE(fprot::fake::file_bytes("/cache/cadensav/clean-files.journal").value_or(""), "")
+        << "the journal was emptied as though the memory had been written";
+    EXPECT_TRUE(says(scan({"C:\\DATA"}), summary_of(1, 1)));
+}
+
 TEST_F(FrontEndOnTheFakeHost, AMetricsFolderThatIsNoAbsolutePathIsRefused) {
     fprot::fake::put_file("/c/data/a.txt", "clean\n");
     fprot::fake::make_folder("/c/metrics");

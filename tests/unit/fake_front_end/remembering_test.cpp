@@ -3,7 +3,9 @@
 // a scan of one part forgets nothing of the others, another database is
 // tested and a database that changed during a run keeps none of its checks,
 // and a memory or journal that is forged, damaged, open to others or from
-// a clock ahead of now is not trusted.
+// a clock set back behind it is not trusted; another run's checks are no
+// clock set back, a memory not to trust is removed only by a run alone, and
+// the records after a torn or damaged one in the journal are still found.
 #include <cstring>
 #include <functional>
 
@@ -223,6 +225,98 @@ TEST_F(MemoryOfCleanFiles, AClockSetBackBeforeTheLastRunOrCheckDistrustsTheMemor
             << r.out;
         EXPECT_TRUE(says(r, summary_of(1, 0))) << r.out;
     }
+}
+
+TEST_F(MemoryOfCleanFiles, ACheckAnotherRunMadeAfterThisRunStartedIsNoClockSetBack) {
+    fprot::fake::put_file("/c/data/a.txt", "clean\n");
+    fprot::fake::put_file("/c/data/b.txt", "clean\n");
+    remember_in_the_journal_only({"C:\\DATA"});
+    // Another run checks a file again a second after this run's start, before this run takes the lock.
+    const std::string journal = *fprot::fake::file_bytes(journal_path);
+    const std::size_t handed = handed_to_the_engine();
+    fprot::fake::before(call::lock, 1, "clean-files.lock", [&] {
+        fprot::fake::set_clock(fprot::fake::clock() + fprot::fake::ns_a_second);
+        fprot::memory_entry again = entry_at(journal, 0);
+        again.checked_ns = fprot::fake::clock();
+        fprot::fake::rewrite_file(journal_path, journal + sealed(again));
+    });
+    const scan_result r = scan({"C:\\DATA"});
+    EXPECT_EQ(r.out.find("not trusted"), std::string::npos) << r.out;
+    EXPECT_TRUE(says(r, summary_of(2, 2))) << r.out;
+    EXPECT_EQ(handed_to_the_engine(), handed);
+}
+
+TEST_F(MemoryOfCleanFiles, AMemoryNotToTrustIsLeftAsItIsWhileAnotherRunHoldsItsLock) {
+    // Settled before the clock is set back too.
+    fprot::fake::put_file("/c/data/a.txt", "clean\n", {0644, true, fprot::fake::clock() - 3 * day_ns});
+    ASSERT_EQ(scan({"C:\\DATA"}).errorlevel, 0);
+    fprot::fake::set_clock(fprot::fake::clock() - day_ns);
+    const std::optional<std::string> memory = fprot::fake::file_bytes(memory_path);
+    const std::optional<std::string> journal = fprot::fake::file_bytes(journal_path);
+    ASSERT_TRUE(memory && journal);
+    const std::string distrust_line =
+        "F-PROT: the memory of clean files is not trusted: the clock is behind its last run; every file is scanned.";
+    // The lock is not to be had whole: another run holds it.
+    fprot::fake::fail(call::lock, 2, "clean-files.lock");
+    const scan_result shared = scan_now({"C:\\DATA"});
+    EXPECT_TRUE(says(shared, distrust_line)) << shared.out;
+    EXPECT_TRUE(says(shared, summary_of(1, 0))) << shared.out;
+    EXPECT_EQ(fprot::fake::file_bytes(memory_path), memory);
+    EXPECT_EQ(fprot::fake::file_bytes(journal_path), journal);
+    // Alone, a run begins a new memory, which the next one trusts.
+    EXPECT_TRUE(says(scan_now({"C:\\DATA"}), distrust_line));
+    const scan_result next = scan({"C:\\DATA"});
+    EXPECT_EQ(next.out.find("not trusted"), std::string::npos) << next.out;
+    EXPECT_TRUE(says(next, summary_of(1, 1))) << next.out;
+}
+
+// What a run broken off, a full disk or a damaged sector leaves in the
+// journal ahead of the next run's records.
+struct damage_case {
+    const char* name;
+    std::function<std::string(const std::string& record)> bytes;  // given a whole record
+};
+void PrintTo(const damage_case& c, std::ostream* out) { *out << c.name; }
+
+class JournalDamagedAhead : public MemoryOfCleanFiles, public ::testing::WithParamInterface<damage_case> {};
+
+TEST_P(JournalDamagedAhead, TheRecordsAfterItAreStillFound) {
+    fprot::fake::put_file("/c/data/first.txt", "clean\n");
+    remember_in_the_journal_only({"C:\\DATA"});
+    const std::string record = *fprot::fake::file_bytes(journal_path);
+    fprot::fake::rewrite_file(journal_path, GetParam().bytes(record));
+    make_files("/c/data/more", 60);
+    fprot::fake::fail(call::rename, 1, "clean-files");
+    ASSERT_EQ(scan({"C:\\DATA\\MORE"}).errorlevel, 0);
+    const std::size_t handed = handed_to_the_engine();
+    const scan_result r = scan({"C:\\DATA\\MORE"});
+    EXPECT_TRUE(says(r, summary_of(60, 60))) << r.out;
+    EXPECT_EQ(handed_to_the_engine(), handed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, JournalDamagedAhead,
+    ::testing::Values(damage_case{"ten stray bytes", [](const std::string&) { return std::string(10, 'x'); }},
+                      damage_case{"a record cut short", [](const std::string& r) { return r.substr(0, 40); }},
+                      damage_case{"a record with a byte changed",
+                                  [](const std::string& r) {
+                                      std::string changed = r;
+                                      changed[3] ^= 1;
+                                      return changed;
+                                  }},
+                      damage_case{"a whole record after stray bytes",
+                                  [](const std::string& r) { return "xyz" + r + "xyz"; }}),
+    [](const auto& info) { return case_names::from_words(info.param.name); });
+
+TEST_F(MemoryOfCleanFiles, AFoldThatCannotWriteTheMemoryCutsATornTailOff) {
+    make_files("/c/data", 3);
+    // The last record is cut short, as on a full disk, and the memory cannot be written.
+    fprot::fake::fail(call::append, 3, "clean-files.journal", 30);
+    fprot::fake::fail(call::write, 1, "clean-files");
+    ASSERT_EQ(scan({"C:\\DATA"}).errorlevel, 0);
+    EXPECT_EQ(fprot::fake::file_bytes(journal_path).value_or("").size(), 2 * record_size);
+    const scan_result r = scan({"C:\\DATA"});
+    EXPECT_TRUE(says(r, summary_of(3, 2))) << r.out;
 }
 
 }  // namespace

@@ -146,4 +146,27 @@ TEST(LogWriteReadOnly, EndsWith201AndLeavesTheLogAlone) {
     EXPECT_EQ(dos::fake::calls(call::write), 0);
 }
 
+// The folder not put on the disk after the rename: the new record stands,
+// but a power loss may bring the old one back, so the stamp is not done.
+TEST(LogWriteFolderSync, ThatFailsAfterTheRenameEndsWith201) {
+    for (const std::string& old : {old_of_30, std::string()}) {
+        SCOPED_TRACE(old.empty() ? "no log yet" : "a log");
+        dos::fake::reset();
+        dos::fake::make_folder("C:\\WORK");
+        if (!old.empty()) dos::fake::put_file(log_path, old, dos::fake::archive);
+        // The file's own sync first, then its folder's.
+        dos::fake::fail(call::sync, 2);
+        const schedule::log_record record = new_record();
+        const cadensav::log_file log{log_path, true};
+
+        const cadensav::step_end end = cadensav::write_log_record(log, {scanner_path, log.log_path}, record);
+
+        ASSERT_TRUE(end.has_value());
+        EXPECT_EQ(end->errorlevel, 201);
+        ASSERT_TRUE(dos::fake::file_at(log_path).has_value());
+        EXPECT_EQ(dos::fake::file_at(log_path)->bytes, std::string(record.begin(), record.end()));
+        EXPECT_EQ(dos::fake::names_in("C:\\WORK"), std::vector<std::string>{log_leaf});
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "fprot/metrics_file.hpp"
 #include "harness/case_names.hpp"
 
 namespace {
@@ -106,6 +107,72 @@ INSTANTIATE_TEST_SUITE_P(
         refused_case{"a database time before 1980", "fprot_database_timestamp_seconds{target=\"x\"} 86400\n", 1,
                      "a timestamp neither 0 nor from 1980 to 2200"},
         refused_case{"a last line without its end", good + "fprot_scan_duration_seconds{target=\"x\"} 1", 2}),
+    [](const auto& info) { return case_names::from_words(info.param.name); });
+
+// A file as the front end writes it, with its checksum, and that file
+// damaged: cut short at a line end, a value changed, a line added, the
+// checksum itself cut or changed. Every damaged one is refused at its
+// checksum line, whatever its other lines hold.
+struct damage_case {
+    const char* name;
+    std::string (*damage)(std::string text);
+    const char* reason;
+};
+void PrintTo(const damage_case& c, std::ostream* out) { *out << c.name; }
+
+std::string as_written() {
+    fprot::scan_metrics scan;
+    scan.target = "C:\\";
+    scan.start_ns = 1700000000LL * 1000000000LL;
+    scan.end_ns = scan.start_ns + 2000000000LL;
+    scan.counts.files = 5;
+    scan.counts.viruses = 1;
+    scan.errorlevel = 3;
+    const std::string first = fprot::metrics_text({}, scan);
+    scan.target = "D:\\";
+    return fprot::metrics_text(first, scan);
+}
+
+class DamagedFrontendFile : public ::testing::TestWithParam<damage_case> {};
+
+TEST(DamagedFrontendFile, NoneAsWritten) {
+    const auto read = read_frontend_file(as_written());
+    ASSERT_TRUE(std::holds_alternative<std::vector<frontend_sample>>(read));
+    EXPECT_GT(std::get<std::vector<frontend_sample>>(read).size(), 10u);
+}
+
+TEST_P(DamagedFrontendFile, IsRefusedAtItsChecksum) {
+    const std::string written = as_written();
+    const std::string damaged = GetParam().damage(written);
+    ASSERT_NE(damaged, written);
+    const auto read = read_frontend_file(damaged);
+    ASSERT_TRUE(std::holds_alternative<frontend_refusal>(read)) << damaged;
+    EXPECT_EQ(std::get<frontend_refusal>(read).line, 1);
+    EXPECT_EQ(std::get<frontend_refusal>(read).reason, GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DamagedFrontendFile,
+    ::testing::Values(damage_case{"cut at a line end",
+                                  [](std::string t) { return t.substr(0, t.rfind('\n', t.size() - 2) + 1); },
+                                  "its checksum does not match"},
+                      damage_case{"an errorlevel changed",
+                                  [](std::string t) {
+                                      const std::size_t at = t.find("fprot_scan_errorlevel{target=\"C:\\\\\"} 3\n");
+                                      return at == std::string::npos ? t : t.replace(t.find(" 3", at), 2, " 0");
+                                  },
+                                  "its checksum does not match"},
+                      damage_case{"a line added",
+                                  [](std::string t) { return t + "fprot_scan_errorlevel{target=\"E:\\\\\"} 0\n"; },
+                                  "its checksum does not match"},
+                      damage_case{"the checksum changed",
+                                  [](std::string t) {
+                                      t[t.find('\n') - 1] ^= 1;
+                                      return t;
+                                  },
+                                  "its checksum does not match"},
+                      damage_case{"cut inside the checksum", [](std::string t) { return t.substr(0, 25); },
+                                  "it is cut short in its checksum"}),
     [](const auto& info) { return case_names::from_words(info.param.name); });
 
 }  // namespace
