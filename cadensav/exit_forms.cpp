@@ -7,10 +7,14 @@
 namespace cadensav {
 namespace {
 
+// The guard's removal puts back only the keyboard, which the console's own
+// put-back covers at every end.
+constexpr bool guard_removal_is_console_only = true;
+
 // The end after the scan, the drive and directory being back already: the
 // keyboard guard's removal registered, the BREAK setting back.
 [[noreturn]] void end_after_scan(int code, const start_state& start) {
-    dos::register_at_exit(screens::remove_keyboard_guard);
+    dos::register_at_exit(screens::remove_keyboard_guard, guard_removal_is_console_only);
     dos::pc_state::put_back_break_setting(start.start_break);
     dos::end_process(code);
 }
@@ -40,7 +44,7 @@ void exit_routine(int code, const start_state& start) {
 }
 
 void short_exit(int code) {
-    dos::register_at_exit(screens::remove_keyboard_guard);
+    dos::register_at_exit(screens::remove_keyboard_guard, guard_removal_is_console_only);
     dos::end_process(code);
 }
 

@@ -52,6 +52,10 @@ outcome<int> launch_and_act(const scan_plan& plan) {
         send_to_system_log(scanner_not_started_entry(paths, 204));
         return not_started_end(204, texts::scanner_not_found(scanner_path));
     }
+    // A virus's keyboard lock begins with the result, before its panel shows:
+    // no key typed from here on, at the sight of the panel or during the
+    // tone, is echoed.
+    if (screens::virus_found(scan_result)) dos::take_keyboard();
     if (scan_result == 0) {
         if (auto end = stamp_clean_scan(plan, paths)) return *end;
     }

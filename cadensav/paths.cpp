@@ -88,7 +88,7 @@ struct probe_sequence {
     probe_mode mode = probe_mode::first;
 
     step_end look_at(std::string_view path) {
-        const probe_answers answers = probe(path);
+        const probe_answers answers = probe(path, mode == probe_mode::first);
         if (answers.drive_exists) current_directory = answers.current_directory;
         const probe_verdict verdict = judge_probe(mode, answers);
         mode = verdict.mode;
@@ -113,10 +113,10 @@ private:
     std::string directory_;
 };
 
-// One scoped probe: selects the path's drive and tries its directory part and
-// the whole path as current directory, then puts back that drive's directory
-// before it answers, whatever it found. The probed drive stays current.
-probe_answers probe_path(std::string_view path) {
+// One scoped probe: selects the path's drive and tries its directory part and,
+// when asked, the whole path as current directory, then puts back that drive's
+// directory before it answers, whatever it found. The probed drive stays current.
+probe_answers probe_path(std::string_view path, bool whole_path_asked) {
     const path_parts parts = split_path(path);
     const int drive = drive_number(parts.drive);
     if (drive >= 0) dos::select_drive(drive);
@@ -127,7 +127,7 @@ probe_answers probe_path(std::string_view path) {
     {
         const kept_place restore_point;
         answers.directory_part_entered = dos::change_directory(parts.drive + probe_directory(parts));
-        answers.whole_path_entered = dos::change_directory(path);
+        answers.whole_path_entered = whole_path_asked && dos::change_directory(path);
     }
     answers.current_directory = dos::current_directory();
     return answers;

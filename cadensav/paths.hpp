@@ -98,8 +98,10 @@ struct probe_verdict {
 // reported in every mode, a missing directory part only after the first probe.
 probe_verdict judge_probe(probe_mode before, const probe_answers& answers);
 
-// Asks the machine about a path (probe_path, or a table in a test).
-using path_prober = probe_answers (*)(std::string_view path);
+// Asks the machine about a path (probe_path, or a table in a test). Whether
+// the whole path can be made current is asked only when whole_path_asked: of
+// a first probe, the only one that answer decides anything for.
+using path_prober = probe_answers (*)(std::string_view path, bool whole_path_asked);
 
 struct resolved_paths {
     std::string scanner_path;  // upper case, with drive letter, at most 79 characters

@@ -91,8 +91,12 @@ inline std::vector<std::string> texts_of(const std::vector<word>& words) {
 using exit_function = void (*)();
 
 // Adds a function to the exit-time list; end_process runs the list last
-// registered first.
-void register_at_exit(exit_function fn);
+// registered first. From then on a termination request ends the process
+// through the list too (on POSIX that costs a handler for each termination
+// signal); a function that only undoes what the console's own put-back
+// already covers at every end (the keyboard guard's removal: console_only)
+// needs no such guard of its own.
+void register_at_exit(exit_function fn, bool console_only = false);
 
 // Runs the exit-time list, flushes the output streams, puts the console back as
 // found and ends the process with the low 8 bits of code as its errorlevel.

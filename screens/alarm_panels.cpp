@@ -79,8 +79,6 @@ constexpr std::array<std::span<const panel_line>, 8> defined_panels = {
     panel_1, panel_2, panel_3, panel_4, panel_5, panel_6, panel_7, panel_8,
 };
 
-bool virus_found(int scan_result) { return scan_result == 3 || scan_result == 4; }
-
 // Pause bar at (1, 22) and the stop line on standard error, one key, then the
 // cursor to (1, 25) so whatever is written next starts on the bottom row.
 void show_pause_prompt() {
@@ -100,6 +98,8 @@ void sound_alarm_tone() {
 
 }  // namespace
 
+bool virus_found(int scan_result) { return scan_result == 3 || scan_result == 4; }
+
 std::span<const panel_line> panel_lines(int scan_result) {
     if (scan_result < 1) return {};
     if (scan_result >= first_undefined_result) return undefined_code_panel;
@@ -115,8 +115,6 @@ void show_panel_lines(int scan_result) {
 
 void finish_alarm_panel(int scan_result) {
     if (virus_found(scan_result)) {
-        // Keys typed during the tone already belong to the lock: never echoed.
-        dos::take_keyboard();
         sound_alarm_tone();
         lock_keyboard();
     } else {

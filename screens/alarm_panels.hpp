@@ -28,6 +28,9 @@ inline constexpr std::string_view stop_line =
 inline constexpr int alarm_tone_hz = 300;
 inline constexpr int alarm_tone_ms = 5000;
 
+// Errorlevels 3 and 4: a virus, whose panel ends in the keyboard lock.
+bool virus_found(int scan_result);
+
 // The texts of the panel for a scan result, in row order; the undefined-code
 // panel for 9 and above, nothing for 0 and below (those get no panel).
 std::span<const panel_line> panel_lines(int scan_result);

@@ -4,9 +4,11 @@
 // on its file "lock", held for as long as the run lives) and the engine's
 // folder "engine", mode 0700, owned by the engine's user and handed to the
 // engine open. Removed with what is in it when the engine is gone, through
-// descriptors, following no link and never entering a folder of another
-// owner. A run killed before it could remove its folder leaves it with its
-// lock free: the next run's make() removes those folders, and only those.
+// descriptors, following no link, crossing no mount, to a bounded depth, and
+// within the engine's folder entering only the folders of its owner. A run
+// killed before it could remove its folder leaves it with its lock free,
+// whoever its engine's folder belongs to by then: the next run's make()
+// removes those folders, and only those.
 #pragma once
 
 #include <sys/types.h>
@@ -38,7 +40,6 @@ private:
 
     handle cache_, run_, lock_, engine_;
     std::string name_;
-    uid_t owner_ = 0;
 };
 
 }  // namespace fprot::host

@@ -20,7 +20,7 @@ std::string start(int argc, char** argv) {
 
 const std::vector<word>& command_words() { return fake::the_machine().words; }
 
-void register_at_exit(exit_function fn) { fake::the_machine().exit_list.push_back(fn); }
+void register_at_exit(exit_function fn, bool) { fake::the_machine().exit_list.push_back(fn); }
 
 [[noreturn]] void end_process(int code) {
     fake::run_exit_list();

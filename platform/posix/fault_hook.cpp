@@ -4,6 +4,7 @@
 #include "platform/posix/fault_hook.hpp"
 
 #include <errno.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -13,20 +14,21 @@
 namespace dos::host::faulty {
 namespace {
 
-enum call { write_call, fsync_call, ftruncate_call, rename_call, call_kinds };
-constexpr std::string_view call_names[call_kinds] = {"write", "fsync", "ftruncate", "rename"};
+enum call { write_call, fsync_call, ftruncate_call, rename_call, fchown_call, call_kinds };
+constexpr std::string_view call_names[call_kinds] = {"write", "fsync", "ftruncate", "rename", "fchown"};
 
 struct planted {
-    long failing = 0;  // the number of the call that fails, from 1; 0: none
-    long after = 0;    // bytes a failing write still writes
-    long made = 0;     // calls made so far
+    long failing = 0;   // the number of the call that fails, from 1; 0: none
+    long after = 0;     // bytes a failing write still writes
+    long made = 0;      // calls made so far
+    bool kill = false;  // the process is killed at the call instead, as a run killed at that step
 };
 
 struct plan {
     planted calls[call_kinds];
 };
 
-// "name:number[:after=bytes]"; a malformed entry plants nothing.
+// "name:number[:after=bytes]" or "name:number:kill"; a malformed entry plants nothing.
 void plant(std::string_view entry, plan& faults) {
     const auto colon = entry.find(':');
     if (colon == std::string_view::npos) return;
@@ -41,6 +43,7 @@ void plant(std::string_view entry, plan& faults) {
     const std::string_view after_key = ":after=";
     if (std::string_view(end).substr(0, after_key.size()) == after_key)
         fault.after = std::max(0L, ::strtol(end + after_key.size(), nullptr, 10));
+    fault.kill = std::string_view(end) == ":kill";
 }
 
 plan& faults() {
@@ -62,7 +65,9 @@ plan& faults() {
 // True when this call of the kind is the one planted to fail.
 bool fails_now(call kind) {
     planted& fault = faults().calls[kind];
-    return ++fault.made == fault.failing;
+    const bool now = ++fault.made == fault.failing;
+    if (now && fault.kill) ::kill(::getpid(), SIGKILL);
+    return now;
 }
 
 ssize_t failed() {
@@ -90,6 +95,10 @@ int fsync(int fd) { return fails_now(fsync_call) ? static_cast<int>(failed()) : 
 
 int ftruncate(int fd, off_t length) {
     return fails_now(ftruncate_call) ? static_cast<int>(failed()) : ::ftruncate(fd, length);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+    return fails_now(fchown_call) ? static_cast<int>(failed()) : ::fchown(fd, owner, group);
 }
 
 int renameat(int from_folder, const char* from, int to_folder, const char* to) {

@@ -115,9 +115,9 @@ std::optional<file> open_read(std::string_view path) {
     // pipe may never end (/dev/zero) or wait for a writer. O_NONBLOCK keeps
     // the open itself from waiting; it changes nothing for a regular file.
     constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    if (host::owned_fd fd = host::open_as_written(path, flags)) {
-        struct stat st;
-        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    struct stat st {};
+    if (host::owned_fd fd = host::open_as_written(path, flags, st)) {
+        if (!S_ISREG(st.st_mode)) return std::nullopt;
         return file{fd.release(), static_cast<std::uint64_t>(st.st_size)};
     }
     const host::found_handle object = host::existing(path);

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 
 #include "platform/dos_path.hpp"
 #include "platform/posix/owned_fd.hpp"
@@ -97,7 +98,8 @@ found_handle find_object(std::string_view dos_path, match matching = match::any_
 // Opens the object a DOS path names when it stands exactly as written, with
 // no link on the way, and has not been found before: the one call a path
 // read once needs. None otherwise, and find_object then tells what is there.
-owned_fd open_as_written(std::string_view dos_path, int flags);
+// The object's status, taken for the check of its owner, goes to status.
+owned_fd open_as_written(std::string_view dos_path, int flags, struct stat& status);
 
 // Opens an object found, for writing (flags hold O_WRONLY or O_RDWR): a
 // regular file, or a character device that is the null device or was named
@@ -177,6 +179,14 @@ void nap(int timeout_ms);
 // request that came before is passed on as the target is set.
 void forward_termination_to(pid_t target);
 
+// ---- The run lock (run_lock.cpp) ------------------------------------------------------
+
+// When this process asked for the run lock it holds, if it holds the lock of
+// the log the path names: on the host's own clock, the one file times are
+// set from, read from the kernel itself. Nothing when it holds no lock or
+// another log's.
+std::optional<struct timespec> run_lock_asked_at(std::string_view dos_path);
+
 // ---- What a started program leaves behind (leftovers.cpp) -----------------------------
 
 // Ends what remains of a started program, this process being the subreaper
@@ -219,8 +229,9 @@ bool set_terminal_modes(int fd, const termios& modes);
 // The console terminal's descriptor, opened on first use; -1 when there is none.
 int console_terminal();
 
-// The terminal settings as found, kept once before the first change; and the
-// descriptor whose terminal the keyboard comes from (-1 when none).
+// The terminal settings as found, kept once before the first change, with the
+// handlers that put them back at any end installed then; and the descriptor
+// whose terminal the keyboard comes from (-1 when none).
 int keyboard_terminal();
 void keep_terminal_settings();
 void restore_terminal_settings();

@@ -71,7 +71,8 @@ void set_break_handler(int (*handler)()) {
 
 void install_keyboard_hook() {
     if (hook_installed) return;
-    host::watch_termination_requests();
+    // Keeping a terminal's settings installs the handlers that put them back
+    // at any end; without a terminal there is nothing for them to put back.
     host::keep_terminal_settings();
     const int fd = host::keyboard_terminal();
     if (fd >= 0 && ::tcgetattr(fd, &settings_before_hook) == 0) {

@@ -402,7 +402,7 @@ real_path first_attempt(walk& w) {
 
 }  // namespace
 
-owned_fd open_as_written(std::string_view dos_path, int flags) {
+owned_fd open_as_written(std::string_view dos_path, int flags, struct stat& st) {
     const auto where = drive_and_names(dos_path);
     if (!where) return {};
     const auto& [drive, names] = *where;
@@ -410,7 +410,6 @@ owned_fd open_as_written(std::string_view dos_path, int flags) {
     walk w{drive, match::any_case, names};
     owned_fd fd = open_real(drive, first_attempt(w), flags);
     // A file of another owner may not count where it stands: find_object tells.
-    struct stat st {};
     if (fd &&
         (w.result.through_link || ::fstat(fd.get(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_uid != ::geteuid())))
         return {};

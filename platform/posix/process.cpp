@@ -96,10 +96,10 @@ std::string start(int argc, char** argv) {
 
 const std::vector<word>& command_words() { return host::words; }
 
-void register_at_exit(exit_function fn) {
+void register_at_exit(exit_function fn, bool console_only) {
     // Something is to be undone at the end now: a termination request ends
     // the process through this list from here on.
-    host::watch_termination_requests();
+    if (!console_only) host::watch_termination_requests();
     if (host::exit_function_count < host::exit_functions.size()) host::exit_functions[host::exit_function_count++] = fn;
 }
 

@@ -185,6 +185,17 @@ private:
     owned_fd in_place_;
 };
 
+// Under the run lock of the log: the temporary files of runs that were killed
+// while they wrote it anew.
+void remove_killed_runs_files(const found_object& object, std::string_view dos_path) {
+    const std::optional<struct timespec> asked = run_lock_asked_at(dos_path);
+    if (!asked || object.real.empty()) return;
+    real_path folder_path = object.real;
+    folder_path.pop_back();
+    const owned_fd folder = open_real(object.drive, folder_path, O_PATH | O_DIRECTORY);
+    if (folder) remove_left_temporaries(folder.get(), object.real.back(), *asked);
+}
+
 }  // namespace
 }  // namespace dos::host
 
@@ -193,6 +204,7 @@ namespace dos {
 bool replace_file(std::string_view path, const void* data, std::size_t size) {
     host::found_handle object = host::find_object(path);
     if (object == nullptr) return false;
+    host::remove_killed_runs_files(*object, path);
     bool done = false;
     {
         host::posix_steps steps(std::move(object));

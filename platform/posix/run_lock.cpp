@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,11 +43,12 @@ constexpr int retry_ms = 10;
 // How long a holder tries to mark itself scanning while a waiting run looks.
 constexpr int mark_tries = 100;
 
-owned_fd lock_folder;        // the lock folder, once opened
-owned_fd held_lock;          // the lock this process holds, until it ends
-owned_fd scanning_mark;      // the lock that says this process scans, until it ends
-std::string lock_file_name;  // the digest of the log this process holds the lock of
-std::string trouble;         // why the run goes on without a lock
+owned_fd lock_folder;         // the lock folder, once opened
+owned_fd held_lock;           // the lock this process holds, until it ends
+owned_fd scanning_mark;       // the lock that says this process scans, until it ends
+std::string lock_file_name;   // the digest of the log this process holds the lock of
+struct timespec asked_at {};  // when this process asked for the lock it holds
+std::string trouble;          // why the run goes on without a lock
 
 std::string identity_of(const struct stat& status) {
     char identity[64];
@@ -76,6 +78,16 @@ std::string identity_of_log(std::string_view dos_path) {
     return "?" + unknown_folder_part(object, dos_path);
 }
 
+// The clock file times are set from, in its coarse form (a file changed in
+// the tick this is read in counts as changed after it), by the system call
+// itself: a library in the C library's place (a test's fixed clock) moves
+// the C library's clock, never the kernel's file times.
+struct timespec kernel_file_clock() {
+    struct timespec now {};
+    ::syscall(SYS_clock_gettime, CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
 std::string digest_of(const std::string& text) {
     XXH128_canonical_t canonical;
     XXH128_canonicalFromHash(&canonical, XXH3_128bits(text.data(), text.size()));
@@ -97,6 +109,15 @@ std::string lock_base() {
     return {};
 }
 
+// A folder opened, made (0700) first only when it is not there: the folder
+// is there at nearly every run, and then this costs one call.
+owned_fd open_or_make_folder(int at, const char* name, int flags) {
+    owned_fd fd(::openat(at, name, flags));
+    if (fd || errno != ENOENT) return fd;
+    ::mkdirat(at, name, 0700);
+    return owned_fd(::openat(at, name, flags));
+}
+
 // The lock folder's descriptor, or none with trouble set.
 owned_fd open_lock_folder() {
     const std::string base = lock_base();
@@ -105,10 +126,11 @@ owned_fd open_lock_folder() {
         trouble = "no folder for the run lock (neither XDG_RUNTIME_DIR nor HOME is set)";
         return {};
     }
-    ::mkdir(base.c_str(), 0700);  // a cache folder may not be there yet
-    const owned_fd base_fd(::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (base_fd) ::mkdirat(base_fd.get(), "cadensav", 0700);
-    owned_fd fd(!base_fd ? -1 : ::openat(base_fd.get(), "cadensav", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // A cache folder may not be there yet.
+    const owned_fd base_fd = open_or_make_folder(AT_FDCWD, base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    owned_fd fd = !base_fd
+                      ? owned_fd()
+                      : open_or_make_folder(base_fd.get(), "cadensav", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const int why = errno;
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0) {
@@ -140,6 +162,12 @@ bool holder_scans(const std::string& name) {
 }
 
 }  // namespace
+
+std::optional<struct timespec> run_lock_asked_at(std::string_view dos_path) {
+    if (!held_lock || lock_file_name != digest_of(identity_of_log(dos_path))) return std::nullopt;
+    return asked_at;
+}
+
 }  // namespace dos::host
 
 namespace dos {
@@ -148,6 +176,7 @@ run_lock take_run_lock(std::string_view path, int wait_ms) {
     if (!host::lock_folder) host::lock_folder = host::open_lock_folder();
     if (!host::lock_folder) return run_lock::taken;  // the run goes on without the lock, as it says
     const std::string name = host::digest_of(host::identity_of_log(path));
+    const struct timespec asked = host::kernel_file_clock();
     // Kept open, and left out of every started program, until the process ends.
     host::owned_fd fd = host::open_lock_file(name);
     if (!fd) {
@@ -157,6 +186,7 @@ run_lock take_run_lock(std::string_view path, int wait_ms) {
     for (int waited = 0;; waited += host::retry_ms) {
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
             host::lock_file_name = name;
+            host::asked_at = asked;
             host::held_lock = std::move(fd);
             return run_lock::taken;
         }

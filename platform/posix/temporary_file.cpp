@@ -18,7 +18,7 @@ constexpr int new_file_flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOL
 bool same_object(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 std::optional<std::string> random_temporary_name(const std::string& leaf) {
-    unsigned char bytes[8];
+    unsigned char bytes[temporary_name_digits / 2];
     std::size_t got = 0;
     while (got < sizeof bytes) {
         const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
@@ -27,7 +27,7 @@ std::optional<std::string> random_temporary_name(const std::string& leaf) {
         got += static_cast<std::size_t>(n);
     }
     static constexpr char hex[] = "0123456789abcdef";
-    std::string name = "." + leaf + ".new-";
+    std::string name = temporary_name_prefix(leaf);
     for (unsigned char b : bytes) {
         name += hex[b >> 4];
         name += hex[b & 0xf];
@@ -36,6 +36,8 @@ std::optional<std::string> random_temporary_name(const std::string& leaf) {
 }
 
 }  // namespace
+
+std::string temporary_name_prefix(const std::string& leaf) { return "." + leaf + ".new-"; }
 
 bool write_all_at(int fd, const void* data, std::size_t size, off_t offset) {
     const char* p = static_cast<const char*>(data);

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <time.h>
+
 #include <cstddef>
 #include <string>
 
@@ -16,6 +18,20 @@ namespace dos::host {
 // fault hook. A write that a termination request breaks off (one that waits
 // on a pipe nobody reads) fails, so that the run acts on the request.
 bool write_all_at(int fd, const void* data, std::size_t size, off_t offset);
+
+// The name of a temporary file beside leaf: ".LEAF.new-" and this many
+// lowercase hex digits.
+constexpr std::size_t temporary_name_digits = 16;
+std::string temporary_name_prefix(const std::string& leaf);
+
+// Removes from the folder (a descriptor of it, O_PATH will do) what writes
+// of leaf anew by runs that were killed left: regular files of a temporary
+// name of leaf, of this process's user, with one link, last changed before
+// the moment given. Only for a caller that holds the lock which keeps every
+// other run of its user from writing leaf meanwhile: then no such file is
+// being written now, and another user's, a link, a folder, a file of
+// another name or one made since are never touched.
+void remove_left_temporaries(int folder, const std::string& leaf, const struct timespec& before);
 
 // A new file in a folder, mode as given (before the umask). A name in the
 // folder is acted on only while it is still this file: in a folder others

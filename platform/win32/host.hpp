@@ -59,6 +59,18 @@ std::wstring current_folder();
 // keeps. Empty text when fine, otherwise why not.
 std::string start_drives();
 
+// ---- The run lock (run_lock.cpp) and what killed runs left (temporary_leftovers.cpp) ----
+
+// When this process asked for the run lock it holds, if it holds the lock of
+// the log the path names; nothing otherwise.
+std::optional<FILETIME> run_lock_asked_at(std::string_view dos_path);
+
+// Removes beside target (a system path) the hidden files that writes of it
+// anew by killed runs left: files of its name pattern, the running user's,
+// of one name, last written before the moment. Only for a caller that holds
+// the run lock of target.
+void remove_left_temporaries(const std::wstring& target, const FILETIME& before);
+
 // ---- Process (process.cpp) ------------------------------------------------------------
 
 void run_exit_functions();

@@ -66,7 +66,7 @@ std::string start(int, char**) {
 
 const std::vector<word>& command_words() { return host::words; }
 
-void register_at_exit(exit_function fn) {
+void register_at_exit(exit_function fn, bool) {
     if (host::exit_function_count < host::exit_functions.size()) host::exit_functions[host::exit_function_count++] = fn;
 }
 

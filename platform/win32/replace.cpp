@@ -159,7 +159,11 @@ private:
 namespace dos {
 
 bool replace_file(std::string_view path, const void* data, std::size_t size) {
-    host::win32_steps steps(host::system_path_of(path));
+    const std::wstring target = host::system_path_of(path);
+    // Under the run lock of the log: the files of runs killed while they wrote it anew.
+    if (const std::optional<FILETIME> asked = host::run_lock_asked_at(path); asked && !target.empty())
+        host::remove_left_temporaries(target, *asked);
+    host::win32_steps steps(target);
     return replacing::replace(steps, data, size);
 }
 

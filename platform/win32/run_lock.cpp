@@ -18,6 +18,8 @@ constexpr DWORD retry_ms = 10;
 std::wstring lock_name;
 HANDLE lock = nullptr;
 HANDLE scanning = nullptr;
+bool held = false;  // lock is this process's own
+FILETIME asked{};   // when this process asked for it
 
 std::wstring upper(std::wstring text) {
     if (!text.empty()) ::CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
@@ -64,6 +66,12 @@ bool scanning_announced(const std::wstring& name) {
 }
 
 }  // namespace
+
+std::optional<FILETIME> run_lock_asked_at(std::string_view dos_path) {
+    if (!held || name_for(dos_path) != lock_name) return std::nullopt;
+    return asked;
+}
+
 }  // namespace dos::host
 
 namespace dos {
@@ -73,10 +81,14 @@ run_lock take_run_lock(std::string_view path, int wait_ms) {
     host::lock = ::CreateMutexW(nullptr, FALSE, host::lock_name.c_str());
     // Without a lock object the run goes on as before there was one.
     if (host::lock == nullptr) return run_lock::taken;
+    ::GetSystemTimeAsFileTime(&host::asked);
     for (int waited = 0;; waited += static_cast<int>(host::retry_ms)) {
         const DWORD got = ::WaitForSingleObject(host::lock, host::retry_ms);
         // Abandoned: its holder ended without letting go, which is how every holder ends.
-        if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) return run_lock::taken;
+        if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) {
+            host::held = true;
+            return run_lock::taken;
+        }
         if (got != WAIT_TIMEOUT) return run_lock::taken;
         if (host::scanning_announced(host::lock_name) || waited >= wait_ms) break;
     }

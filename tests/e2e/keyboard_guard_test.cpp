@@ -245,6 +245,73 @@ INSTANTIATE_TEST_SUITE_P(KeyboardGuard, SignalAtWait,
                                     signal_name(std::get<1>(info.param));
                          });
 
+// ---- The scheduler ended by a signal at any step -----------------------------
+
+// One run for each system call of a run, the signal sent at that call, until a
+// run ends before its call comes: whatever step the signal meets, the run ends
+// by it, the terminal's modes are as found, and the read-only log is as found,
+// attribute included; a scan that got as far as its stamp leaves it whole.
+TEST_F(KeyboardGuard, ASignalAtAnyStepLeavesTheTerminalAndTheReadOnlyLogAsFound) {
+    const struct {
+        const char* name;
+        const char* stamped_at;  // the log's record, the run being at the default clock
+        bool on_terminal;
+        int signal;
+    } cases[] = {
+        {"not due", default_clock, true, SIGTERM},
+        {"not due, off a terminal", default_clock, false, SIGHUP},
+        {"due", "2026-05-01 10:15:00", true, SIGHUP},
+        {"due, off a terminal", "2026-05-01 10:15:00", false, SIGTERM},
+    };
+    const std::string stand_in = std::string(SUITE_STAND_IN_DIR) + "/signal_at_call";
+#ifdef SUITE_PROGRAMS_SANITIZED
+    // The sanitizer runtime's own start takes hundreds of calls, each run
+    // under it many times longer: every seventh call there.
+    constexpr int call_step = 7;
+#else
+    constexpr int call_step = 1;
+#endif
+    scanner(0);
+    clock = default_clock;
+    ASSERT_EQ(run("cadensav", {"C:\\FPROT", "/D-0"}).status, exited(0));
+    const std::string stamp_of_a_scan = read_file(log());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        remove_tree(log());
+        clock = c.stamped_at;
+        ASSERT_EQ(run("cadensav", {"C:\\FPROT", "/D-0"}).status, exited(0));
+        const std::string found = read_file(log());
+        clock = default_clock;
+        bool ended_before_its_call = false;
+        for (int call = 1; !ended_before_its_call && call < 4000; call += call_step) {
+            SCOPED_TRACE("signal at call " + std::to_string(call));
+            write_file(log(), found);
+            set_mode(log(), 0444);
+            command cmd = program("cadensav", {"C:\\FPROT", "/D-5"});
+            cmd.args.insert(cmd.args.begin(), {std::to_string(call), std::to_string(c.signal), cmd.program});
+            cmd.program = stand_in;
+            exit_status end;
+            if (c.on_terminal) {
+                terminal t(cmd);
+                end = t.wait_for_exit();
+                EXPECT_EQ(t.settings().c_lflag & (cooked | ECHOCTL), cooked | ECHOCTL);
+            } else {
+                end = run_piped(cmd).status;
+            }
+            ended_before_its_call = end == exited(0);
+            if (!ended_before_its_call) {
+                EXPECT_EQ(end, killed_by(c.signal));
+            }
+            EXPECT_EQ(mode_of(log()), 0444u);
+            const std::string now = read_file(log());
+            EXPECT_TRUE(now == found || now == stamp_of_a_scan) << testing::PrintToString(now);
+            if (HasFailure()) return;
+        }
+        EXPECT_TRUE(ended_before_its_call);
+        EXPECT_EQ(read_file(log()), c.stamped_at == std::string(default_clock) ? found : stamp_of_a_scan);
+    }
+}
+
 TEST_F(KeyboardGuard, EveryEndOfTheRunPutsTheTerminalBack) {
     const struct {
         const char* name;

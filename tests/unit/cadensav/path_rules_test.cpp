@@ -25,6 +25,7 @@ constexpr std::array<std::string_view, 7> folders = {
 };
 
 std::vector<std::string> probed;
+std::vector<bool> whole_path_asked;
 
 // As the platform takes a directory: doubled separators collapse, a closing one
 // is dropped, a bare drive is that drive's current directory.
@@ -37,8 +38,9 @@ bool is_folder(std::string_view path) {
     return std::find(folders.begin(), folders.end(), p) != folders.end();
 }
 
-probe_answers table_probe(std::string_view path) {
+probe_answers table_probe(std::string_view path, bool whole_asked) {
     probed.emplace_back(path);
+    whole_path_asked.push_back(whole_asked);
     const cadensav::path_parts parts = cadensav::split_path(path);
     if (parts.drive != "C:" && parts.drive != "D:") return {};
     return {true, is_folder(parts.drive + cadensav::probe_directory(parts)), is_folder(path),
@@ -149,16 +151,23 @@ const rules_case rules_cases[] = {
 
 class PathRules : public ::testing::TestWithParam<rules_case> {};
 
-TEST_P(PathRules, ResolveFromTheProbesAnswers) {
-    const rules_case& c = GetParam();
+// The words after word 0, "/COMMAND" appended, resolved over the table's
+// probes from the start directory, which is also the current one.
+cadensav::outcome<cadensav::resolved_paths> resolve_over_table(const std::vector<std::string>& after_word_0,
+                                                               const std::string& start_directory) {
     std::vector<std::string> words{"C:\\TOOLS\\CADENSAV.EXE"};
-    words.insert(words.end(), c.words.begin(), c.words.end());
+    words.insert(words.end(), after_word_0.begin(), after_word_0.end());
     words.push_back("/COMMAND");
     cadensav::command_line line;
     cadensav::find_interval_position(words, line);
     probed.clear();
+    whole_path_asked.clear();
+    return cadensav::resolve_paths(words, line, start_directory, start_directory, table_probe);
+}
 
-    const auto resolved = cadensav::resolve_paths(words, line, c.start_directory, c.start_directory, table_probe);
+TEST_P(PathRules, ResolveFromTheProbesAnswers) {
+    const rules_case& c = GetParam();
+    const auto resolved = resolve_over_table(c.words, c.start_directory);
 
     EXPECT_EQ(probed, c.probes);
     ASSERT_EQ(resolved.ends_run(), c.errorlevel != 0);
@@ -177,6 +186,24 @@ TEST_P(PathRules, ResolveFromTheProbesAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PathRules, ::testing::ValuesIn(rules_cases),
                          [](const auto& info) { return case_names::from_words(info.param.name); });
+
+// Only a first probe's answer for the whole path decides anything (a folder
+// word or a file word): the later probes, which check the folders, do not ask
+// it, so that a run does not look at the scanner's file before a scan is due.
+TEST(PathProbes, OnlyAFirstProbeAsksWhetherTheWholePathCanBeEntered) {
+    const struct {
+        std::vector<std::string> words;
+        std::vector<bool> asked;
+    } cases[] = {
+        {{"C:\\FPROT", "/D-1"}, {true, false, false}},
+        {{"C:\\FPROT", "C:\\KEEP", "/D-1"}, {true, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words[1]);
+        EXPECT_FALSE(resolve_over_table(c.words, "C:\\WORK").ends_run());
+        EXPECT_EQ(whole_path_asked, c.asked);
+    }
+}
 
 struct judge_case {
     const char* name;

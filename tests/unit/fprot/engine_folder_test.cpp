@@ -7,8 +7,12 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,6 +160,159 @@ TEST(EngineFolder, TheNextRunRemovesTheFoldersOfKilledRunsAndOnlyThose) {
     for (const auto& e : fs::directory_iterator(runs)) left.push_back(e.path().filename());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"memory", "run.link", "run.live"}));
+}
+
+// The cache folder's folder of the suite, made the user's alone.
+std::string runs_folder(const cache_home& home) {
+    const std::string runs = home.path + "/cadensav";
+    EXPECT_TRUE(fs::create_directory(runs));
+    EXPECT_EQ(::chmod(runs.c_str(), 0700), 0);
+    return runs;
+}
+
+// A killed run's folder (run.dead, its lock free) with an engine folder of
+// the given owner, holding a file and a folder of that owner's.
+void plant_dead_run(const std::string& runs, uid_t engine_owner) {
+    fs::create_directories(runs + "/run.dead/engine/unpacked/deeper");
+    write(runs + "/run.dead/lock");
+    write(runs + "/run.dead/engine/unpacked/deeper/part.tmp");
+    for (const char* made : {"engine", "engine/unpacked", "engine/unpacked/deeper", "engine/unpacked/deeper/part.tmp"})
+        ASSERT_EQ(::chown((runs + "/run.dead/" + made).c_str(), engine_owner, engine_owner), 0) << made;
+}
+
+TEST(EngineFolder, AKilledRunsFolderGoesWhoeverItsEnginesFolderBelongsTo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, for folders of other users";
+    const struct {
+        const char* name;
+        uid_t engine_owner;
+    } cases[] = {
+        {"killed before the hand-over: the user's own", 0},
+        {"the engine's user of this run", nobody},
+        {"an engine's user of an earlier install", 65533},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cache_home home;
+        const std::string runs = runs_folder(home);
+        plant_dead_run(runs, c.engine_owner);
+        fprot::host::engine_folder folder;
+        const fprot::result<void> made = folder.make(nobody, nobody);
+        ASSERT_TRUE(made) << made.why();
+        EXPECT_FALSE(fs::exists(runs + "/run.dead"));
+        folder.remove();
+    }
+}
+
+// Runs what in a child of a mount namespace of its own; true when it held.
+bool in_own_mounts(const std::function<bool()>& what) {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                        what()
+                    ? 0
+                    : 1);
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(EngineFolder, TheRemovalOfKilledRunsCrossesNoMountAndLeavesAnotherUsersFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount and for another user's folder";
+    const cache_home home;
+    const std::string runs = runs_folder(home);
+    plant_dead_run(runs, nobody);
+    // Folders outside, bound inside the dead run's engine folder and onto a
+    // run folder itself; a folder of another user's named like a run's.
+    for (const char* kept : {"outside/in-engine", "outside/as-run", "run.theirs"}) {
+        fs::create_directories(home.path + "/" + kept);
+        write(home.path + "/" + kept + "/kept");
+    }
+    fs::create_directories(runs + "/run.dead/engine/bound");
+    fs::create_directories(runs + "/run.bound");
+    fs::rename(home.path + "/run.theirs", runs + "/run.theirs");
+    ASSERT_EQ(::chown((runs + "/run.theirs").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chown((runs + "/run.theirs/kept").c_str(), nobody, nobody), 0);
+    const bool held = in_own_mounts([&] {
+        if (::mount((home.path + "/outside/in-engine").c_str(), (runs + "/run.dead/engine/bound").c_str(), nullptr,
+                    MS_BIND, nullptr) != 0 ||
+            ::mount((home.path + "/outside/as-run").c_str(), (runs + "/run.bound").c_str(), nullptr, MS_BIND,
+                    nullptr) != 0)
+            return false;
+        fprot::host::engine_folder folder;
+        if (!folder.make(nobody, nobody)) return false;
+        folder.remove();
+        // What the mount stood on stays, with the mount; what is beside it goes.
+        return fs::exists(runs + "/run.dead/engine/bound") && !fs::exists(runs + "/run.dead/engine/unpacked");
+    });
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(fs::exists(home.path + "/outside/in-engine/kept")) << "the removal crossed a mount in a run folder";
+    EXPECT_TRUE(fs::exists(home.path + "/outside/as-run/kept")) << "the removal crossed a mount onto a run folder";
+    EXPECT_FALSE(fs::exists(home.path + "/outside/as-run/lock")) << "a lock was made across a mount";
+    EXPECT_TRUE(fs::exists(runs + "/run.theirs/kept")) << "another user's folder was emptied";
+}
+
+TEST(EngineFolder, TheEnginesUserRenamingFoldersDuringTheRemovalLeadsItNowhereElse) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to race as the engine's user";
+    const cache_home home;
+    const std::string runs = runs_folder(home);
+    // Root's folder that the engine's user can name but not write, and a place of its own outside.
+    fs::create_directories(home.path + "/roots");
+    write(home.path + "/roots/keep.txt");
+    const std::string place = home.path + "/nobodys";
+    fs::create_directories(place);
+    ASSERT_EQ(::chown(place.c_str(), nobody, nobody), 0);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        plant_dead_run(runs, nobody);
+        const std::string engine = runs + "/run.dead/engine";
+        // The engine's user reaches its folder through a descriptor, as the engine does.
+        const int engine_fd = ::open(engine.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(engine_fd, 0);
+        const int place_fd = ::open(place.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int ready[2], done[2];
+        ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(done, O_CLOEXEC | O_NONBLOCK), 0);
+        const pid_t racer = ::fork();
+        if (racer == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(1);
+            ::close(done[1]);
+            // Folders of its own swapped with links to root's folder at
+            // their names, and moved out and back, until the removal is over.
+            char byte = 0;
+            for (bool first = true; ::read(done[0], &byte, 1) < 0; first = false) {
+                for (int k = 0; k < 16; ++k) {
+                    const std::string folder = "unpacked" + std::to_string(k), link = "swap" + std::to_string(k);
+                    ::mkdirat(engine_fd, folder.c_str(), 0700);
+                    ::symlinkat((home.path + "/roots").c_str(), engine_fd, link.c_str());
+                    ::syscall(SYS_renameat2, engine_fd, folder.c_str(), engine_fd, link.c_str(), RENAME_EXCHANGE);
+                }
+                ::renameat(engine_fd, "unpacked", place_fd, "unpacked");
+                ::renameat(place_fd, "unpacked", engine_fd, "unpacked");
+                if (first) (void)!::write(ready[1], "r", 1);
+            }
+            ::_exit(0);
+        }
+        ASSERT_GT(racer, 0);
+        ::close(done[0]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        {
+            fprot::host::engine_folder folder;
+            ASSERT_TRUE(folder.make(nobody, nobody));
+        }
+        ::close(done[1]);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(racer, &status, 0), racer);
+        ::close(engine_fd);
+        ::close(place_fd);
+        ASSERT_TRUE(fs::exists(home.path + "/roots/keep.txt")) << "the removal was led out of the run folder";
+        // What the race left is the next run's to remove.
+        fs::remove_all(place + "/unpacked");
+    }
+    fprot::host::engine_folder last;
+    ASSERT_TRUE(last.make(nobody, nobody));
+    EXPECT_FALSE(fs::exists(runs + "/run.dead"));
 }
 
 TEST(CacheFolder, IsFoundByTheUsersSettingsOrRootsPlace) {
