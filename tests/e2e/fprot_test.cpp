@@ -913,19 +913,22 @@ TEST_F(FrontEnd, RootsEngineScansAsTheEngineUserWithoutGroupsOrPrivilegesAndRead
     ASSERT_NE(user, nullptr);
     // Only root may read it: the engine scans it through the descriptor it is handed.
     scratch.write("c/data/secret.txt", infected_text(), 0600);
-    // Beside it a large file (a hole, made at once) keeps the engine
-    // scanning, on the other of two threads: half the file size each
-    // thread's share of the cache folder's free space allows (an eighth of a
-    // quarter of it), so that others' use of the disk meanwhile leaves it
-    // within, and 8 GiB at most.
+    // Beside it large files (holes, made at once) keep the engine scanning,
+    // one after another on the other of two threads: each half the file size
+    // each thread's share of the cache folder's free space allows (an eighth
+    // of a quarter of it), so that others' use of the disk meanwhile leaves
+    // it within, and 8 GiB at most.
     {
         struct statvfs cache {};
         ASSERT_EQ(::statvfs((scratch / "cache").c_str(), &cache), 0);
         const long long fits = static_cast<long long>(cache.f_bavail) * static_cast<long long>(cache.f_frsize) / 32;
-        const int big = ::open((scratch / "c/data/z-big.bin").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(big, 0);
-        ASSERT_EQ(::ftruncate(big, std::min(8LL << 30, fits)), 0);
-        ::close(big);
+        for (int i = 0; i < 16; ++i) {
+            const int big = ::open((scratch / ("c/data/z-big" + std::to_string(i) + ".bin")).c_str(),
+                                   O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(big, 0);
+            ASSERT_EQ(::ftruncate(big, std::min(8LL << 30, fits)), 0);
+            ::close(big);
+        }
     }
     // Root's own supplementary group, which the engine must not keep.
     std::vector<gid_t> own_groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
