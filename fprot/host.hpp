@@ -207,6 +207,7 @@ struct daemon_choice {
     std::string why_not;                     // otherwise, when there was one to ask: why it is not used
     std::string database;                    // the database folder its configuration names
     std::string temporary_folder;            // where it unpacks what it scans
+    std::size_t window = 1;                  // requests it is given at once, from its MaxThreads
 };
 daemon_choice choose_daemon(const std::string& configuration);
 

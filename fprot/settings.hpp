@@ -2,7 +2,7 @@
 // the environment (fprot/host.hpp reads them).
 //   FPROT_DATABASE        a database folder or file of one's own (then the daemon is not used)
 //   FPROT_CLAMD_CONF      the daemon's configuration (/etc/clamav/clamd.conf)
-//   FPROT_THREADS         the engine's scanning threads (one a core, at most 8)
+//   FPROT_THREADS         the engine's scanning threads (one a usable core, at most 8: fprot/thread_count.hpp)
 //   FPROT_MAX_FILESIZE    bytes of a file the engine scans (2 GiB; the own engine's lowered to fit
 //                         its share of the cache folder's free space)
 //   FPROT_MAX_SCANSIZE    bytes it scans of one file's content, archives unpacked (4 GiB)
@@ -21,7 +21,9 @@
 // Content past a limit is reported as not scanned whole, never as clean.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace fprot {
 
@@ -42,5 +44,9 @@ struct settings {
 // The database's folder or file: ClamAV's own folder (/var/lib/clamav, as
 // libclamav says) when the setting names none.
 std::string database_path(const std::string& database);
+
+// A whole positive number of at most 18 digits, as the settings and the
+// daemon's configuration write them; none for any other text.
+std::optional<long long> positive_number(std::string_view text);
 
 }  // namespace fprot

@@ -20,9 +20,6 @@
 namespace fprot::host {
 namespace {
 
-// Requests in flight at once: enough to keep the daemon's threads busy, well
-// below its queue.
-constexpr std::size_t window = 16;
 constexpr int connect_wait_ms = 1000;
 constexpr int ping_wait_ms = 1000;
 // Far more than any daemon's configuration.
@@ -34,7 +31,21 @@ struct daemon_configuration {
     bool alerts_past_limits = false;
     std::string database;
     std::string temporary_folder = "/tmp";  // libclamav's own choice without one
+    long long max_threads = 10;             // the daemon's own defaults
+    long long max_queue = 100;
 };
+
+// Requests in flight at once: a few for each of the daemon's scanning
+// threads, so that each finds the next file queued while the front end is
+// off its processor; never more than the daemon queues (past that it stops
+// reading the session), nor more than keep the session's requests and
+// replies within the socket's buffers, so that the blocking sends and the
+// daemon's replies never wait on each other.
+std::size_t window_of(const daemon_configuration& c) {
+    constexpr long long per_thread = 4, most = 128;
+    return static_cast<std::size_t>(
+        std::clamp(std::min(std::min(c.max_threads, most) * per_thread, c.max_queue), 1LL, most));
+}
 
 // The configuration's text; empty when it cannot be read.
 std::string text_of(const std::string& path) {
@@ -65,6 +76,8 @@ daemon_configuration read_configuration(const std::string& path) {
         if (key == "DatabaseDirectory") c.database = value;
         if (key == "TemporaryDirectory") c.temporary_folder = value;
         if (key == "AlertExceedsMax") c.alerts_past_limits = value == "yes" || value == "true" || value == "1";
+        if (key == "MaxThreads") c.max_threads = positive_number(value).value_or(c.max_threads);
+        if (key == "MaxQueue") c.max_queue = positive_number(value).value_or(c.max_queue);
     }
     return c;
 }
@@ -132,10 +145,10 @@ result<void> room_in_temporary_folder(const std::string& folder) {
 
 }  // namespace
 
-daemon_engine::daemon_engine(const std::string& socket_path, const std::string& temporary_folder, long long timeout_ms,
-                             on_verdict verdicts)
-    : socket_path_(socket_path),
-      temporary_folder_(temporary_folder),
+daemon_engine::daemon_engine(const daemon_choice& daemon, long long timeout_ms, on_verdict verdicts)
+    : socket_path_(daemon.socket_path.value_or("")),
+      temporary_folder_(daemon.temporary_folder),
+      window_(daemon.window),
       timeout_ms_(timeout_ms),
       verdicts_(std::move(verdicts)) {}
 
@@ -160,7 +173,7 @@ result<void> daemon_engine::start() {
 
 result<void> daemon_engine::submit(handle file, std::size_t id) {
     if (const result<void> sent = send_file(std::move(file), id); !sent) return sent;
-    while (asked_.size() >= window)
+    while (asked_.size() >= window_)
         if (const result<void> answered = take_replies(); !answered) return answered;
     return {};
 }
@@ -262,6 +275,7 @@ daemon_choice choose_daemon(const std::string& configuration) {
     daemon_choice choice;
     choice.database = c.database;
     choice.temporary_folder = c.temporary_folder;
+    choice.window = window_of(c);
     if (c.socket_path.empty()) return choice;
     const result<handle> connection = connect_to(c.socket_path);
     if (!connection) {

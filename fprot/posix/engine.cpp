@@ -7,8 +7,7 @@ namespace fprot::host {
 engine_ptr open_engine(const settings& s, const daemon_choice& daemon, on_verdict verdicts) {
     if (daemon.socket_path)
         return engine_ptr(new engine{std::variant<engine_process, daemon_engine>(
-            std::in_place_type<daemon_engine>, *daemon.socket_path, daemon.temporary_folder, s.daemon_timeout_ms,
-            std::move(verdicts))});
+            std::in_place_type<daemon_engine>, daemon, s.daemon_timeout_ms, std::move(verdicts))});
     return engine_ptr(new engine{
         std::variant<engine_process, daemon_engine>(std::in_place_type<engine_process>, s, std::move(verdicts))});
 }

@@ -81,15 +81,15 @@ private:
 // peer runs as root or as the user its configuration names, and its
 // configuration alerts on content past its limits, AlertExceedsMax, so that
 // nothing it did not scan whole comes back clean). Files go over open
-// (FILDES), several at a time in one session; a daemon that stops answering
+// (FILDES), several at a time in one session (a few for each of its
+// MaxThreads, its configuration says how many); a daemon that stops answering
 // is left, and what it held is handed back for the front end's own engine.
 // So is a daemon whose temporary folder runs short of room, with the files
 // it answered clean since: libclamav answers clean for a file it had no room
 // to scan.
 class daemon_engine {
 public:
-    daemon_engine(const std::string& socket_path, const std::string& temporary_folder, long long timeout_ms,
-                  on_verdict verdicts);
+    daemon_engine(const daemon_choice& daemon, long long timeout_ms, on_verdict verdicts);
 
     result<void> start();
     result<void> submit(handle file, std::size_t id);
@@ -105,6 +105,7 @@ private:
     bool room_for_scans();
 
     std::string socket_path_, temporary_folder_;
+    std::size_t window_;  // requests in flight at most
     long long timeout_ms_;
     on_verdict verdicts_;
     engine_run state_;

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "clamd_process.hpp"
+#include "daemon_socket.hpp"
 #include "front_end_command.hpp"
 #include "harness/text_of_tests.hpp"
 #include "program_texts.hpp"
@@ -1153,7 +1154,7 @@ public:
     enum class kind { pong_as_nobody, full_queue, stalls_from_the_first_file, stalls_after_the_self_test };
     fake_daemon(const std::string& path, kind k) {
         if (k == kind::full_queue) {
-            listener_ = listen_on(path, 0);
+            listener_ = listen_on_socket(path, 0);
             // Fill the queue until the kernel turns the next one away.
             for (int i = 0; i < 64; ++i) {
                 const int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -1174,7 +1175,7 @@ public:
                 (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
                 ::_exit(1);
             // Its peer's credentials are those it listens with.
-            const int fd = listen_on(path, 16);
+            const int fd = listen_on_socket(path, 16);
             if (fd < 0 || ::write(ready[1], "", 1) != 1) ::_exit(1);
             for (;;) {
                 const int c = ::accept(fd, nullptr, nullptr);
@@ -1209,18 +1210,8 @@ private:
         bool ponged = false, answered = !answer_self_test;
         for (;;) {
             char block[256];
-            alignas(cmsghdr) char control[CMSG_SPACE(16 * sizeof(int))];
-            iovec data{block, sizeof block};
-            msghdr message{};
-            message.msg_iov = &data;
-            message.msg_iovlen = 1;
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            const ssize_t n = ::recvmsg(c, &message, 0);
+            const ssize_t n = receive_closing_descriptors(c, block, sizeof block);
             if (n <= 0) return;
-            for (cmsghdr* h = CMSG_FIRSTHDR(&message); h != nullptr; h = CMSG_NXTHDR(&message, h))
-                for (std::size_t i = 0; i < (h->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i)
-                    ::close(reinterpret_cast<int*>(CMSG_DATA(h))[i]);
             seen.append(block, static_cast<std::size_t>(n));
             if (!ponged && seen.find(std::string("zPING\0", 6)) != std::string::npos) {
                 ponged = true;
@@ -1238,15 +1229,6 @@ private:
         a.sun_family = AF_UNIX;
         std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
         return reinterpret_cast<const sockaddr*>(&a);
-    }
-    // A listening socket, or -1.
-    static int listen_on(const std::string& path, int backlog) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::bind(fd, address_of(path), sizeof(sockaddr_un)) != 0 || ::listen(fd, backlog) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
     }
     pid_t pid_ = -1;
     int listener_ = -1;
