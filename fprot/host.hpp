@@ -152,6 +152,11 @@ struct opened_file {
 };
 result<opened_file> open_walked(const walked_file& f);
 
+// How many walked files the scan may hold open at once, each with a second
+// handle, up to wanted: the limit on open descriptors raised toward the
+// most the host allows first.
+std::size_t room_for_open_files(std::size_t wanted);
+
 // A file's content by its file system (f_fsid) and its file handle (inode
 // and generation): a reused inode number never gives the same key.
 struct file_key {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "fprot/big_files.hpp"
 #include "fprot/clean_memory.hpp"
 #include "fprot/database_words.hpp"
 #include "fprot/engine_bounds.hpp"
@@ -129,10 +130,10 @@ host::file_systems_ptr walked_file_systems(const settings& s, output& out) {
     return host::open_file_systems(classes.walked);
 }
 
-// The files below the tops and their bytes, for the progress line: a walk
-// over their metadata alone, done only where the line is shown.
-void count_files(const std::vector<std::string>& tops, host::file_systems& systems, progress_line& progress) {
-    if (!progress.shown()) return;
+// The walk over the files' metadata before the scan: their count and bytes
+// for the progress line, and the big files to hand over first.
+void survey(const std::vector<std::string>& tops, host::file_systems& systems, progress_line& progress,
+            big_files& big) {
     long files = 0;
     long long bytes = 0;
     const host::walk_calls count{
@@ -140,12 +141,13 @@ void count_files(const std::vector<std::string>& tops, host::file_systems& syste
             [&](const host::walked_file& f) {
                 ++files;
                 bytes += f.seen.size;
+                big.consider(f, systems);
             },
         .problem = [](const host::walk_problem&) {},
         .stop = [] { return host::termination_requested(); },
     };
     for (const std::string& top : tops) host::walk(top, count, systems);
-    progress.set_total(files, bytes);
+    if (progress.shown()) progress.set_total(files, bytes);
 }
 
 bool same_file(const host::file_facts& a, const host::file_facts& b) {
@@ -163,12 +165,31 @@ struct walk_state {
     host::file_systems& systems;
     listing& list;
     scan_session& session;
+    big_files& big;
     bool scanning = true;
 };
 
-// One file the walk met: passed over when the memory knows it unchanged,
+// A file open and checked: passed over when the memory knows it unchanged,
 // else handed to the engine; false once nothing more can be scanned.
+bool scan_opened(walk_state& w, const std::string& path, long long size, host::opened_file opened,
+                 std::optional<clean_candidate> candidate) {
+    if (candidate)
+        if (const memory_entry* known = known_unchanged(w.memory, *candidate)) {
+            w.memory.confirm(known->key);
+            // A second name of a file this run checked: that check's result, a file scanned.
+            if (w.memory.checked_this_run(known->key))
+                w.list.verdict_on(path, verdict{verdict::kind::clean, {}});
+            else
+                w.list.unchanged(path, known->checked_ns);
+            w.list.out.progress.file_done(size);
+            return true;
+        }
+    return w.session.submit(std::move(opened.fd), handed{path, size, std::move(candidate)});
+}
+
+// One file the walk met, unless it went over with the big ones.
 bool scan_walked_file(walk_state& w, const host::walked_file& f) {
+    if (w.big.handed_before(f)) return true;
     result<host::opened_file> opened = host::open_walked(f);
     if (opened && (!opened->facts.regular || !same_file(opened->facts, f.seen)))
         opened = failed("it was replaced during the scan");
@@ -179,18 +200,15 @@ bool scan_walked_file(walk_state& w, const host::walked_file& f) {
     }
     std::optional<clean_candidate> candidate;
     if (w.memory.usable()) candidate = candidate_of(opened.value(), f, w.systems);
-    if (candidate)
-        if (const memory_entry* known = known_unchanged(w.memory, *candidate)) {
-            w.memory.confirm(known->key);
-            // A second name of a file this run checked: that check's result, a file scanned.
-            if (w.memory.checked_this_run(known->key))
-                w.list.verdict_on(f.path, verdict{verdict::kind::clean, {}});
-            else
-                w.list.unchanged(f.path, known->checked_ns);
-            w.list.out.progress.file_done(f.seen.size);
-            return true;
-        }
-    return w.session.submit(std::move(opened->fd), handed{f.path, f.seen.size, std::move(candidate)});
+    return scan_opened(w, f.path, f.seen.size, std::move(opened.value()), std::move(candidate));
+}
+
+// The big files, the largest first, before the walk meets them.
+void scan_big_files(walk_state& w) {
+    for (big_file& b : w.big.take_largest_first()) {
+        if (!w.scanning || host::termination_requested()) return;
+        w.scanning = scan_opened(w, b.path, b.seen.size, std::move(b.opened), std::move(b.candidate));
+    }
 }
 
 // The walk of every top, file by file, and the file systems it goes into.
@@ -290,8 +308,10 @@ int run_scan(const std::vector<std::string>& words, settings s) {
 
     const host::file_systems_ptr systems = walked_file_systems(s, out);
     const std::vector<std::string> tops = tops_of(r, *systems, t, out);
-    count_files(tops, *systems, out.progress);
-    walk_state w{memory, *systems, list, session};
+    big_files big(host::room_for_open_files(big_files_held), memory.usable());
+    survey(tops, *systems, out.progress, big);
+    walk_state w{memory, *systems, list, session, big};
+    scan_big_files(w);
     const bool scanning = walk_tops(w, tops);
 
     finish_engine(session, scanning, memory, database);

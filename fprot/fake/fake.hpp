@@ -59,6 +59,9 @@ std::int64_t clock();
 void request_termination();
 // The standard output a terminal, for the progress line.
 void set_terminal(bool terminal);
+// How many walked files the run may hold open at once (as many as it wants
+// unless set).
+void set_open_room(std::size_t files);
 
 // ---- The engine ---------------------------------------------------------------------
 

@@ -97,6 +97,7 @@ void set_clock(std::int64_t ns) { the_host().clock_ns = ns; }
 std::int64_t clock() { return the_host().clock_ns; }
 void request_termination() { the_host().termination = true; }
 void set_terminal(bool terminal) { the_host().terminal = terminal; }
+void set_open_room(std::size_t files) { the_host().open_room = files; }
 
 void plant_answer(const std::string& path, answer a, std::string detail) {
     the_host().answers[path] = {a, std::move(detail)};

@@ -65,6 +65,7 @@ struct host_state {
     std::int64_t clock_ns = 0;
     bool termination = false;
     bool terminal = false;
+    std::optional<std::size_t> open_room;
     std::map<std::string, std::pair<answer, std::string>> answers;
     engine_script script;
     std::vector<std::string> scanned;

@@ -138,6 +138,8 @@ result<opened_file> open_walked(const walked_file& f) {
     return opened_file{fake::open_handle(at->second, f.path), fake::facts_of_node(at->second, f.path)};
 }
 
+std::size_t room_for_open_files(std::size_t wanted) { return std::min(wanted, the_host().open_room.value_or(wanted)); }
+
 std::optional<memory_key> memory_key_of(const opened_file& f, const walked_file& walked, file_systems&) {
     const fake::open_object* object = fake::object_of(f.fd);
     if (object == nullptr || !fake::system_of(object->path).trusted) return std::nullopt;

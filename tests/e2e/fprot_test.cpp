@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -370,6 +371,59 @@ TEST_F(FrontEnd, AFolderSwappedForALinkDuringTheScanNeverLeadsOut) {
     done = true;
     swapper.join();
     EXPECT_GT(runs, 1);
+}
+
+// A big file goes to the engine before the walk that scans would meet it:
+// another user swapping it (or its folder) for a link to a file outside the
+// drive, over and over, never gets that file scanned under its name.
+TEST_F(FrontEnd, ABigFileSwappedForALinkBeforeItsHandOverNeverLeadsOut) {
+    if (!running_as_root()) GTEST_SKIP() << "needs root to run the swapper as nobody";
+    const std::string big(2 << 20, 'c');
+    const std::string marked = big.substr(0, 1 << 20) + infected_text() + big.substr(1 << 20);
+    scratch.write("outside/big.bin", marked, 0644);
+    const std::string theirs = scratch.make_dir("c/data/theirs");
+    const struct {
+        const char* name;
+        std::string swapped;  // exchanged with the link "spare" to the outside
+        std::string link_to;
+    } cases[] = {
+        {"the file", theirs + "/big.bin", scratch / "outside/big.bin"},
+        {"its folder", theirs + "/sub", scratch / "outside"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        remove_tree(theirs);
+        scratch.make_dir("c/data/theirs/sub");
+        scratch.write("c/data/theirs/big.bin", big);
+        scratch.write("c/data/theirs/sub/big.bin", big);
+        const std::string spare = theirs + "/spare";
+        ASSERT_EQ(::symlink(c.link_to.c_str(), spare.c_str()), 0);
+        for (const std::string& own : {theirs, theirs + "/sub", theirs + "/big.bin", theirs + "/sub/big.bin"})
+            ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::lchown(spare.c_str(), 65534, 65534), 0);
+        const pid_t swapper = ::fork();
+        ASSERT_GE(swapper, 0);
+        if (swapper == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                ::setresuid(65534, 65534, 65534) != 0)
+                ::_exit(1);
+            for (;;) ::renameat2(AT_FDCWD, c.swapped.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE);
+        }
+        const auto until = std::chrono::steady_clock::now() + 2s;
+        int runs = 0, saw_the_file = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            const run_result r = scan({"C:\\DATA"});
+            ++runs;
+            EXPECT_NE(r.status, exited(3)) << r.out;
+            EXPECT_EQ(r.out.find("Infection"), std::string::npos) << r.out;
+            if (r.out.find("Scanned 2 files") != std::string::npos) ++saw_the_file;
+        }
+        ::kill(swapper, SIGKILL);
+        ::waitpid(swapper, nullptr, 0);
+        EXPECT_GT(runs, 1);
+        EXPECT_GT(saw_the_file, 0) << "no run met the big files whole";
+    }
 }
 
 TEST_F(FrontEnd, NoTargetScansTheCurrentDirectoryAndADriveLetterTheWholeDrive) {
@@ -1608,7 +1662,14 @@ TEST_F(Remembering, RunsAtOnceOverOverlappingPartsNeverDistrustEachOthersChecks)
             const std::string own = "C:\\DATA\\" + std::to_string(i);
             const std::string next = "C:\\DATA\\" + std::to_string((i + 1) % loops);
             for (int n = 0; !stop; ++n, ++scans[i]) {
-                scratch.write("c/data/" + std::to_string(i) + "/changing.txt", "change " + std::to_string(n) + "\n");
+                // Replaced whole by a rename: the loop before this one may be
+                // scanning the file, and a file cut short under the engine is
+                // rightly an error.
+                const std::string changed = "changing-" + std::to_string(i);
+                scratch.write(changed, "change " + std::to_string(n) + "\n");
+                ASSERT_EQ(::rename((scratch / changed).c_str(),
+                                   (scratch / ("c/data/" + std::to_string(i) + "/changing.txt")).c_str()),
+                          0);
                 const run_result r = remembered_scan({own, next}, 0);
                 if (r.status != exited(0) || r.out.find("not trusted") != std::string::npos) faults[i].push_back(r.out);
             }
