@@ -966,22 +966,25 @@ TEST_F(FrontEnd, RootsEngineScansAsTheEngineUserWithoutGroupsOrPrivilegesAndRead
     if (!running_as_root()) GTEST_SKIP() << "needs root, to see root given up";
     const passwd* user = expected_engine_user();
     ASSERT_NE(user, nullptr);
-    // Only root may read it: the engine scans it through the descriptor it is handed.
-    scratch.write("c/data/secret.txt", infected_text(), 0600);
-    // Beside it large files (holes, made at once) keep the engine scanning,
+    // Only root may read it: the engine scans it through the descriptor it is
+    // handed. Large files (holes, made at once) keep the engine scanning,
     // one after another on the other of two threads: each half the file size
     // each thread's share of the cache folder's free space allows (an eighth
     // of a quarter of it), so that others' use of the disk meanwhile leaves
-    // it within, and 8 GiB at most.
+    // it within, and 8 GiB at most. The marked file is the largest, so that
+    // the walk hands it over first, and its marker is found at its start.
+    scratch.write("c/data/secret.txt", infected_text(), 0600);
     {
         struct statvfs cache {};
         ASSERT_EQ(::statvfs((scratch / "cache").c_str(), &cache), 0);
-        const long long fits = static_cast<long long>(cache.f_bavail) * static_cast<long long>(cache.f_frsize) / 32;
+        const long long size =
+            std::min(8LL << 30, static_cast<long long>(cache.f_bavail) * static_cast<long long>(cache.f_frsize) / 32);
+        ASSERT_EQ(::truncate((scratch / "c/data/secret.txt").c_str(), size + 4096), 0);
         for (int i = 0; i < 16; ++i) {
             const int big = ::open((scratch / ("c/data/z-big" + std::to_string(i) + ".bin")).c_str(),
                                    O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
             ASSERT_GE(big, 0);
-            ASSERT_EQ(::ftruncate(big, std::min(8LL << 30, fits)), 0);
+            ASSERT_EQ(::ftruncate(big, size), 0);
             ::close(big);
         }
     }
