@@ -74,7 +74,11 @@ struct engine_and_front_end {
     pid_t engine = -1, front_end = -1;
 };
 engine_and_front_end engine_under(const std::string& front_end_file) {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    // Processes come and go meanwhile: no error of the listing throws.
+    std::error_code listing;
+    for (auto it = std::filesystem::directory_iterator("/proc", listing);
+         !listing && it != std::filesystem::directory_iterator(); it.increment(listing)) {
+        const std::filesystem::directory_entry& entry = *it;
         const std::string pid = entry.path().filename();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
         std::error_code error;
@@ -122,7 +126,7 @@ TEST_F(StoppedEngine, IsEndedAfterTheTimeoutAndANewEngineScansEveryFile) {
     command cmd = front_end_command(program("cadensav", {}), scratch, {"C:\\DATA"});
     cmd.env.set("FPROT_THREADS", "1").set("FPROT_MAX_SCANTIME", "1").set("FPROT_ENGINE_TIMEOUT", "2");
     run_result r;
-    std::thread scan([&] { r = run_piped(cmd, {.timeout = 60s}); });
+    std::jthread scan([&] { r = run_piped(cmd, {.timeout = 60s}); });
     // Looked for without pause, and the front end held while its engine is
     // stopped, so that the engine cannot have answered every file first.
     engine_and_front_end found;
@@ -184,7 +188,7 @@ TEST_F(EngineStuckInAFile, AFileTwoEnginesInARowAreStuckInIsNotScannedWholeAndEa
     cmd.env.set("FPROT_THREADS", "1").set("FPROT_MAX_SCANTIME", "1").set("FPROT_ENGINE_TIMEOUT", "2");
     cmd.env.set("STAND_IN_RECORD", record);
     run_result r;
-    std::thread scan([&] { r = run_piped(cmd, {.timeout = 60s}); });
+    std::jthread scan([&] { r = run_piped(cmd, {.timeout = 60s}); });
     // Each engine started (the one that described the database, the two that
     // got stuck, the one after) leaves a child in its group: by the time the
     // next engine starts, that child is gone with its group (or dead, and
@@ -293,7 +297,7 @@ TEST_F(SmallCacheFolder, ZipsOfZerosTakeAQuarterOfItsFreeSpaceAtMostAndAreNotSca
     cmd.env.set("FPROT_THREADS", "2");
     std::atomic<bool> done = false;
     run_result r;
-    std::thread scan([&] {
+    std::jthread scan([&] {
         r = run_piped(cmd, {.timeout = 60s});
         done = true;
     });
