@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const cl_engine* engine = loaded.value();
-    if (const fprot::result<long long> bounded = fprot::engine::bound_memory(options->max_memory, options->threads);
+    if (const fprot::result<long long> bounded =
+            fprot::engine::bound_memory(options->max_memory, options->threads, options->max_filesize);
         !bounded) {
         reply(0, messages::not_ready, bounded.why());
         return 2;

@@ -28,9 +28,9 @@ long long data_now() {
 
 }  // namespace
 
-result<long long> bound_memory(long long asked, long long threads) {
-    if (asked <= 0) return 0LL;
-    const long long bound = std::max(asked, data_now() + per_thread * std::max(1LL, threads));
+result<long long> bound_memory(long long asked, long long threads, long long max_filesize) {
+    if (asked <= 0 || max_filesize <= 0) return 0LL;
+    const long long bound = std::max(asked, data_now() + (per_thread + max_filesize) * std::max(1LL, threads));
     const rlimit limit{static_cast<rlim_t>(bound), static_cast<rlim_t>(bound)};
     if (::setrlimit(RLIMIT_DATA, &limit) != 0) return failed("the engine's memory could not be bounded");
     return bound;

@@ -333,7 +333,8 @@ TEST_F(SmallCacheFolder, ZipsOfZerosTakeAQuarterOfItsFreeSpaceAtMostAndAreNotSca
               std::string::npos)
         << r.out;
     EXPECT_LE(peak_used, free_at_start / 4);
-    // Its memory bounded, never below the floor of 256 MiB a thread, and held.
+    // Its memory bounded, never below the floor of 256 MiB a thread (and the
+    // file size limit each thread may map), and held.
     EXPECT_GE(data_limit, 2 * (256LL << 20)) << "no bound on the engine's memory seen";
     EXPECT_LE(peak_hwm_kib * 1024, data_limit);
 }
