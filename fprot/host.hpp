@@ -197,7 +197,10 @@ struct engine_run {
     std::string trouble;  // what the engine said when it could not start or load
     std::string no_room;  // of that, why it had no temporary folder to scan in
     bool out_of_memory = false;
-    bool ended = false;                      // a termination request ended it
+    bool ended = false;  // a termination request ended it
+    // It gave no answer for the engine timeout and was ended: the files it
+    // held come back from take_unanswered().
+    bool stalled = false;
     std::optional<database_facts> database;  // once the engine loaded it
 };
 
@@ -245,8 +248,8 @@ result<void> submit(engine& e, handle file, std::size_t id);
 result<void> finish(engine& e);
 
 // A daemon's files given and not answered (or answered clean while its
-// temporary folder was short of room), handles and all; the own engine
-// keeps none to give back.
+// temporary folder was short of room), or those of an own engine that
+// stalled, handles and all; an own engine that died keeps none to give back.
 struct handed_file {
     handle fd;
     std::size_t id;
@@ -254,6 +257,11 @@ struct handed_file {
 std::vector<handed_file> take_unanswered(engine& e);
 
 const engine_run& run_of(const engine& e);
+
+// The user root's engine process scans as when it is not the engine's own
+// (_fprot-engine, which the package makes): clamav, else nobody. Nothing
+// when it is the own one, or when the front end does not run as root.
+std::optional<std::string> engine_stand_in_user();
 
 // The database as the engine process finds it without loading it (as the
 // engine's user, in the database's folder): its signatures, and its version

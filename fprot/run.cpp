@@ -5,6 +5,7 @@
 #include "fprot/big_files.hpp"
 #include "fprot/clean_memory.hpp"
 #include "fprot/database_words.hpp"
+#include "fprot/engine_bounds.hpp"
 #include "fprot/findings_log.hpp"
 #include "fprot/listing.hpp"
 #include "fprot/metrics_writer.hpp"
@@ -103,6 +104,18 @@ void say_metrics_damage(const settings& s, output& out) {
                     .text("F-PROT: the metrics file is damaged: ")
                     .host_text(damage)
                     .text("; what can be read of it is kept."));
+}
+
+// The lines about the engine: the user the front end's own scans as, when
+// not its own, and an engine timeout refused.
+void say_engine_lines(const engine_choice& chosen, const std::optional<std::string>& refused_timeout, output& out) {
+    const std::optional<std::string> user = chosen.daemon.socket_path ? std::nullopt : host::engine_stand_in_user();
+    if (user)
+        out.say(report_line{}
+                    .text("F-PROT: the engine runs as ")
+                    .host_text(*user)
+                    .text(": there is no user _fprot-engine."));
+    if (refused_timeout) out.say(report_line{}.text(*refused_timeout));
 }
 
 // The file systems the walk goes into, and the words of FPROT_FILE_SYSTEMS
@@ -275,11 +288,13 @@ int run_scan(const std::vector<std::string>& words, settings s) {
     // The engine (started only when the first file needs it) and the
     // database it checks with. The lines about what the scan may trust
     // follow the engine's, in one order: the memory of clean files, the
-    // metrics file, the engine's user.
+    // metrics file, the engine's user, the engine's timeout.
+    const std::optional<std::string> refused_timeout = settle_engine_timeout(s);
     const engine_choice chosen = choose_engine(s, out);
     const std::uint64_t database = host::database_identity(s.database, chosen.daemon_version);
     clean_memory memory = open_memory(s, r, start_ns, out);
     say_metrics_damage(s, out);
+    say_engine_lines(chosen, refused_timeout, out);
 
     tally t;
     listing list{r, t, out};

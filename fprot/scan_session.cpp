@@ -1,5 +1,6 @@
 #include "fprot/scan_session.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "fprot/limits.hpp"
@@ -15,8 +16,9 @@ bool scan_session::start() {
     started_ = true;
     const result<void> started = host::start(*engine_);
     if (started) return true;
-    // A daemon that did not take the session leaves the scan to the front end's own engine.
-    return daemon_ && started.is(failure::kind::lost) && hand_over(started.fault());
+    // A daemon that did not take the session leaves the scan to the front
+    // end's own engine; an own engine that stalled at its start is replaced.
+    return (daemon_ || run().stalled) && started.is(failure::kind::lost) && hand_over(started.fault());
 }
 
 bool scan_session::submit(host::handle file, handed what) {
@@ -29,9 +31,9 @@ bool scan_session::submit(host::handle file, handed what) {
 }
 
 bool scan_session::finish() {
-    const result<void> finished = host::finish(*engine_);
-    if (finished) return true;
-    return hand_over(finished.fault()) && host::finish(*engine_);
+    for (result<void> finished = host::finish(*engine_); !finished; finished = host::finish(*engine_))
+        if (!hand_over(finished.fault())) return false;
+    return true;
 }
 
 host::on_verdict scan_session::verdicts() {
@@ -49,6 +51,7 @@ host::on_verdict scan_session::verdicts() {
 // is not scanned, with the reason of the engine that lost it; after a
 // termination request nothing more is said of any.
 bool scan_session::hand_over(const failure& lost) {
+    if (lost.what == failure::kind::lost && run().stalled) return restart(lost);
     std::vector<host::handed_file> held = take_back();
     if (lost.what != failure::kind::lost || handed_over_) {
         settle_lost(engine_number_, lost);
@@ -58,20 +61,52 @@ bool scan_session::hand_over(const failure& lost) {
     out_.say(report_line{}.text("F-PROT: ").host_text(lost.why).text("; ClamAV's engine scans the rest."));
     for (const host::handed_file& f : held) handed_.at(f.id).engine = engine_number_ + 1;
     settle_lost(engine_number_++, lost);
+    return start_new(std::move(held));
+}
+
+// A new engine of the front end's own, given the files another held. One
+// that does not start, or stalls at its start too, is not tried again.
+// Only the last of a full window waits for an answer, so a failure as they
+// are handed over leaves none of them behind.
+bool scan_session::start_new(std::vector<host::handed_file> files) {
     engine_ = host::open_engine(settings_, {}, verdicts());
     const result<void> started = host::start(*engine_);
     if (!started) {
         settle_lost(engine_number_, started.is(failure::kind::ended) ? started.fault() : failed(run().trouble));
         return false;
     }
-    for (host::handed_file& f : held) {
+    for (host::handed_file& f : files) {
         const result<void> taken = host::submit(*engine_, std::move(f.fd), f.id);
-        if (!taken) {
-            settle_lost(engine_number_, taken.fault());
-            return false;
-        }
+        if (!taken) return hand_over(taken.fault());
     }
     return true;
+}
+
+// An own engine stalled: its group was ended, and a new engine scans what
+// it held, but for the files the engine before it stalled holding too. Each
+// file gets two engines at most, so that every stall moves the scan on.
+bool scan_session::restart(const failure& stalled) {
+    std::vector<host::handed_file> held = take_back();
+    // The last handed over first: the file an engine was stuck in is among
+    // the first it was given, and those behind it get their answers before
+    // the new engine meets it.
+    std::sort(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.id > b.id; });
+    out_.say(report_line{}.text("F-PROT: ").host_text(stalled.why).text("; a new engine scans the files it held."));
+    const int stalled_engine = engine_number_++;
+    std::vector<host::handed_file> again;
+    for (host::handed_file& f : held) {
+        handed& file = handed_.at(f.id);
+        if (file.stalled_on >= 0 && file.stalled_on == stalled_engine - 1) {
+            const handed settled = std::move(file);
+            handed_.erase(f.id);
+            settled_(settled, {verdict::kind::not_whole, "scan time"});
+            continue;
+        }
+        file.stalled_on = stalled_engine;
+        file.engine = engine_number_;
+        again.push_back(std::move(f));
+    }
+    return start_new(std::move(again));
 }
 
 // The files of the scan the engine hands back unanswered (not its self-test).

@@ -2,8 +2,11 @@
 // front end's own. An engine lost during the scan (a daemon that stops
 // answering or goes away, an engine process that ends) is handed over once:
 // what it held unanswered, and the rest of the scan, go to a new engine of
-// the front end's own. Every file handed to an engine is settled once: by
-// its verdict, or, when no engine is left to scan it, as not scanned.
+// the front end's own. An own engine that stalls (no answer for the engine
+// timeout) is ended and a new one scans what it held, every time; a file
+// that two engines in a row stalled holding is not scanned whole, over the
+// scan time limit. Every file handed to an engine is settled once: by its
+// verdict, or, when no engine is left to scan it, as not scanned.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +27,8 @@ struct handed {
     std::string path;
     long long size = 0;
     std::optional<clean_candidate> candidate;
-    int engine = 0;  // which engine of the scan holds it, from 0
+    int engine = 0;       // which engine of the scan holds it, from 0
+    int stalled_on = -1;  // the engine that last stalled holding it
 };
 
 // Called once for each file handed over: its verdict as the user is to see it.
@@ -57,6 +61,8 @@ public:
 private:
     host::on_verdict verdicts();
     bool hand_over(const failure& lost);
+    bool restart(const failure& stalled);
+    bool start_new(std::vector<host::handed_file> files);
     std::vector<host::handed_file> take_back();
     void settle_lost(int engine, const failure& why);
 

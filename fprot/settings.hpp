@@ -3,11 +3,15 @@
 //   FPROT_DATABASE        a database folder or file of one's own (then the daemon is not used)
 //   FPROT_CLAMD_CONF      the daemon's configuration (/etc/clamav/clamd.conf)
 //   FPROT_THREADS         the engine's scanning threads (one a usable core, at most 8: fprot/thread_count.hpp)
-//   FPROT_MAX_FILESIZE    bytes of a file the engine scans (2 GiB)
+//   FPROT_MAX_FILESIZE    bytes of a file the engine scans (2 GiB; the own engine's lowered to fit
+//                         its share of the cache folder's free space)
 //   FPROT_MAX_SCANSIZE    bytes it scans of one file's content, archives unpacked (4 GiB)
 //   FPROT_MAX_RECURSION   archives within archives (32)
 //   FPROT_MAX_FILES       files within one archive (100000)
+//   FPROT_MAX_SCANTIME    seconds the engine may scan one file (120)
 //   FPROT_DAEMON_TIMEOUT  seconds the daemon may go without any answer (180)
+//   FPROT_ENGINE_TIMEOUT  seconds the engine process may go without any answer (180; more than
+//                         the scan time)
 //   FPROT_RECHECK_DAYS    days after which an unchanged file is scanned again (7; 0: every run)
 //   FPROT_SETTLE_SECONDS  how long a file must have been left alone to be remembered as clean
 //                         (the kernel's writeback delay plus a minute)
@@ -28,7 +32,9 @@ struct settings {
     std::string daemon_configuration;  // empty: no daemon is to be asked
     long long threads = 1;
     long long max_filesize = 0, max_scansize = 0, max_recursion = 0, max_files = 0;
+    long long max_scantime_ms = 0;
     long long daemon_timeout_ms = 0;
+    long long engine_timeout_ms = 0;  // as FPROT_ENGINE_TIMEOUT holds it; 0: unset (see engine_bounds.hpp)
     long long recheck_days = 7;
     long long settle_seconds = 0;
     std::string file_systems;    // as FPROT_FILE_SYSTEMS holds it

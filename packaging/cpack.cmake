@@ -30,6 +30,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The engine's library comes through shlibdeps; its database only through
 # freshclam, without which every scan ends with the self-test's errorlevel.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS clamav-freshclam)
+# The engine's own user is made at install.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS adduser)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS clamav-daemon)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The scheduler checks a hash of its own file at every start: a stripped one

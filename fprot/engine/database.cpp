@@ -80,7 +80,8 @@ result<cl_engine*> load_engine(const std::string& name, const std::string& path,
     } settings[] = {{CL_ENGINE_MAX_FILESIZE, l.max_filesize},
                     {CL_ENGINE_MAX_SCANSIZE, l.max_scansize},
                     {CL_ENGINE_MAX_RECURSION, l.max_recursion},
-                    {CL_ENGINE_MAX_FILES, l.max_files}};
+                    {CL_ENGINE_MAX_FILES, l.max_files},
+                    {CL_ENGINE_MAX_SCANTIME, l.max_scantime}};
     for (const auto& s : settings)
         if (status == CL_SUCCESS && s.value > 0) status = cl_engine_set_num(engine, s.field, s.value);
     // Read with the rights the engine scans with, never root's.

@@ -12,7 +12,7 @@ struct cl_engine;
 namespace fprot::engine {
 
 struct limits {
-    long long max_filesize, max_scansize, max_recursion, max_files;
+    long long max_filesize, max_scansize, max_recursion, max_files, max_scantime;
 };
 
 // The database's path: ClamAV's own folder for an empty one.

@@ -19,6 +19,7 @@
 #include "fprot/engine/database.hpp"
 #include "fprot/engine/description.hpp"
 #include "fprot/engine/file_scan.hpp"
+#include "fprot/engine/memory_bound.hpp"
 #include "fprot/engine/options.hpp"
 #include "fprot/engine/privileges.hpp"
 #include "fprot/handle.hpp"
@@ -119,14 +120,21 @@ int main(int argc, char** argv) {
     }
     const std::string& name = entered.value();
     if (options->describe) return describe(name);
-    const fprot::result<cl_engine*> loaded = fprot::engine::load_engine(
-        name, fprot::engine::database_path(options->database),
-        {options->max_filesize, options->max_scansize, options->max_recursion, options->max_files});
+    const fprot::result<cl_engine*> loaded =
+        fprot::engine::load_engine(name, fprot::engine::database_path(options->database),
+                                   {options->max_filesize, options->max_scansize, options->max_recursion,
+                                    options->max_files, options->max_scantime});
     if (!loaded) {
         reply(0, messages::not_ready, loaded.why());
         return 2;
     }
     const cl_engine* engine = loaded.value();
+    if (const fprot::result<long long> bounded =
+            fprot::engine::bound_memory(options->max_memory, options->threads, options->max_filesize);
+        !bounded) {
+        reply(0, messages::not_ready, bounded.why());
+        return 2;
+    }
     // The database's version and build time, as the engine counts them (0 for
     // a database that carries none), for the front end's metrics.
     int error = 0;

@@ -43,6 +43,10 @@ std::optional<options> read_options(int argc, char** argv) {
             good = read_number(value, o.max_recursion);
         else if (key == "--max-files")
             good = read_number(value, o.max_files);
+        else if (key == "--max-scantime")
+            good = read_number(value, o.max_scantime);
+        else if (key == "--max-memory")
+            good = read_number(value, o.max_memory);
         else
             good = false;
         if (!good) return std::nullopt;

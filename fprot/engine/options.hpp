@@ -16,6 +16,8 @@ struct options {
     long long max_scansize = 0;
     long long max_recursion = 0;
     long long max_files = 0;
+    long long max_scantime = 0;  // milliseconds
+    long long max_memory = 0;    // bytes; 0: no bound
     bool describe = false;
 };
 

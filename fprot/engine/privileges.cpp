@@ -12,7 +12,7 @@ namespace fprot::engine {
 result<void> drop_privileges() {
     if (::geteuid() == 0) {
         const passwd* user = engine_user();
-        if (user == nullptr) return failed("there is neither a clamav nor a nobody user");
+        if (user == nullptr) return failed("there is no _fprot-engine, clamav or nobody user");
         const uid_t uid = user->pw_uid;
         const gid_t gid = user->pw_gid;
         if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)

@@ -7,6 +7,9 @@ namespace fprot::host {
 
 struct engine {
     bool daemon = false;
+    bool stopped = false;
+    std::size_t window = 0;
+    long long timeout_s = 0;
     on_verdict verdicts;
     engine_run run;
     int answered = 0;
@@ -26,6 +29,14 @@ failure lose(host::engine& e, const std::string& why) {
     return failed(failure::kind::lost, e.lost);
 }
 
+// The own engine gave no answer for its timeout: ended, its files kept.
+failure stall(host::engine& e) {
+    e.run.stalled = true;
+    if (e.run.trouble.empty())
+        e.run.trouble = "the engine process gave no answer for " + std::to_string(e.timeout_s) + " s";
+    return lose(e, e.run.trouble);
+}
+
 failure ended(host::engine& e) {
     e.run.ended = true;
     return failed(failure::kind::ended, {});
@@ -37,8 +48,10 @@ void answer_file(host::engine& e, host::handle file, std::size_t id) {
     const auto planted = the_host().answers.find(path);
     const answer a = planted == the_host().answers.end() ? answer::clean : planted->second.first;
     const std::string detail = planted == the_host().answers.end() ? std::string() : planted->second.second;
-    if (a == answer::none) {
+    if (a == answer::none || e.stopped) {
         e.held.push_back({std::move(file), id});
+        // The own engine is stuck in it: what comes after waits too.
+        if (!e.daemon) e.stopped = true;
         return;
     }
     ++e.answered;
@@ -67,9 +80,11 @@ daemon_choice choose_daemon(const std::string&) {
 
 std::string daemon_version(const std::string&) { return the_host().script.daemon_version; }
 
-engine_ptr open_engine(const settings&, const daemon_choice& daemon, on_verdict verdicts) {
+engine_ptr open_engine(const settings& s, const daemon_choice& daemon, on_verdict verdicts) {
     engine_ptr e(new engine);
     e->daemon = daemon.socket_path.has_value();
+    e->window = static_cast<std::size_t>(s.threads) * 2 + 2;
+    e->timeout_s = s.engine_timeout_ms / 1000;
     e->verdicts = std::move(verdicts);
     return e;
 }
@@ -84,6 +99,8 @@ result<void> start(engine& e) {
     } else {
         ++the_host().engines_started;
         if (!script.own_starts) e.run.trouble = "there is no fprot-engine beside the front end";
+        e.stopped = the_host().engines_started == script.stopped_engine;
+        if (e.stopped && script.stopped_at_start) return fake::stall(e);
         e.run.database = database_facts{};
     }
     if (e.run.trouble.empty() && !script.self_test_passes) e.run.trouble = "the database holds no signatures";
@@ -106,6 +123,7 @@ result<void> submit(engine& e, handle file, std::size_t id) {
         return {};
     }
     fake::answer_file(e, std::move(file), id);
+    if (!e.daemon && e.held.size() >= e.window) return fake::stall(e);
     return {};
 }
 
@@ -113,15 +131,20 @@ result<void> finish(engine& e) {
     if (the_host().termination) return fake::ended(e);
     if (!e.lost.empty()) return failed(failure::kind::lost, e.lost);
     if (e.held.empty()) return {};
-    return fake::lose(e, e.daemon ? "the daemon gave no answer for 1 s" : "the engine process gave no answer");
+    return e.daemon ? fake::lose(e, "the daemon gave no answer for 1 s") : fake::stall(e);
 }
 
 std::vector<handed_file> take_unanswered(engine& e) {
-    if (!e.daemon) return {};
+    if (!e.daemon && !e.run.stalled) return {};
     return std::move(e.held);
 }
 
 const engine_run& run_of(const engine& e) { return e.run; }
+
+std::optional<std::string> engine_stand_in_user() {
+    const std::string& user = the_host().script.engine_stand_in_user;
+    return user.empty() ? std::nullopt : std::optional(user);
+}
 
 result<database_description> describe_database(const settings&) {
     return database_description{the_host().script.signatures, {}};

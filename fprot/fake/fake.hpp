@@ -69,7 +69,7 @@ enum class answer {
     clean,
     found,  // detail: the signature's name
     error,  // detail: what went wrong
-    none,   // held, never answered
+    none,   // held, never answered (an own engine is stuck in it: it answers nothing more, and stalls)
 };
 // What the engines answer for the file at a host path (clean where nothing is planted).
 void plant_answer(const std::string& path, answer a, std::string detail = {});
@@ -89,7 +89,15 @@ struct engine_script {
     // hand-over finds it gone: that file is neither answered nor handed back.
     // -1: it never dies.
     int own_answers = -1;
-    bool own_starts = true;            // false: it does not start (no engine beside the front end)
+    bool own_starts = true;  // false: it does not start (no engine beside the front end)
+    // The own engine process of this number (from 1) is stopped after its
+    // self-test, or before it when stopped_at_start: it answers nothing
+    // more. An own engine holding its window of files unanswered, or any
+    // at its end, stalls: it is ended and gives them back. 0: none stopped.
+    int stopped_engine = 0;
+    bool stopped_at_start = false;
+    // The user the engine runs as instead of its own (empty: its own).
+    std::string engine_stand_in_user;
     bool self_test_passes = true;      // false: a database it cannot load
     long long signatures = 3;          // what --describe counts
     unsigned database_generation = 1;  // changed by a test: another database

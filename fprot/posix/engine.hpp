@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "fprot/engine_bounds.hpp"
+#include "fprot/engine_error_lines.hpp"
 #include "fprot/host.hpp"
 #include "fprot/posix/engine_folder.hpp"
 #include "fprot/posix/engine_messages.hpp"
@@ -21,7 +23,9 @@ namespace fprot::host {
 // descriptor it was found by: libclamav with its database loaded once,
 // several scanning threads, root given up before it reads anything. It
 // lives in a process group of its own that is ended at every end of the
-// scan, and dies with the front end.
+// scan, and dies with the front end. One that goes the engine timeout
+// without any answer (stopped, or stuck in a file) is ended, and the files
+// it held come back.
 class engine_process {
 public:
     engine_process(const settings& s, on_verdict verdicts, bool describing = false);
@@ -32,7 +36,7 @@ public:
     result<void> start();
     result<void> submit(handle file, std::size_t id);
     result<void> finish();
-    std::vector<handed_file> take_unanswered() { return {}; }
+    std::vector<handed_file> take_unanswered() { return std::move(held_); }
     const engine_run& run() const { return state_; }
 
     // Started with --describe: its one answer.
@@ -51,18 +55,26 @@ private:
     result<void> await(reply& r);
     void give(const reply& r);
     failure lose(const std::string& why);
+    failure stall();
     void stop(int signal_number);
+    void read_errors();
 
     settings settings_;
     on_verdict verdicts_;
     bool describing_;
+    engine_bounds bounds_;
     engine_run state_;
     std::string lost_;
     engine_folder folder_;
     dos::host::child_process child_;
     handle socket_;
+    // Its standard error: a pipe whose lines are passed on, never root's own.
+    handle errors_;
+    engine_error_lines error_lines_{[](const std::string& line) { write_error(line); }};
     engine_messages::request_id last_ = 0;
-    std::unordered_map<engine_messages::request_id, std::size_t> asked_;
+    // Kept open until answered, for a new engine should this one stall.
+    std::unordered_map<engine_messages::request_id, handed_file> asked_;
+    std::vector<handed_file> held_;  // held when it stalled
 };
 
 // The ClamAV daemon over its local socket, when it is one to trust (its

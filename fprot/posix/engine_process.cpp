@@ -4,8 +4,11 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +16,9 @@
 #include "fprot/posix/descriptor_passing.hpp"
 #include "fprot/posix/engine.hpp"
 #include "fprot/posix/engine_user.hpp"
+#include "fprot/posix/memory_allowed.hpp"
 #include "fprot/posix/termination.hpp"
+#include "platform/posix/host.hpp"
 
 namespace fprot::host {
 namespace {
@@ -51,7 +56,37 @@ database_description description_of(const std::string& detail) {
     return d;
 }
 
+// Whether the process ends within that many milliseconds (not reaped by
+// this): a stopped engine must not hold the scan at its end either.
+bool ends_within(pid_t pid, long long ms) {
+    const handle process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (!process) return false;
+    pollfd p{process.get(), POLLIN, 0};
+    const long long deadline = dos::host::now_ms() + ms;
+    for (long long left = ms; left > 0; left = deadline - dos::host::now_ms()) {
+        const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+        if (n > 0) return true;
+        if (n < 0 && errno != EINTR) return false;
+    }
+    return false;
+}
+
+// The free space of the file system a folder lies on, for an unprivileged
+// user (the engine's); -1 when it cannot be told.
+long long free_space_of(int folder) {
+    struct statvfs fs;
+    if (::fstatvfs(folder, &fs) != 0) return -1;
+    return static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
+}
+
 }  // namespace
+
+std::optional<std::string> engine_stand_in_user() {
+    if (::geteuid() != 0) return std::nullopt;
+    const passwd* user = engine_user();
+    if (user == nullptr || std::string_view(user->pw_name) == own_engine_user) return std::nullopt;
+    return std::string(user->pw_name);
+}
 
 handle make_self_test_file() {
     handle fd(::memfd_create("fprot-self-test", MFD_CLOEXEC));
@@ -92,9 +127,10 @@ result<void> engine_process::start() {
 
 result<void> engine_process::submit(handle file, std::size_t id) {
     const messages::request_id number = ++last_;
+    const int fd = file.get();
     // Asked before it is sent: a file whose send fails is among those lost.
-    asked_.emplace(number, id);
-    if (!send_with_descriptor(socket_.get(), &number, sizeof number, file.get()))
+    asked_.emplace(number, handed_file{std::move(file), id});
+    if (!send_with_descriptor(socket_.get(), &number, sizeof number, fd))
         return lose("the engine process took no more files");
     while (asked_.size() >= window()) {
         reply r;
@@ -143,17 +179,24 @@ result<void> engine_process::spawn() {
     socket_.reset(pair[0]);
     const handle engine_end(pair[1]);
     const handle null(::open("/dev/null", O_RDWR | O_CLOEXEC));
-    if (!null) {
+    int error_pipe[2];
+    if (!null || ::pipe2(error_pipe, O_CLOEXEC) != 0) {
         state_.trouble = "the engine process could not be started";
         return failed(state_.trouble);
     }
+    errors_.reset(error_pipe[0]);
+    const handle error_end(error_pipe[1]);
+    ::fcntl(errors_.get(), F_SETFL, O_NONBLOCK);
+    bounds_ = bound_engine(settings_, describing_ ? -1 : free_space_of(folder_.fd()), memory_allowed());
     std::vector<std::string> words = {program_name,
                                       "--database=" + settings_.database,
                                       "--threads=" + std::to_string(settings_.threads),
-                                      "--max-filesize=" + std::to_string(settings_.max_filesize),
-                                      "--max-scansize=" + std::to_string(settings_.max_scansize),
+                                      "--max-filesize=" + std::to_string(bounds_.max_filesize),
+                                      "--max-scansize=" + std::to_string(bounds_.max_scansize),
                                       "--max-recursion=" + std::to_string(settings_.max_recursion),
-                                      "--max-files=" + std::to_string(settings_.max_files)};
+                                      "--max-files=" + std::to_string(settings_.max_files),
+                                      "--max-scantime=" + std::to_string(settings_.max_scantime_ms),
+                                      "--max-memory=" + std::to_string(bounds_.max_memory)};
     if (describing_) words.push_back("--describe");
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -162,7 +205,8 @@ result<void> engine_process::spawn() {
     plan.program = program.get();
     plan.argv = argv.data();
     plan.mask = &engine_signal_mask();
-    plan.descriptors = {{null.get(), 0}, {null.get(), 1}, {engine_end.get(), messages::socket_fd}};
+    plan.descriptors = {
+        {null.get(), 0}, {null.get(), 1}, {error_end.get(), 2}, {engine_end.get(), messages::socket_fd}};
     if (!describing_) plan.descriptors.push_back({folder_.fd(), messages::folder_fd});
     child_ = dos::host::start_child(plan);
     if (child_.pid < 0) {
@@ -183,16 +227,22 @@ result<void> engine_process::make_folder() {
     return made;
 }
 
-// The next reply; a failure when a termination request came or the engine went away.
+// The next reply; a failure when a termination request came, the engine went
+// away, or it gave no answer for the engine timeout.
 result<void> engine_process::await(reply& r) {
+    const long long deadline = dos::host::now_ms() + settings_.engine_timeout_ms;
     for (;;) {
         if (termination_requested()) {
             state_.ended = true;
             stop(SIGKILL);
             return failed(failure::kind::ended, {});
         }
-        pollfd p[2] = {{socket_.get(), POLLIN, 0}, {watch_descriptor(), POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0 && errno != EINTR) return lose("the engine process cannot be waited for");
+        const long long left = deadline - dos::host::now_ms();
+        if (left <= 0) return stall();
+        pollfd p[3] = {{socket_.get(), POLLIN, 0}, {watch_descriptor(), POLLIN, 0}, {errors_.get(), POLLIN, 0}};
+        if (::poll(p, 3, static_cast<int>(std::min<long long>(left, INT_MAX))) < 0 && errno != EINTR)
+            return lose("the engine process cannot be waited for");
+        if (p[2].revents != 0) read_errors();
         if (p[0].revents == 0) continue;
         char packet[messages::max_reply];
         const ssize_t n = ::recv(socket_.get(), packet, sizeof packet, 0);
@@ -208,7 +258,7 @@ result<void> engine_process::await(reply& r) {
 void engine_process::give(const reply& r) {
     const auto which = asked_.find(r.id);
     if (which == asked_.end()) return;
-    const std::size_t id = which->second;
+    const std::size_t id = which->second.id;
     asked_.erase(which);
     verdict v;
     if (r.kind == messages::clean) {
@@ -217,8 +267,9 @@ void engine_process::give(const reply& r) {
         v = {verdict::kind::found, r.detail};
     } else {
         v = {verdict::kind::error, r.detail};
-        if (says_out_of_memory(r.detail)) state_.out_of_memory = true;
     }
+    v = within_bounds(std::move(v), bounds_);
+    if (v.what == verdict::kind::error && says_out_of_memory(v.detail)) state_.out_of_memory = true;
     verdicts_(id, v);
 }
 
@@ -227,21 +278,57 @@ failure engine_process::lose(const std::string& why) {
     if (lost_.empty()) lost_ = why;
     if (state_.trouble.empty()) state_.trouble = why;
     stop(SIGKILL);
-    for (const auto& [number, id] : asked_) verdicts_(id, {verdict::kind::error, lost_});
+    for (const auto& [number, file] : asked_) verdicts_(file.id, {verdict::kind::error, lost_});
     asked_.clear();
     return failed(failure::kind::lost, lost_);
 }
 
-// Ends the engine's group (signal 0: by closing its socket) and reaps it.
+// The engine gave no answer for the engine timeout: its group is ended, and
+// what it held is kept for a new engine.
+failure engine_process::stall() {
+    state_.stalled = true;
+    if (lost_.empty())
+        lost_ = "the engine process gave no answer for " + std::to_string(settings_.engine_timeout_ms / 1000) + " s";
+    if (state_.trouble.empty()) state_.trouble = lost_;
+    stop(SIGKILL);
+    for (auto& [number, file] : asked_) held_.push_back(std::move(file));
+    asked_.clear();
+    return failed(failure::kind::lost, lost_);
+}
+
+// Ends the engine's group (signal 0: by closing its socket, and with SIGKILL
+// when it has not ended within the engine timeout) and reaps it.
 void engine_process::stop(int signal_number) {
     socket_.reset();
     if (child_.pid <= 0) return;
+    if (signal_number == 0 && !ends_within(child_.pid, settings_.engine_timeout_ms)) signal_number = SIGKILL;
     if (signal_number != 0) dos::host::signal_child(child_, signal_number);
     const pid_t group = child_.pid;
     dos::host::reap_child(child_);
     // Whatever the engine may have left in its group, and in its folder.
     ::kill(-group, SIGKILL);
     folder_.remove();
+    read_errors();
+    error_lines_.end();
+    errors_.reset();
+}
+
+// What the engine wrote to its standard error so far, passed on line by
+// line, a bounded amount at a time, so that an engine that writes without
+// end cannot keep the front end from its other waits; the pipe is let go at
+// its end.
+void engine_process::read_errors() {
+    char bytes[4096];
+    for (int round = 0; errors_ && round < 16; ++round) {
+        const ssize_t n = ::read(errors_.get(), bytes, sizeof bytes);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return;  // nothing more for now
+        if (n == 0) {
+            errors_.reset();
+            return;
+        }
+        error_lines_.take(std::string_view(bytes, static_cast<std::size_t>(n)));
+    }
 }
 
 result<database_description> describe_database(const settings& s) { return engine_process(s, {}, true).describe(); }

@@ -108,7 +108,9 @@ settings read_settings() {
     s.max_scansize = number("FPROT_MAX_SCANSIZE", 4 * gib);
     s.max_recursion = number("FPROT_MAX_RECURSION", 32);
     s.max_files = number("FPROT_MAX_FILES", 100000);
+    s.max_scantime_ms = std::min(number("FPROT_MAX_SCANTIME", 120), 1000000LL) * 1000;
     s.daemon_timeout_ms = number("FPROT_DAEMON_TIMEOUT", 180) * 1000;
+    s.engine_timeout_ms = std::min(number("FPROT_ENGINE_TIMEOUT", 0), 1000000LL) * 1000;
     s.recheck_days = std::min(count("FPROT_RECHECK_DAYS", 7), 100000LL);
     s.settle_seconds = count("FPROT_SETTLE_SECONDS", default_settle_seconds());
     s.file_systems = variable("FPROT_FILE_SYSTEMS");

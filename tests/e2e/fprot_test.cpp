@@ -15,6 +15,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -956,29 +957,45 @@ std::map<std::string, std::string> status_of(pid_t pid) {
 }
 
 const passwd* expected_engine_user() {
-    const passwd* user = ::getpwnam("clamav");
-    return user != nullptr ? user : ::getpwnam("nobody");
+    for (const char* name : {"_fprot-engine", "clamav", "nobody"})
+        if (const passwd* user = ::getpwnam(name)) return user;
+    return nullptr;
 }
 
 TEST_F(FrontEnd, RootsEngineScansAsTheEngineUserWithoutGroupsOrPrivilegesAndReadsOnlyWhatItIsHanded) {
     if (!running_as_root()) GTEST_SKIP() << "needs root, to see root given up";
     const passwd* user = expected_engine_user();
     ASSERT_NE(user, nullptr);
-    // Only root may read it: the engine scans it through the descriptor it is handed.
+    // Only root may read it: the engine scans it through the descriptor it is
+    // handed. Large files (holes, made at once) keep the engine scanning,
+    // one after another on the other of two threads: each half the file size
+    // each thread's share of the cache folder's free space allows (an eighth
+    // of a quarter of it), so that others' use of the disk meanwhile leaves
+    // it within, and 8 GiB at most. The marked file is the largest, so that
+    // the walk hands it over first, and its marker is found at its start.
     scratch.write("c/data/secret.txt", infected_text(), 0600);
-    // Behind it a file of 1 GiB (a hole, made at once) keeps the engine scanning.
     {
-        const int big = ::open((scratch / "c/data/z-big.bin").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(big, 0);
-        ASSERT_EQ(::ftruncate(big, 1L << 30), 0);
-        ::close(big);
+        struct statvfs cache {};
+        ASSERT_EQ(::statvfs((scratch / "cache").c_str(), &cache), 0);
+        const long long size =
+            std::min(8LL << 30, static_cast<long long>(cache.f_bavail) * static_cast<long long>(cache.f_frsize) / 32);
+        ASSERT_EQ(::truncate((scratch / "c/data/secret.txt").c_str(), size + 4096), 0);
+        for (int i = 0; i < 16; ++i) {
+            const int big = ::open((scratch / ("c/data/z-big" + std::to_string(i) + ".bin")).c_str(),
+                                   O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(big, 0);
+            ASSERT_EQ(::ftruncate(big, size), 0);
+            ::close(big);
+        }
     }
     // Root's own supplementary group, which the engine must not keep.
     std::vector<gid_t> own_groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
     ASSERT_GE(::getgroups(static_cast<int>(own_groups.size()), own_groups.data()), 0);
     const gid_t root_group[] = {4};  // adm
     ASSERT_EQ(::setgroups(1, root_group), 0);
-    terminal t(front_end({"C:\\DATA"}));
+    command two_threads = front_end({"C:\\DATA"});
+    two_threads.env.set("FPROT_THREADS", "2");
+    terminal t(two_threads);
     ASSERT_EQ(::setgroups(own_groups.size(), own_groups.data()), 0);
     ASSERT_TRUE(t.wait_for_text("C:\\data\\secret.txt  Infection: Cadensav.Test.Virus.UNOFFICIAL", 60s))
         << t.screen_text();

@@ -65,4 +65,11 @@ inline std::string summary_of(long files, long unchanged) {
 
 inline bool says(const scan_result& r, const std::string& line) { return r.out.find(line + "\n") != std::string::npos; }
 
+// How many times a text stands in the output.
+inline std::size_t times_in(const scan_result& r, const std::string& text) {
+    std::size_t times = 0;
+    for (std::size_t at = r.out.find(text); at != std::string::npos; at = r.out.find(text, at + 1)) ++times;
+    return times;
+}
+
 }  // namespace fake_front_end
