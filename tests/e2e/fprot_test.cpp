@@ -971,14 +971,15 @@ TEST_F(FrontEnd, RootsEngineScansAsTheEngineUserWithoutGroupsOrPrivilegesAndRead
     // one after another on the other of two threads: each half the file size
     // each thread's share of the cache folder's free space allows (an eighth
     // of a quarter of it), so that others' use of the disk meanwhile leaves
-    // it within, and 8 GiB at most. The marked file is the largest, so that
+    // it within, and 1 GiB at most, below the default file size limit of
+    // 2 GiB whatever room the disk has. The marked file is the largest, so that
     // the walk hands it over first, and its marker is found at its start.
     scratch.write("c/data/secret.txt", infected_text(), 0600);
     {
         struct statvfs cache {};
         ASSERT_EQ(::statvfs((scratch / "cache").c_str(), &cache), 0);
         const long long size =
-            std::min(8LL << 30, static_cast<long long>(cache.f_bavail) * static_cast<long long>(cache.f_frsize) / 32);
+            std::min(1LL << 30, static_cast<long long>(cache.f_bavail) * static_cast<long long>(cache.f_frsize) / 32);
         ASSERT_EQ(::truncate((scratch / "c/data/secret.txt").c_str(), size + 4096), 0);
         for (int i = 0; i < 16; ++i) {
             const int big = ::open((scratch / ("c/data/z-big" + std::to_string(i) + ".bin")).c_str(),
