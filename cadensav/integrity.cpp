@@ -1,15 +1,6 @@
 #include "cadensav/integrity.hpp"
 
 #include <cstring>
-#if SUITE_HASH_AVX2 && defined(__GLIBC__)
-// The header is written for C: its inline functions return _Bool, which
-// clang's C++ does not know (g++ takes it as an extension).
-#if defined(__clang__)
-#define _Bool bool
-#endif
-#include <sys/platform/x86.h>
-#undef _Bool
-#endif
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -27,22 +18,9 @@ XXH128_hash_t hash(const void* data, std::size_t size);
 
 namespace {
 
-#if SUITE_HASH_AVX2
-// The C library's loader has asked the processor already: its answer costs
-// nothing, where the compiler's own check would ask again at every start
-// (each question a trap to the hypervisor on a virtual machine).
-bool has_avx2() {
-#if defined(__GLIBC__)
-    return CPU_FEATURE_ACTIVE(AVX2);
-#else
-    return __builtin_cpu_supports("avx2");
-#endif
-}
-#endif
-
 XXH128_hash_t hash_of(const void* data, std::size_t size) {
 #if SUITE_HASH_AVX2
-    if (has_avx2()) return avx2::hash(data, size);
+    if (dos::processor_has_avx2()) return avx2::hash(data, size);
 #endif
     return XXH3_128bits(data, size);
 }

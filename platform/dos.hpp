@@ -341,4 +341,11 @@ void sound_on(int frequency_hz);
 void sound_off();
 void delay_ms(int milliseconds);
 
+// ---- Processor ----------------------------------------------------------------------
+
+// Whether the processor runs AVX2 instructions (the self-check's faster hash),
+// asked as cheaply as the host allows. Not on the PC, whose build has a hash
+// of its own.
+bool processor_has_avx2();
+
 }  // namespace dos

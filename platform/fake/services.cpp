@@ -94,4 +94,13 @@ void sound_on(int) {}
 void sound_off() {}
 void delay_ms(int) {}
 
+// The hash runs on the real processor beneath the fake machine.
+bool processor_has_avx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 }  // namespace dos
