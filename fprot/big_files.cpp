@@ -1,17 +1,17 @@
 #include "fprot/big_files.hpp"
 
+#include "fprot/open_as_walked.hpp"
+
 namespace fprot {
 
 void big_files::consider(const host::walked_file& f, host::file_systems& systems) {
     const order_key key{f.seen.size, -met_++};
     if (f.seen.size < big_file_bytes || room_ == 0) return;
     if (held_.size() == room_ && key < held_.begin()->first) return;
-    result<host::opened_file> opened = host::open_walked(f);
+    result<host::opened_file> opened = open_as_walked(f);
     // A file that cannot be opened now, or is not the one seen, is left to
     // the walk that scans, which says so.
-    if (!opened || !opened->facts.regular || opened->facts.device != f.seen.device ||
-        opened->facts.inode != f.seen.inode)
-        return;
+    if (!opened) return;
     std::optional<clean_candidate> candidate;
     if (remembering_) candidate = candidate_of(opened.value(), f, systems);
     held_.emplace(key, big_file{f.path, f.seen, std::move(opened.value()), std::move(candidate)});

@@ -9,6 +9,7 @@
 #include "fprot/findings_log.hpp"
 #include "fprot/listing.hpp"
 #include "fprot/metrics_writer.hpp"
+#include "fprot/open_as_walked.hpp"
 #include "fprot/outcome.hpp"
 #include "fprot/output.hpp"
 #include "fprot/remembering.hpp"
@@ -150,10 +151,6 @@ void survey(const std::vector<std::string>& tops, host::file_systems& systems, p
     if (progress.shown()) progress.set_total(files, bytes);
 }
 
-bool same_file(const host::file_facts& a, const host::file_facts& b) {
-    return a.device == b.device && a.inode == b.inode;
-}
-
 // What the walk could not read: the user's permissions, or an error.
 verdict verdict_of(const failure& f) {
     return {f.what == failure::kind::denied ? verdict::kind::unreadable : verdict::kind::error, f.why};
@@ -190,9 +187,7 @@ bool scan_opened(walk_state& w, const std::string& path, long long size, host::o
 // One file the walk met, unless it went over with the big ones.
 bool scan_walked_file(walk_state& w, const host::walked_file& f) {
     if (w.big.handed_before(f)) return true;
-    result<host::opened_file> opened = host::open_walked(f);
-    if (opened && (!opened->facts.regular || !same_file(opened->facts, f.seen)))
-        opened = failed("it was replaced during the scan");
+    result<host::opened_file> opened = open_as_walked(f);
     if (!opened) {
         w.list.verdict_on(f.path, verdict_of(opened.fault()));
         w.list.out.progress.file_done(f.seen.size);
